@@ -1,0 +1,74 @@
+#include "Catalog.h"
+
+#include "Errors.h"
+
+namespace db {
+
+namespace {
+QString procKey(const QString& name)
+{
+    QString n = name.trimmed();
+    const int semi = n.indexOf(u';');
+    if (semi >= 0)
+        n = n.left(semi);
+    return n.toLower();
+}
+} // namespace
+
+QString ProcContext::text(const QString& name) const
+{
+    return params_.value(name).toString();
+}
+
+void ProcContext::setOut(const QString& name, const QVariant& value)
+{
+    params_[name].value = value;
+}
+
+void ProcContext::setResult(const QString& sql, const Params& binds)
+{
+    resultSql_ = sql;
+    resultParams_ = binds;
+}
+
+Catalog& Catalog::instance()
+{
+    static Catalog catalog;
+    return catalog;
+}
+
+void Catalog::addProcedure(ProcedureDef def)
+{
+    const QString key = procKey(def.name);
+    procedures_.insert(key, std::move(def));
+}
+
+const ProcedureDef* Catalog::procedure(const QString& name) const
+{
+    auto it = procedures_.constFind(procKey(name));
+    return it == procedures_.constEnd() ? nullptr : &*it;
+}
+
+void Catalog::setKey(const QString& relation, RelationKey key)
+{
+    keys_.insert(relation.toLower(), std::move(key));
+}
+
+const RelationKey* Catalog::key(const QString& relation) const
+{
+    auto it = keys_.constFind(relation.toLower());
+    return it == keys_.constEnd() ? nullptr : &*it;
+}
+
+void Catalog::addNames(const QStringList& names)
+{
+    for (const QString& n : names)
+        names_.insert(n.toLower(), n);
+}
+
+QString Catalog::spelling(const QString& name) const
+{
+    return names_.value(name.toLower(), name);
+}
+
+} // namespace db

@@ -1,0 +1,336 @@
+#include "Connection.h"
+
+#include "Catalog.h"
+#include "DataSet.h"
+#include "SqlText.h"
+
+#include <QAtomicInt>
+#include <QSqlRecord>
+
+namespace db {
+
+namespace {
+QAtomicInt connectionCounter;
+
+QString notOpenText()
+{
+    return QStringLiteral("数据库连接没有打开");
+}
+} // namespace
+
+Connection::Connection(QObject* parent)
+    : QObject(parent), name_(QStringLiteral("goods-%1").arg(connectionCounter.fetchAndAddRelaxed(1) + 1))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    for (DataSet* set : std::as_const(datasets_))
+        set->setConnection(nullptr);
+}
+
+void Connection::setConnectionString(const QString& text)
+{
+    connectionString_ = text;
+}
+
+void Connection::open()
+{
+    const QString file = DataLink::fileFromConnectionString(connectionString_);
+    if (file.trimmed().isEmpty())
+        throw ConnectionError(QStringLiteral("连接字符串没有指定数据连接文件（File name）"));
+    DataLink link;
+    try {
+        link = DataLink::load(file.trimmed());
+    } catch (const ConnectionError& e) {
+        errors_ = {DbError{e.message(), QString()}};
+        throw;
+    }
+    open(link);
+}
+
+void Connection::open(const DataLink& link)
+{
+    close();
+    auto engine = Engine::forProvider(link.provider());
+    if (!engine) {
+        const QString text = QStringLiteral("不支持的数据提供程序：%1").arg(link.provider());
+        errors_ = {DbError{text, QString()}};
+        throw ConnectionError(text, errors_);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(engine->driverName(), name_);
+    if (!db.isValid()) {
+        QSqlDatabase::removeDatabase(name_);
+        const QString text = QStringLiteral("找不到数据库驱动：%1").arg(engine->driverName());
+        errors_ = {DbError{text, QString()}};
+        throw ConnectionError(text, errors_);
+    }
+    try {
+        engine->configure(db, link);
+    } catch (const ConnectionError& e) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        errors_ = {DbError{e.message(), QString()}};
+        throw;
+    }
+    if (!db.open()) {
+        errors_ = engine->errorsOf(db.lastError());
+        const QString text = QStringLiteral("无法连接数据库：%1").arg(errors_.value(0).description);
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw ConnectionError(text, errors_);
+    }
+    engine->prepareSession(db);
+    link_ = link;
+    engine_ = std::move(engine);
+    inTransaction_ = false;
+    columns_.clear();
+    errors_.clear();
+    emit opened();
+}
+
+void Connection::close()
+{
+    if (sibling_)
+        sibling_->close();
+    if (!engine_)
+        return;
+    emit closing();
+    const auto sets = datasets_;
+    for (DataSet* set : sets)
+        set->close();
+    if (inTransaction_) {
+        QSqlQuery q(database());
+        q.exec(QStringLiteral("ROLLBACK"));
+        inTransaction_ = false;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+    engine_.reset();
+    columns_.clear();
+}
+
+bool Connection::isOpen() const
+{
+    return engine_ != nullptr;
+}
+
+void Connection::ensureOpen()
+{
+    if (isOpen())
+        return;
+    if (!connectionString_.isEmpty())
+        open();
+    else if (!link_.properties().isEmpty())
+        open(link_);
+    else
+        throw DatabaseError(notOpenText());
+}
+
+const Engine& Connection::engine() const
+{
+    if (!engine_)
+        throw DatabaseError(notOpenText());
+    return *engine_;
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(name_, false);
+}
+
+void Connection::fail(const QString& message, const QSqlError& error)
+{
+    errors_ = engine_ ? engine_->errorsOf(error) : QList<DbError>{DbError{error.text(), error.nativeErrorCode()}};
+    const QString text = errors_.value(0).description.isEmpty() ? message : errors_.value(0).description;
+    throw DatabaseError(text, errors_);
+}
+
+QSqlQuery Connection::run(const QString& sqlText, const Params& params)
+{
+    ensureOpen();
+    QSqlDatabase db = database();
+    const bool guard = inTransaction_ && engine_->statementSavepoints();
+    if (guard) {
+        QSqlQuery sp(db);
+        sp.exec(QStringLiteral("SAVEPOINT goods_statement"));
+    }
+    QSqlQuery q(db);
+    engine_->setupQuery(q);
+    const sql::Positional p = sql::toPositional(engine_->translate(sqlText));
+    bool ok;
+    if (p.names.isEmpty()) {
+        ok = q.exec(p.text);
+    } else {
+        ok = q.prepare(p.text);
+        if (ok) {
+            for (const QString& name : p.names) {
+                const Param* param = params.find(name);
+                if (!param) {
+                    const QString text = QStringLiteral("参数没有赋值：%1").arg(name);
+                    errors_ = {DbError{text, QString()}};
+                    if (guard)
+                        QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT goods_statement"));
+                    throw DatabaseError(text, errors_);
+                }
+                q.addBindValue(engine_->toDb(param->value, param->type));
+            }
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        const QSqlError error = q.lastError();
+        if (guard) {
+            QSqlQuery sp(db);
+            sp.exec(QStringLiteral("ROLLBACK TO SAVEPOINT goods_statement"));
+        }
+        fail(QStringLiteral("语句执行失败"), error);
+    }
+    if (guard) {
+        QSqlQuery sp(db);
+        sp.exec(QStringLiteral("RELEASE SAVEPOINT goods_statement"));
+    }
+    succeed();
+    return q;
+}
+
+int Connection::execute(const QString& sql, const Params& params)
+{
+    QSqlQuery q = run(sql, params);
+    return q.numRowsAffected();
+}
+
+QVariant Connection::scalar(const QString& sql, const Params& params)
+{
+    QSqlQuery q = run(sql, params);
+    if (!q.next())
+        return QVariant();
+    const QVector<ColumnInfo> cols = engine_->describe(q);
+    return cols.isEmpty() ? q.value(0) : engine_->fromDb(q.value(0), cols.first());
+}
+
+const QStringList& Connection::columnsOf(const QString& relation)
+{
+    const QString key = relation.toLower();
+    auto it = columns_.find(key);
+    if (it == columns_.end()) {
+        QSqlQuery q = run(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(relation));
+        QStringList names;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            names << rec.fieldName(i);
+        it = columns_.insert(key, names);
+    }
+    return *it;
+}
+
+void Connection::beginTransaction()
+{
+    ensureOpen();
+    if (inTransaction_)
+        throw DatabaseError(QStringLiteral("事务已经开始，不能再开始新的事务"));
+    QSqlQuery q(database());
+    if (!q.exec(engine_->beginSql()))
+        fail(QStringLiteral("无法开始事务"), q.lastError());
+    inTransaction_ = true;
+    succeed();
+}
+
+void Connection::commit()
+{
+    if (!inTransaction_ || !isOpen())
+        return;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = q.lastError();
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        inTransaction_ = false;
+        fail(QStringLiteral("无法提交事务"), error);
+    }
+    inTransaction_ = false;
+    succeed();
+}
+
+void Connection::rollback()
+{
+    if (!inTransaction_ || !isOpen())
+        return;
+    QSqlQuery q(database());
+    const bool ok = q.exec(QStringLiteral("ROLLBACK"));
+    inTransaction_ = false;
+    if (!ok)
+        fail(QStringLiteral("无法回滚事务"), q.lastError());
+    succeed();
+}
+
+void Connection::savepoint(const QString& name)
+{
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SAVEPOINT ") + name))
+        fail(QStringLiteral("无法建立保存点"), q.lastError());
+}
+
+void Connection::releaseSavepoint(const QString& name)
+{
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + name))
+        fail(QStringLiteral("无法释放保存点"), q.lastError());
+}
+
+void Connection::rollbackToSavepoint(const QString& name)
+{
+    QSqlQuery q(database());
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+Connection& Connection::sibling()
+{
+    ensureOpen();
+    if (!sibling_)
+        sibling_ = std::make_unique<Connection>();
+    if (!sibling_->isOpen())
+        sibling_->open(link_);
+    return *sibling_;
+}
+
+void Connection::attach(DataSet* set)
+{
+    datasets_.insert(set);
+}
+
+void Connection::detach(DataSet* set)
+{
+    datasets_.remove(set);
+}
+
+TransactionScope::TransactionScope(Connection& connection) : connection_(connection)
+{
+    if (!connection_.inTransaction()) {
+        connection_.beginTransaction();
+        owner_ = true;
+    }
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (owner_) {
+        try {
+            connection_.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TransactionScope::commit()
+{
+    if (owner_) {
+        owner_ = false;
+        connection_.commit();
+    }
+}
+
+} // namespace db

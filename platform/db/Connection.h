@@ -1,0 +1,107 @@
+#pragma once
+
+#include "DataLink.h"
+#include "Engine.h"
+#include "Errors.h"
+#include "Params.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <memory>
+
+namespace db {
+
+class DataSet;
+
+// A database connection opened from "File name=<folder>/condb.udl" (or from a data link directly).
+// It keeps the error list of the last failure, knows whether a transaction is open, and closing it
+// closes every dataset on it and rolls back an open transaction.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    void setConnectionString(const QString& text);
+    QString connectionString() const { return connectionString_; }
+    // Opens from an already parsed link (tests and tools); the connection string is left as is.
+    void open(const DataLink& link);
+    void open(); // from the connection string; throws ConnectionError
+    void close();
+    bool isOpen() const;
+    // Opens with the current connection string when closed (a dataset opening on a closed connection).
+    void ensureOpen();
+
+    const Engine& engine() const;
+    const DataLink& dataLink() const { return link_; }
+    QSqlDatabase database() const;
+
+    // Transactions: one per connection, shared by every dataset on it.
+    bool inTransaction() const { return inTransaction_; }
+    void beginTransaction(); // throws DatabaseError when one is open
+    void commit();           // ends whatever is open; nothing when none
+    void rollback();
+
+    // Errors of the last failed statement; the next successful statement clears them.
+    const QList<DbError>& errors() const { return errors_; }
+
+    // Savepoints inside the open transaction (run as they are, outside the per-statement guard).
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+
+    // Runs one statement with bound parameters; returns the rows it affected. Throws DatabaseError.
+    int execute(const QString& sql, const Params& params = {});
+    // Runs a statement and returns the first column of its first row (null when no row).
+    QVariant scalar(const QString& sql, const Params& params = {});
+    // Runs a statement and leaves its result in a forward-only query for the caller to read.
+    QSqlQuery run(const QString& sql, const Params& params = {});
+
+    // Column names of a table or view (cached for the life of the connection).
+    const QStringList& columnsOf(const QString& relation);
+
+    // A second connection to the same database, opened on first use and closed with this one.
+    Connection& sibling();
+
+    // Datasets register themselves so that closing the connection closes them.
+    void attach(DataSet* set);
+    void detach(DataSet* set);
+
+signals:
+    void opened();
+    void closing();
+
+private:
+    void fail(const QString& message, const QSqlError& error);
+    void succeed() { errors_.clear(); }
+
+    QString connectionString_;
+    QString name_;
+    DataLink link_;
+    std::unique_ptr<Engine> engine_;
+    bool inTransaction_ = false;
+    QList<DbError> errors_;
+    QSet<DataSet*> datasets_;
+    QHash<QString, QStringList> columns_;
+    std::unique_ptr<Connection> sibling_;
+};
+
+// Begins a transaction when none is open and ends it when the scope ends: commit() commits it,
+// leaving the scope without commit() rolls it back. A transaction that was already open is left alone.
+class TransactionScope {
+public:
+    explicit TransactionScope(Connection& connection);
+    ~TransactionScope();
+    void commit();
+    TransactionScope(const TransactionScope&) = delete;
+    TransactionScope& operator=(const TransactionScope&) = delete;
+
+private:
+    Connection& connection_;
+    bool owner_ = false;
+};
+
+} // namespace db

@@ -1,0 +1,1066 @@
+#include "DataSet.h"
+
+#include "Catalog.h"
+#include "DataSource.h"
+#include "SqlText.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+QStringList splitNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts))
+        out << n.trimmed();
+    return out;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.isNull() || !a.isValid();
+    const bool bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an == bn;
+    return a == b;
+}
+
+bool matches(const QVariant& cell, const QVariant& wanted, const Field& field, LocateOptions options)
+{
+    if (cell.isNull() || wanted.isNull() || !wanted.isValid())
+        return (cell.isNull() || !cell.isValid()) && (wanted.isNull() || !wanted.isValid());
+    switch (field.type()) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo:
+    case FieldType::Unknown: {
+        const QString c = cell.toString();
+        const QString w = wanted.toString();
+        const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return options.partialKey ? c.startsWith(w, cs) : c.compare(w, cs) == 0;
+    }
+    default:
+        break;
+    }
+    QVariant w;
+    try {
+        w = field.coerce(wanted);
+    } catch (const Exception&) {
+        return false;
+    }
+    return sameValue(cell, w);
+}
+
+// Cached changes are written under this savepoint so that a failed batch leaves nothing behind.
+const QString batchSavepoint = QStringLiteral("goods_batch");
+
+} // namespace
+
+DataSet::DataSet(Connection* connection, QObject* parent) : QObject(parent)
+{
+    setConnection(connection);
+}
+
+DataSet::~DataSet()
+{
+    for (DataSource* s : std::as_const(sources_))
+        s->set_ = nullptr;
+    setMasterSource(nullptr);
+    if (connection_)
+        connection_->detach(this);
+}
+
+void DataSet::setConnection(Connection* connection)
+{
+    if (connection_ == connection)
+        return;
+    if (connection_) {
+        close();
+        connection_->detach(this);
+    }
+    connection_ = connection;
+    if (connection_)
+        connection_->attach(this);
+}
+
+QString DataSet::notEditingText()
+{
+    return QStringLiteral("数据集不在编辑或新增状态");
+}
+
+void DataSet::ensureConnection() const
+{
+    if (!connection_)
+        throw DatabaseError(QStringLiteral("数据集没有指定数据库连接"));
+}
+
+void DataSet::setSql(const QString& sql)
+{
+    close();
+    sql_ = sql;
+    Params rebuilt;
+    for (const QString& name : sql::parameterNames(sql)) {
+        Param p;
+        if (const Param* old = params_.find(name))
+            p = *old;
+        p.name = Params::normalise(name);
+        rebuilt.add(p);
+    }
+    params_ = rebuilt;
+}
+
+QString DataSet::updateRelation() const
+{
+    QString relation = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
+    if (const RelationKey* key = Catalog::instance().key(relation); key && !key->baseTable.isEmpty())
+        relation = key->baseTable;
+    return relation;
+}
+
+QStringList DataSet::keyFields() const
+{
+    if (!keyFields_.isEmpty())
+        return keyFields_;
+    const QString relation = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
+    if (const RelationKey* key = Catalog::instance().key(relation))
+        return key->fields;
+    if (const RelationKey* key = Catalog::instance().key(updateRelation()))
+        return key->fields;
+    return {};
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+QSqlQuery DataSet::runSelect()
+{
+    return connection_->run(sql_, params_);
+}
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    ensureConnection();
+    if (beforeOpen)
+        beforeOpen(*this);
+    if (master_ && master_->dataSet()) {
+        DataSet* m = master_->dataSet();
+        for (Param& p : params_.list()) {
+            const Field* f = m->isActive() ? m->findField(p.name) : nullptr;
+            p.value = f ? f->value() : QVariant();
+        }
+    }
+    QSqlQuery q = runSelect();
+    const QVector<ColumnInfo> cols = connection_->engine().describe(q);
+    buildFields(cols);
+    loadRows(q);
+    q.finish();
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    modified_ = false;
+    deleted_.clear();
+    state_ = DataSetState::Browse;
+    refreshDetails();
+    if (afterOpen)
+        afterOpen(*this);
+    notifyState();
+    notifyData(nullptr);
+}
+
+void DataSet::buildFields(const QVector<ColumnInfo>& columns)
+{
+    std::vector<std::unique_ptr<Field>> old;
+    old.swap(fields_);
+    auto take = [&](const QString& name, FieldKind kind) -> std::unique_ptr<Field> {
+        for (auto& f : old)
+            if (f && f->kind() == kind && f->name().compare(name, Qt::CaseInsensitive) == 0)
+                return std::move(f);
+        return nullptr;
+    };
+    const Catalog& catalog = Catalog::instance();
+    for (ColumnInfo c : columns) {
+        c.name = catalog.spelling(c.name);
+        auto f = take(c.name, FieldKind::Data);
+        if (f) {
+            f->column_ = c;
+            f->index_ = int(fields_.size());
+        } else {
+            f = std::make_unique<Field>(this, int(fields_.size()), c);
+        }
+        fields_.push_back(std::move(f));
+    }
+    for (auto& f : old) {
+        if (f && f->kind() != FieldKind::Data) {
+            f->index_ = int(fields_.size());
+            fields_.push_back(std::move(f));
+        }
+    }
+}
+
+void DataSet::loadRows(QSqlQuery& query)
+{
+    rows_.clear();
+    const Engine& engine = connection_->engine();
+    QVector<ColumnInfo> cols;
+    for (const auto& f : fields_)
+        if (f->kind() == FieldKind::Data)
+            cols << f->column();
+    const int n = int(fields_.size());
+    const bool computed = hasComputedFields();
+    while (query.next()) {
+        Row row;
+        row.values.resize(n);
+        for (int i = 0; i < cols.size(); ++i)
+            row.values[i] = engine.fromDb(query.value(i), cols[i]);
+        row.original = row.values;
+        rows_.push_back(std::move(row));
+    }
+    if (computed)
+        for (Row& row : rows_)
+            computeRow(row);
+}
+
+void DataSet::close()
+{
+    if (state_ == DataSetState::Inactive)
+        return;
+    if (beforeClose)
+        beforeClose(*this);
+    rows_.clear();
+    deleted_.clear();
+    editRow_ = Row();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    modified_ = false;
+    insertedAt_ = -1;
+    state_ = DataSetState::Inactive;
+    for (const auto& d : std::as_const(details_))
+        if (d)
+            d->close();
+    if (afterClose)
+        afterClose(*this);
+    notifyState();
+    notifyData(nullptr);
+}
+
+void DataSet::requery()
+{
+    checkBrowseMode();
+    close();
+    open();
+}
+
+// ---- notifications ---------------------------------------------------------------------------
+
+void DataSet::addSource(DataSource* source)
+{
+    if (!sources_.contains(source))
+        sources_ << source;
+}
+
+void DataSet::removeSource(DataSource* source)
+{
+    sources_.removeAll(source);
+    for (auto& d : details_)
+        if (d && d->master_ == source)
+            d->master_ = nullptr;
+}
+
+void DataSet::notifyState()
+{
+    if (controlsDisabled_ > 0) {
+        pendingStateNotice_ = true;
+        return;
+    }
+    const auto sources = sources_;
+    for (DataSource* s : sources)
+        emit s->stateChanged();
+}
+
+void DataSet::notifyData(Field* field)
+{
+    if (controlsDisabled_ > 0) {
+        pendingDataNotice_ = true;
+        return;
+    }
+    const auto sources = sources_;
+    for (DataSource* s : sources)
+        emit s->dataChanged(field);
+}
+
+void DataSet::enableControls()
+{
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0) {
+        if (pendingStateNotice_) {
+            pendingStateNotice_ = false;
+            notifyState();
+        }
+        if (pendingDataNotice_) {
+            pendingDataNotice_ = false;
+            notifyData(nullptr);
+        }
+    }
+}
+
+void DataSet::updateControls()
+{
+    const auto sources = sources_;
+    for (DataSource* s : sources)
+        s->updateRecord();
+}
+
+void DataSet::setState(DataSetState state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    notifyState();
+}
+
+// ---- navigation ------------------------------------------------------------------------------
+
+void DataSet::doScroll(const std::function<void()>& move)
+{
+    if (beforeScroll)
+        beforeScroll(*this);
+    move();
+    refreshDetails();
+    if (afterScroll)
+        afterScroll(*this);
+    notifyData(nullptr);
+}
+
+void DataSet::first()
+{
+    checkBrowseMode();
+    doScroll([this] {
+        cur_ = rows_.empty() ? -1 : 0;
+        bof_ = true;
+        eof_ = rows_.empty();
+    });
+}
+
+void DataSet::last()
+{
+    checkBrowseMode();
+    doScroll([this] {
+        cur_ = int(rows_.size()) - 1;
+        eof_ = true;
+        bof_ = rows_.empty();
+    });
+}
+
+void DataSet::next()
+{
+    checkBrowseMode();
+    if (cur_ + 1 < int(rows_.size())) {
+        doScroll([this] {
+            ++cur_;
+            bof_ = eof_ = false;
+        });
+    } else if (!eof_) {
+        eof_ = true;
+        notifyData(nullptr);
+    }
+}
+
+void DataSet::prior()
+{
+    checkBrowseMode();
+    if (cur_ > 0) {
+        doScroll([this] {
+            --cur_;
+            bof_ = eof_ = false;
+        });
+    } else if (!bof_) {
+        bof_ = true;
+        notifyData(nullptr);
+    }
+}
+
+void DataSet::moveTo(int row)
+{
+    checkBrowseMode();
+    if (row < 0 || row >= int(rows_.size()))
+        return;
+    doScroll([this, row] {
+        cur_ = row;
+        bof_ = eof_ = false;
+    });
+}
+
+int DataSet::fieldIndexOf(const QString& name) const
+{
+    const Field* f = findField(name);
+    if (!f)
+        throw Exception(QStringLiteral("字段不存在：%1").arg(name));
+    return f->index();
+}
+
+bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOptions options)
+{
+    checkBrowseMode();
+    const QStringList names = splitNames(fields);
+    QVector<int> idx;
+    for (const QString& n : names)
+        idx << fieldIndexOf(n);
+    for (int r = 0; r < int(rows_.size()); ++r) {
+        bool all = true;
+        for (int k = 0; k < idx.size() && all; ++k)
+            all = matches(rows_[r].values[idx[k]], values.value(k), field(idx[k]), options);
+        if (all) {
+            doScroll([this, r] {
+                cur_ = r;
+                bof_ = eof_ = false;
+            });
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant DataSet::lookup(const QString& keyFields, const QVariantList& values, const QString& resultField) const
+{
+    const QStringList names = splitNames(keyFields);
+    QVector<int> idx;
+    for (const QString& n : names)
+        idx << fieldIndexOf(n);
+    const QStringList results = splitNames(resultField);
+    for (const Row& row : rows_) {
+        bool all = true;
+        for (int k = 0; k < idx.size() && all; ++k)
+            all = matches(row.values[idx[k]], values.value(k), field(idx[k]), {});
+        if (!all)
+            continue;
+        if (results.size() == 1)
+            return row.values[fieldIndexOf(results.first())];
+        QVariantList out;
+        for (const QString& r : results)
+            out << row.values[fieldIndexOf(r)];
+        return out;
+    }
+    return QVariant();
+}
+
+// ---- fields ----------------------------------------------------------------------------------
+
+Field* DataSet::findField(const QString& name) const
+{
+    for (const auto& f : fields_)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field& DataSet::field(const QString& name) const
+{
+    if (Field* f = findField(name))
+        return *f;
+    throw Exception(QStringLiteral("字段不存在：%1").arg(name));
+}
+
+Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size, int scale)
+{
+    if (isActive())
+        throw Exception(QStringLiteral("数据集打开时不能增加字段：%1").arg(name));
+    ColumnInfo c;
+    c.name = name;
+    c.type = type;
+    c.size = size;
+    c.scale = scale;
+    fields_.push_back(std::make_unique<Field>(this, int(fields_.size()), c, FieldKind::Calculated));
+    return *fields_.back();
+}
+
+Field& DataSet::addLookupField(const QString& name, DataSet* lookupSet, const QString& keyFields,
+                               const QString& lookupKeyFields, const QString& resultField)
+{
+    if (isActive())
+        throw Exception(QStringLiteral("数据集打开时不能增加字段：%1").arg(name));
+    ColumnInfo c;
+    c.name = name;
+    c.type = FieldType::Unknown;
+    fields_.push_back(std::make_unique<Field>(this, int(fields_.size()), c, FieldKind::Lookup));
+    Field& f = *fields_.back();
+    f.lookupDataSet = lookupSet;
+    f.keyFields = keyFields;
+    f.lookupKeyFields = lookupKeyFields;
+    f.lookupResultField = resultField;
+    return f;
+}
+
+QVariant DataSet::currentValue(int fieldIndex) const
+{
+    if (calcRow_)
+        return calcRow_->values.value(fieldIndex);
+    if (isEditing())
+        return editRow_.values.value(fieldIndex);
+    if (cur_ < 0 || cur_ >= int(rows_.size()))
+        return QVariant();
+    return rows_[size_t(cur_)].values.value(fieldIndex);
+}
+
+QVariant DataSet::valueAt(int row, int fieldIndex) const
+{
+    if (row == cur_ && isEditing())
+        return editRow_.values.value(fieldIndex);
+    if (row < 0 || row >= int(rows_.size()))
+        return QVariant();
+    return rows_[size_t(row)].values.value(fieldIndex);
+}
+
+void DataSet::storeValue(int fieldIndex, const QVariant& value)
+{
+    Row& row = calcRow_ ? *calcRow_ : editRow_;
+    if (fieldIndex >= 0 && fieldIndex < row.values.size())
+        row.values[fieldIndex] = value;
+}
+
+void DataSet::fieldChanged(Field& field)
+{
+    modified_ = true;
+    if (field.onChange)
+        field.onChange(field);
+    computeCurrent();
+    notifyData(&field);
+    for (const auto& d : std::as_const(details_))
+        if (d)
+            d->masterChanged(&field);
+}
+
+bool DataSet::hasComputedFields() const
+{
+    if (onCalcFields)
+        return true;
+    for (const auto& f : fields_)
+        if (f->kind() == FieldKind::Lookup)
+            return true;
+    return false;
+}
+
+void DataSet::computeRow(Row& row)
+{
+    Row* saved = calcRow_;
+    const DataSetState savedState = state_;
+    calcRow_ = &row;
+    state_ = DataSetState::CalcFields;
+    try {
+        for (const auto& f : fields_) {
+            if (f->kind() != FieldKind::Lookup || !f->lookupDataSet)
+                continue;
+            QVariantList keys;
+            for (const QString& k : splitNames(f->keyFields))
+                keys << row.values.value(fieldIndexOf(k));
+            row.values[f->index()] = f->lookupDataSet->isActive()
+                                         ? f->lookupDataSet->lookup(f->lookupKeyFields, keys, f->lookupResultField)
+                                         : QVariant();
+        }
+        if (onCalcFields)
+            onCalcFields(*this);
+    } catch (...) {
+        calcRow_ = saved;
+        state_ = savedState;
+        throw;
+    }
+    calcRow_ = saved;
+    state_ = savedState;
+}
+
+void DataSet::computeCurrent()
+{
+    if (!hasComputedFields())
+        return;
+    if (isEditing())
+        computeRow(editRow_);
+    else if (cur_ >= 0 && cur_ < int(rows_.size()))
+        computeRow(rows_[size_t(cur_)]);
+}
+
+UpdateStatus DataSet::updateStatus() const
+{
+    if (cur_ < 0 || cur_ >= int(rows_.size()))
+        return UpdateStatus::Unmodified;
+    return rows_[size_t(cur_)].status;
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+void DataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    updateControls();
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void DataSet::beginInsert(bool atEnd)
+{
+    if (!isActive())
+        throw Exception(QStringLiteral("数据集没有打开"));
+    checkBrowseMode();
+    int position = atEnd ? int(rows_.size()) : std::max(cur_, 0);
+    if (beforeInsert)
+        beforeInsert(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
+    Row row;
+    row.values.resize(int(fields_.size()));
+    row.status = UpdateStatus::Inserted;
+    rows_.insert(rows_.begin() + position, row);
+    editRow_ = row;
+    cur_ = insertedAt_ = position;
+    bof_ = eof_ = false;
+    state_ = DataSetState::Insert;
+    if (onNewRecord)
+        onNewRecord(*this);
+    modified_ = false; // defaults alone do not make the row worth keeping
+    computeCurrent();
+    notifyState();
+    refreshDetails();
+    if (afterInsert)
+        afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
+    notifyData(nullptr);
+}
+
+void DataSet::append()
+{
+    beginInsert(true);
+}
+
+void DataSet::insert()
+{
+    beginInsert(false);
+}
+
+void DataSet::edit()
+{
+    if (isEditing())
+        return;
+    if (!isActive())
+        throw Exception(QStringLiteral("数据集没有打开"));
+    if (rows_.empty()) {
+        append();
+        return;
+    }
+    if (beforeEdit)
+        beforeEdit(*this);
+    editRow_ = rows_[size_t(cur_)];
+    modified_ = false;
+    state_ = DataSetState::Edit;
+    notifyState();
+    if (afterEdit)
+        afterEdit(*this);
+    notifyData(nullptr);
+}
+
+void DataSet::fireError(const ErrorEvent& handler, const DatabaseError& error, bool& retry)
+{
+    ErrorAction action = ErrorAction::Fail;
+    if (handler)
+        handler(*this, error, action);
+    if (action == ErrorAction::Retry) {
+        retry = true;
+        return;
+    }
+    if (action == ErrorAction::Abort)
+        throw Abort();
+    throw error;
+}
+
+void DataSet::post()
+{
+    if (!isEditing())
+        throw Exception(notEditingText());
+    updateControls();
+    for (const auto& f : fields_)
+        if (f->kind() == FieldKind::Data && f->required && f->isNull())
+            throw Exception(QStringLiteral("字段“%1”必须有值").arg(f->displayLabel.isEmpty() ? f->name() : f->displayLabel));
+    if (beforePost)
+        beforePost(*this);
+    const bool inserting = state_ == DataSetState::Insert;
+    Row& stored = rows_[size_t(cur_)];
+    if (batchMode_) {
+        const UpdateStatus was = stored.status;
+        editRow_.status = (inserting || was == UpdateStatus::Inserted) ? UpdateStatus::Inserted : UpdateStatus::Modified;
+        editRow_.sequence = ++sequence_;
+        stored = editRow_;
+    } else {
+        for (bool retry = true; retry;) {
+            retry = false;
+            try {
+                writeRow(editRow_, inserting ? UpdateStatus::Inserted : UpdateStatus::Modified);
+            } catch (const DatabaseError& e) {
+                fireError(onPostError, e, retry);
+            }
+        }
+        editRow_.status = UpdateStatus::Unmodified;
+        editRow_.original = editRow_.values;
+        rows_[size_t(cur_)] = editRow_;
+    }
+    editRow_ = Row();
+    insertedAt_ = -1;
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    computeCurrent();
+    notifyState();
+    if (afterPost)
+        afterPost(*this);
+    notifyData(nullptr);
+}
+
+void DataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    if (beforeCancel)
+        beforeCancel(*this);
+    if (state_ == DataSetState::Insert && insertedAt_ >= 0 && insertedAt_ < int(rows_.size())) {
+        rows_.erase(rows_.begin() + insertedAt_);
+        cur_ = rows_.empty() ? -1 : std::min(insertedAt_, int(rows_.size()) - 1);
+        if (rows_.empty())
+            bof_ = eof_ = true;
+    }
+    editRow_ = Row();
+    insertedAt_ = -1;
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    notifyState();
+    refreshDetails();
+    if (afterCancel)
+        afterCancel(*this);
+    notifyData(nullptr);
+}
+
+void DataSet::remove()
+{
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (!isActive())
+        throw Exception(QStringLiteral("数据集没有打开"));
+    if (rows_.empty())
+        throw Exception(QStringLiteral("没有可以删除的记录"));
+    if (beforeDelete)
+        beforeDelete(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
+    Row row = rows_[size_t(cur_)];
+    if (batchMode_) {
+        if (row.status != UpdateStatus::Inserted) {
+            row.status = UpdateStatus::Deleted;
+            row.sequence = ++sequence_;
+            deleted_.push_back(row);
+        }
+    } else {
+        for (bool retry = true; retry;) {
+            retry = false;
+            try {
+                writeDelete(row);
+            } catch (const DatabaseError& e) {
+                fireError(onDeleteError, e, retry);
+            }
+        }
+    }
+    rows_.erase(rows_.begin() + cur_);
+    cur_ = rows_.empty() ? -1 : std::min(cur_, int(rows_.size()) - 1);
+    bof_ = rows_.empty() || cur_ == 0;
+    eof_ = rows_.empty();
+    editRow_ = Row();
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    notifyState();
+    refreshDetails();
+    if (afterDelete)
+        afterDelete(*this);
+    if (afterScroll)
+        afterScroll(*this);
+    notifyData(nullptr);
+}
+
+// ---- writing back ----------------------------------------------------------------------------
+
+QVariant DataSet::keyValue(const Row& row, const QString& name) const
+{
+    const Field* f = findField(name);
+    if (!f)
+        throw DatabaseError(QStringLiteral("数据集中没有关键字段：%1").arg(name));
+    const QVector<QVariant>& source = row.original.isEmpty() ? row.values : row.original;
+    return source.value(f->index());
+}
+
+const QStringList& DataSet::relationColumns()
+{
+    const QString relation = updateRelation();
+    if (relation.isEmpty())
+        throw DatabaseError(QStringLiteral("无法确定要写入的表：查询不是单表查询"));
+    if (relationColumnsFor_ != relation) {
+        relationColumns_ = connection_->columnsOf(relation);
+        relationColumnsFor_ = relation;
+    }
+    return relationColumns_;
+}
+
+void DataSet::writeRow(Row& row, UpdateStatus what)
+{
+    ensureConnection();
+    const QStringList& columns = relationColumns();
+    const QString relation = updateRelation();
+    const QString viewName = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
+    // The generated column is the written table's; a view's own entry may only name its key.
+    const RelationKey* key = Catalog::instance().key(relation);
+    if (!key || key->identity.isEmpty())
+        key = Catalog::instance().key(viewName);
+    const QString identity = key ? key->identity : QString();
+    auto inRelation = [&](const Field& f) {
+        if (f.kind() != FieldKind::Data)
+            return false;
+        for (const QString& c : columns)
+            if (c.compare(f.name(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+
+    Params binds;
+    QStringList names, values;
+    int n = 0;
+    auto bind = [&](const Field& f, const QVariant& v) {
+        const QString p = QStringLiteral("p%1").arg(n++);
+        Param param;
+        param.name = p;
+        param.value = v;
+        param.type = f.type();
+        binds.add(param);
+        return u':' + p;
+    };
+
+    if (what == UpdateStatus::Inserted) {
+        for (const auto& f : fields_) {
+            if (!inRelation(*f) || f->name().compare(identity, Qt::CaseInsensitive) == 0)
+                continue;
+            const QVariant v = row.values.value(f->index());
+            if (v.isNull() || !v.isValid())
+                continue;
+            names << f->name();
+            values << bind(*f, v);
+        }
+        QString sqlText = names.isEmpty()
+                              ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(relation)
+                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(relation, names.join(u", "), values.join(u", "));
+        const Field* idField = identity.isEmpty() ? nullptr : findField(identity);
+        if (!identity.isEmpty())
+            sqlText += QStringLiteral(" RETURNING ") + identity;
+        QSqlQuery q = connection_->run(sqlText, binds);
+        if (!identity.isEmpty() && q.next() && idField)
+            row.values[idField->index()] = q.value(0).toInt();
+        q.finish();
+        return;
+    }
+
+    QStringList sets;
+    for (const auto& f : fields_) {
+        if (!inRelation(*f) || f->name().compare(identity, Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant v = row.values.value(f->index());
+        if (!row.original.isEmpty() && sameValue(v, row.original.value(f->index())))
+            continue;
+        sets << f->name() + QStringLiteral(" = ") + bind(*f, v);
+    }
+    if (sets.isEmpty())
+        return;
+    QStringList where;
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw DatabaseError(QStringLiteral("表 %1 没有关键字段，无法更新").arg(relation));
+    for (const QString& k : keys) {
+        const QVariant v = keyValue(row, k);
+        where << ((v.isNull() || !v.isValid()) ? k + QStringLiteral(" IS NULL") : k + QStringLiteral(" = ") + bind(field(k), v));
+    }
+    const int changed = connection_->execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(relation, sets.join(u", "), where.join(QStringLiteral(" AND "))), binds);
+    if (changed == 0)
+        throw DatabaseError(QStringLiteral("找不到要更新的记录，它可能已被其他用户删除"));
+}
+
+void DataSet::writeDelete(const Row& row)
+{
+    ensureConnection();
+    const QString relation = updateRelation();
+    if (relation.isEmpty())
+        throw DatabaseError(QStringLiteral("无法确定要删除的表：查询不是单表查询"));
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw DatabaseError(QStringLiteral("表 %1 没有关键字段，无法删除").arg(relation));
+    Params binds;
+    QStringList where;
+    int n = 0;
+    for (const QString& k : keys) {
+        const QVariant v = keyValue(row, k);
+        if (v.isNull() || !v.isValid()) {
+            where << k + QStringLiteral(" IS NULL");
+            continue;
+        }
+        Param p;
+        p.name = QStringLiteral("k%1").arg(n++);
+        p.value = v;
+        p.type = field(k).type();
+        binds.add(p);
+        where << k + QStringLiteral(" = :") + p.name;
+    }
+    const int changed = connection_->execute(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(relation, where.join(QStringLiteral(" AND "))), binds);
+    if (changed == 0)
+        throw DatabaseError(QStringLiteral("找不到要删除的记录，它可能已被其他用户删除"));
+}
+
+// ---- batch -----------------------------------------------------------------------------------
+
+bool DataSet::hasPendingUpdates() const
+{
+    if (!deleted_.empty() || (isEditing() && modified_))
+        return true;
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.status != UpdateStatus::Unmodified; });
+}
+
+void DataSet::applyBatch()
+{
+    ensureConnection();
+    if (isEditing()) {
+        updateControls();
+        if (modified_ || state_ == DataSetState::Edit)
+            post();
+        else
+            cancel();
+    }
+    struct Pending {
+        quint64 sequence;
+        bool deleted;
+        size_t index;
+    };
+    std::vector<Pending> pending;
+    for (size_t i = 0; i < deleted_.size(); ++i)
+        pending.push_back({deleted_[i].sequence, true, i});
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].status != UpdateStatus::Unmodified)
+            pending.push_back({rows_[i].sequence, false, i});
+    if (pending.empty())
+        return;
+    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.sequence < b.sequence; });
+
+    const std::vector<Row> savedRows = rows_;
+    const bool own = !connection_->inTransaction();
+    if (own)
+        connection_->beginTransaction();
+    else
+        connection_->savepoint(batchSavepoint);
+    try {
+        for (const Pending& p : pending) {
+            if (p.deleted)
+                writeDelete(deleted_[p.index]);
+            else
+                writeRow(rows_[p.index], rows_[p.index].status);
+        }
+        if (own)
+            connection_->commit();
+        else
+            connection_->releaseSavepoint(batchSavepoint);
+    } catch (...) {
+        if (own)
+            connection_->rollback();
+        else
+            connection_->rollbackToSavepoint(batchSavepoint);
+        rows_ = savedRows; // generated keys read back during the failed attempt are void
+        throw;
+    }
+    for (Row& r : rows_) {
+        r.status = UpdateStatus::Unmodified;
+        r.original = r.values;
+    }
+    deleted_.clear();
+    notifyData(nullptr);
+}
+
+void DataSet::cancelBatch()
+{
+    if (!isActive())
+        return;
+    editRow_ = Row();
+    insertedAt_ = -1;
+    modified_ = false;
+    const bool wasEditing = isEditing();
+    state_ = DataSetState::Browse;
+    std::vector<Row> kept;
+    kept.reserve(rows_.size() + deleted_.size());
+    for (Row& r : rows_) {
+        if (r.status == UpdateStatus::Inserted)
+            continue;
+        if (r.status == UpdateStatus::Modified)
+            r.values = r.original;
+        r.status = UpdateStatus::Unmodified;
+        kept.push_back(std::move(r));
+    }
+    for (Row& r : deleted_) {
+        r.status = UpdateStatus::Unmodified;
+        r.values = r.original.isEmpty() ? r.values : r.original;
+        kept.push_back(std::move(r));
+    }
+    deleted_.clear();
+    rows_ = std::move(kept);
+    if (hasComputedFields())
+        for (Row& r : rows_)
+            computeRow(r);
+    cur_ = rows_.empty() ? -1 : std::clamp(cur_, 0, int(rows_.size()) - 1);
+    bof_ = rows_.empty() || cur_ == 0;
+    eof_ = rows_.empty();
+    if (wasEditing)
+        notifyState();
+    notifyData(nullptr);
+}
+
+// ---- master/detail ---------------------------------------------------------------------------
+
+void DataSet::setMasterSource(DataSource* source)
+{
+    if (master_ == source)
+        return;
+    if (master_ && master_->dataSet())
+        master_->dataSet()->details_.removeAll(QPointer<DataSet>(this));
+    master_ = source;
+    if (!source)
+        return;
+    if (source->dataSet())
+        source->dataSet()->details_ << QPointer<DataSet>(this);
+    if (isActive()) {
+        close();
+        open();
+    }
+}
+
+void DataSet::refreshDetails()
+{
+    for (const auto& d : std::as_const(details_))
+        if (d)
+            d->masterChanged(nullptr);
+}
+
+void DataSet::masterChanged(Field* field)
+{
+    if (!isActive() || !master_)
+        return;
+    if (field && !params_.find(field->name()))
+        return;
+    checkBrowseMode();
+    close();
+    open();
+}
+
+} // namespace db

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "Connection.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "Params.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class DataSource;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
+enum class ErrorAction { Fail, Abort, Retry };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+// The rows of a query with one current row, a state and the classic events (see DATASET.md).
+// Rows are read completely at open; changes go back to the query's table by its key, at once or,
+// in batch mode, when applyBatch() runs.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSet(Connection* connection = nullptr, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    void setConnection(Connection* connection);
+    Connection* connection() const { return connection_; }
+
+    // SQL with :name parameters. Setting it closes the dataset and rebuilds the parameter list
+    // (values of parameters that keep their name are kept).
+    void setSql(const QString& sql);
+    const QString& sql() const { return sql_; }
+    Params& params() { return params_; }
+    const Params& params() const { return params_; }
+    Param& param(const QString& name) { return params_.byName(name); }
+
+    // Where posted rows go; by default the single table or view the SQL reads from.
+    void setUpdateRelation(const QString& relation) { updateRelation_ = relation; }
+    QString updateRelation() const;
+    void setKeyFields(const QStringList& fields) { keyFields_ = fields; }
+    QStringList keyFields() const;
+
+    // Lifecycle
+    void open();
+    void close();
+    void requery();
+    void setActive(bool active) { active ? open() : close(); }
+    bool isActive() const { return state_ != DataSetState::Inactive; }
+    DataSetState state() const { return state_; }
+    bool isEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
+
+    // Navigation
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    bool isEmpty() const { return rows_.empty(); }
+    int recordCount() const { return int(rows_.size()); }
+    int recNo() const { return cur_; } // 0-based; -1 when empty
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row); // 0-based; clears BOF/EOF like a successful move
+    bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
+    bool locate(const QString& field, const QVariant& value, LocateOptions options = {})
+    {
+        return locate(field, QVariantList{value}, options);
+    }
+    QVariant lookup(const QString& keyFields, const QVariantList& values, const QString& resultField) const;
+
+    // Editing
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove(); // the classic Delete
+    void checkBrowseMode(); // settle a pending edit: post if changed, else cancel
+    bool isModified() const { return modified_; }
+
+    // Fields
+    const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
+    int fieldCount() const { return int(fields_.size()); }
+    Field& field(const QString& name) const;    // throws when missing
+    Field* findField(const QString& name) const;
+    Field& field(int index) const { return *fields_.at(size_t(index)); }
+    Field& operator[](const QString& name) const { return field(name); }
+    // Calculated and look-up fields may be declared before open; every field object survives
+    // reopening as long as its column does (handlers and formats stay set).
+    Field& addCalculatedField(const QString& name, FieldType type, int size = 0, int scale = -1);
+    Field& addLookupField(const QString& name, DataSet* lookupSet, const QString& keyFields,
+                          const QString& lookupKeyFields, const QString& resultField);
+    // Value of any row (grids); calculated and look-up values included.
+    QVariant valueAt(int row, int fieldIndex) const;
+    UpdateStatus updateStatus() const;
+
+    // Batch mode (cached updates)
+    void setBatchMode(bool on) { batchMode_ = on; }
+    bool batchMode() const { return batchMode_; }
+    bool hasPendingUpdates() const;
+    void applyBatch();
+    void cancelBatch();
+
+    // Master/detail: parameters filled from the master's fields of the same name.
+    void setMasterSource(DataSource* source);
+    DataSource* masterSource() const { return master_; }
+
+    // Notifications to the data sources are held while disabled (nested).
+    void disableControls() { ++controlsDisabled_; }
+    void enableControls();
+
+    // Events (one handler each, like the classic component events).
+    using Event = std::function<void(DataSet&)>;
+    using ErrorEvent = std::function<void(DataSet&, const DatabaseError&, ErrorAction&)>;
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, onNewRecord;
+    Event beforeEdit, afterEdit;
+    Event beforePost, afterPost;
+    Event beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete;
+    Event beforeScroll, afterScroll;
+    Event onCalcFields;
+    ErrorEvent onPostError, onDeleteError;
+
+    // For the data sources and fields.
+    void addSource(DataSource* source);
+    void removeSource(DataSource* source);
+    void fieldChanged(Field& field);
+    QVariant currentValue(int fieldIndex) const;
+    void storeValue(int fieldIndex, const QVariant& value);
+
+    // The error in Chinese that an assignment outside editing raises.
+    static QString notEditingText();
+
+protected:
+    // Runs the statement that delivers the rows. A stored procedure replaces it.
+    virtual QSqlQuery runSelect();
+    void ensureConnection() const;
+
+private:
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> original; // as last read from or written to the database
+        UpdateStatus status = UpdateStatus::Unmodified;
+        quint64 sequence = 0;       // order of cached changes
+    };
+
+    void buildFields(const QVector<ColumnInfo>& columns);
+    void loadRows(QSqlQuery& query);
+    void computeRow(Row& row);
+    void computeCurrent();
+    bool hasComputedFields() const;
+    void setState(DataSetState state);
+    void notifyData(Field* field);
+    void notifyState();
+    void updateControls();
+    void doScroll(const std::function<void()>& move);
+    void refreshDetails();
+    void masterChanged(Field* field);
+    void beginInsert(bool atEnd);
+    void writeRow(Row& row, UpdateStatus what);
+    void writeDelete(const Row& row);
+    void fireError(const ErrorEvent& handler, const DatabaseError& error, bool& retry);
+    int fieldIndexOf(const QString& name) const;
+    QVariant keyValue(const Row& row, const QString& field) const;
+    const QStringList& relationColumns();
+
+    Connection* connection_ = nullptr;
+    QString sql_;
+    Params params_;
+    QString updateRelation_;
+    QStringList keyFields_;
+    QStringList relationColumns_;
+    QString relationColumnsFor_;
+
+    DataSetState state_ = DataSetState::Inactive;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::vector<Row> rows_;
+    std::vector<Row> deleted_; // batch mode
+    int cur_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    Row editRow_;          // the row being edited (a copy until post)
+    Row* calcRow_ = nullptr; // the row whose calculated fields are being computed
+    bool modified_ = false;
+    int insertedAt_ = -1;  // position of the row being inserted
+    bool batchMode_ = false;
+    quint64 sequence_ = 0;
+    int controlsDisabled_ = 0;
+    bool pendingDataNotice_ = false;
+    bool pendingStateNotice_ = false;
+
+    QList<DataSource*> sources_;
+    QPointer<DataSource> master_;
+    QList<QPointer<DataSet>> details_;
+};
+
+} // namespace db

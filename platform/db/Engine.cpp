@@ -1,0 +1,125 @@
+#include "Engine.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QtMath>
+#include <cmath>
+
+namespace db {
+
+std::unique_ptr<Engine> makeSqliteEngine();
+std::unique_ptr<Engine> makePostgresEngine();
+
+std::unique_ptr<Engine> Engine::forProvider(const QString& provider)
+{
+    const QString p = provider.trimmed();
+    if (p.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0)
+        return makeSqliteEngine();
+    if (p.compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) == 0)
+        return makePostgresEngine();
+    return nullptr;
+}
+
+double roundToScale(double value, int scale)
+{
+    if (scale < 0 || !std::isfinite(value))
+        return value;
+    // Half away from zero, with a nudge so that 2.675 (stored as 2.67499...) becomes 2.68 as typed.
+    const double factor = std::pow(10.0, scale);
+    const double scaled = value * factor;
+    return std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)) / factor;
+}
+
+QString decimalText(double value, int scale)
+{
+    return QString::number(roundToScale(value, scale), 'f', qMax(scale, 0));
+}
+
+QVariant Engine::fromDb(const QVariant& raw, const ColumnInfo& column) const
+{
+    if (raw.isNull() || !raw.isValid())
+        return QVariant();
+    switch (column.type) {
+    case FieldType::Integer:
+        return raw.toInt();
+    case FieldType::LargeInt:
+        return raw.toLongLong();
+    case FieldType::Boolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().trimmed().toLower();
+            return s == u"1" || s == u"t" || s == u"true" || s == u"y";
+        }
+        return raw.toBool();
+    case FieldType::Decimal:
+        return roundToScale(raw.toDouble(), column.scale);
+    case FieldType::Float:
+        return raw.toDouble();
+    case FieldType::DateTime: {
+        if (raw.typeId() == QMetaType::QDateTime)
+            return raw;
+        if (raw.typeId() == QMetaType::QDate)
+            return raw.toDate().startOfDay();
+        const QString s = raw.toString().trimmed();
+        for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                              "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+            const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+            if (dt.isValid())
+                return dt;
+        }
+        const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
+        return iso.isValid() ? QVariant(iso) : QVariant(s);
+    }
+    case FieldType::Blob:
+        return raw.toByteArray();
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo:
+        return raw.toString();
+    case FieldType::Unknown:
+        break;
+    }
+    return raw;
+}
+
+QStringList Engine::tableDdl(const TableDef& t) const
+{
+    QStringList parts;
+    bool identityKey = false;
+    for (const ColumnDef& c : t.columns) {
+        QString line = c.name + u' ' + columnType(c);
+        identityKey = identityKey || c.type == ColType::Identity;
+        if (c.notNull && c.type != ColType::Identity)
+            line += QStringLiteral(" NOT NULL");
+        if (!c.defaultSql.isEmpty()) {
+            const bool on = c.defaultSql.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || c.defaultSql == u"1";
+            line += QStringLiteral(" DEFAULT ") + (c.type == ColType::Boolean ? booleanLiteral(on) : c.defaultSql);
+        }
+        parts << line;
+    }
+    if (!t.primaryKey.isEmpty()) // beside an identity key the declared key is only unique
+        parts << (identityKey ? QStringLiteral("UNIQUE (%1)") : QStringLiteral("PRIMARY KEY (%1)")).arg(t.primaryKey.join(u", "));
+    for (const ForeignKeyDef& fk : t.foreignKeys)
+        parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3)%4")
+                     .arg(fk.columns.join(u", "), fk.refTable, fk.refColumns.join(u", "),
+                          fk.cascadeDelete ? QStringLiteral(" ON DELETE CASCADE") : QString());
+    QStringList ddl{QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, parts.join(QStringLiteral(",\n  ")))};
+    for (const IndexDef& ix : t.indexes)
+        ddl << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, ix.columns.join(u", "));
+    return ddl;
+}
+
+QList<DbError> Engine::errorsOf(const QSqlError& error) const
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.startsWith(QStringLiteral("ERROR:")))
+        text = text.mid(6).trimmed();
+    const int cut = text.indexOf(QStringLiteral("\n("));
+    if (cut > 0 && text.endsWith(u')'))
+        text = text.left(cut).trimmed();
+    return {DbError{text, error.nativeErrorCode()}};
+}
+
+} // namespace db

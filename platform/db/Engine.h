@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Errors.h"
+#include "Schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace db {
+
+class DataLink;
+
+enum class FieldType { Unknown, String, FixedChar, Memo, Integer, LargeInt, Decimal, Float, Boolean, DateTime, Blob };
+
+struct ColumnInfo {
+    QString name;
+    FieldType type = FieldType::Unknown;
+    int size = 0;      // characters of text columns (0: unknown)
+    int precision = 0; // decimals
+    int scale = -1;    // decimals; -1 when the engine does not tell
+    bool autoValue = false;
+};
+
+// Everything that differs between the engines lives behind this class: connecting, SQL dialect,
+// value conversion both ways, error codes and DDL. Nothing above platform/db asks which engine runs.
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    // "SQLite" or "PostgreSQL"; nullptr for any other provider name.
+    static std::unique_ptr<Engine> forProvider(const QString& provider);
+
+    virtual QString name() const = 0;
+    virtual QString driverName() const = 0;
+    // Applies the data link's settings to a new database handle; throws ConnectionError.
+    virtual void configure(QSqlDatabase& db, const DataLink& link) const = 0;
+    // Runs once after a successful open (pragmas, SQL functions).
+    virtual void prepareSession(QSqlDatabase& db) const = 0;
+    // Whether a second connection may write while this one holds an open transaction.
+    virtual bool concurrentWriters() const = 0;
+
+    // Portable SQL to this engine's dialect (applied outside string literals).
+    virtual QString translate(const QString& sql) const = 0;
+
+    // Statement-level settings of a new query (numeric precision and the like).
+    virtual void setupQuery(QSqlQuery& query) const = 0;
+    // BEGIN statement; a failed statement inside a transaction is rolled back to a savepoint where
+    // the engine would otherwise abort the whole transaction.
+    virtual QString beginSql() const = 0;
+    virtual bool statementSavepoints() const = 0;
+
+    virtual QVector<ColumnInfo> describe(const QSqlQuery& query) const = 0;
+    // A value read from the database, in the form the fields keep.
+    virtual QVariant fromDb(const QVariant& raw, const ColumnInfo& column) const;
+    // A value to bind for a column of the given type.
+    virtual QVariant toDb(const QVariant& value, FieldType type) const = 0;
+
+    virtual QList<DbError> errorsOf(const QSqlError& error) const;
+
+    // CREATE TABLE and CREATE INDEX statements of a table.
+    QStringList tableDdl(const TableDef& table) const;
+    // The type (and for identity columns the key clause) of a column, and a boolean literal.
+    virtual QString columnType(const ColumnDef& column) const = 0;
+    virtual QString booleanLiteral(bool value) const = 0;
+    // "select 1 from <table> limit 0"-style probe of an object's existence.
+    virtual bool hasRelation(QSqlDatabase& db, const QString& name) const = 0;
+};
+
+// Decimal helpers shared by the engines and the fields.
+double roundToScale(double value, int scale);
+QString decimalText(double value, int scale);
+
+} // namespace db

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <exception>
+
+namespace db {
+
+// One error of a failed database call, as the engine reported it.
+struct DbError {
+    QString description;
+    QString nativeCode; // SQLite: the extended result code in decimal; PostgreSQL: the SQLSTATE
+};
+
+// Base of every exception that carries a text meant for the user.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// A statement the database refused (or could not run); errors() holds what the engine said.
+class DatabaseError : public Exception {
+public:
+    DatabaseError(QString message, QList<DbError> errors = {})
+        : Exception(std::move(message)), errors_(std::move(errors)) {}
+    const QList<DbError>& errors() const noexcept { return errors_; }
+
+private:
+    QList<DbError> errors_;
+};
+
+// The connection could not be made: missing or bad data-link file, unknown provider,
+// unreachable server, refused log-in.
+class ConnectionError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// The silent exception: ends an action without any message.
+class Abort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+[[noreturn]] inline void abortSilently() { throw Abort(); }
+
+} // namespace db

@@ -1,0 +1,262 @@
+#include "Field.h"
+
+#include "DataSet.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace db {
+
+Field::Field(DataSet* owner, int index, const ColumnInfo& column, FieldKind kind)
+    : owner_(owner), index_(index), column_(column), kind_(kind)
+{
+}
+
+QVariant Field::value() const
+{
+    return owner_->currentValue(index_);
+}
+
+bool Field::isNull() const
+{
+    const QVariant v = value();
+    return v.isNull() || !v.isValid();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+int Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull() || !v.isValid())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return int(std::llround(v.toDouble()));
+    return v.toString().trimmed().isEmpty() && v.typeId() == QMetaType::QString ? 0 : v.toInt();
+}
+
+qint64 Field::asLargeInt() const
+{
+    const QVariant v = value();
+    return v.isNull() || !v.isValid() ? 0 : v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == u"1" || s == u"true" || s == u"t" || s == u"y" || s == u"yes";
+    }
+    return v.toBool();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    return v.isNull() || !v.isValid() ? QDateTime() : v.toDateTime();
+}
+
+QDate Field::asDate() const
+{
+    return asDateTime().date();
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    return v.isNull() || !v.isValid() ? QByteArray() : v.toByteArray();
+}
+
+QString formatNumber(double value, const QString& format)
+{
+    const int dot = format.indexOf(u'.');
+    const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
+    const bool grouping = format.contains(u',');
+    const double rounded = roundToScale(value, decimals);
+    if (!grouping)
+        return QString::number(rounded, 'f', decimals);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    return c.toString(rounded, 'f', decimals);
+}
+
+QString Field::displayText() const
+{
+    if (isNull())
+        return {};
+    if (!displayFormat.isEmpty()) {
+        const QVariant v = value();
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return formatNumber(v.toDouble(), displayFormat);
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(displayFormat);
+        default:
+            break;
+        }
+    }
+    if (type() == FieldType::Decimal && scale() >= 0)
+        return QString::number(asFloat(), 'f', scale());
+    return asString();
+}
+
+QVariant Field::coerce(const QVariant& value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    const bool isText = value.typeId() == QMetaType::QString;
+    const QString text = isText ? value.toString().trimmed() : QString();
+    auto bad = [&](const QString& what) {
+        return Exception(QStringLiteral("“%1”不是有效的%2（字段 %3）").arg(value.toString(), what, name()));
+    };
+    switch (type()) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo: {
+        const QString s = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
+                                                             : value.toString();
+        if (size() > 0 && s.size() > size())
+            throw Exception(QStringLiteral("字段 %1 最多 %2 个字符").arg(name()).arg(size()));
+        return s;
+    }
+    case FieldType::Integer:
+    case FieldType::LargeInt: {
+        if (isText && text.isEmpty())
+            return QVariant();
+        bool ok = true;
+        qint64 n;
+        if (isText)
+            n = text.toLongLong(&ok);
+        else if (value.typeId() == QMetaType::Double)
+            n = std::llround(value.toDouble());
+        else
+            n = value.toLongLong(&ok);
+        if (!ok)
+            throw bad(QStringLiteral("整数"));
+        if (type() == FieldType::Integer) {
+            if (n < INT32_MIN || n > INT32_MAX)
+                throw bad(QStringLiteral("整数"));
+            return int(n);
+        }
+        return n;
+    }
+    case FieldType::Decimal:
+    case FieldType::Float: {
+        if (isText && text.isEmpty())
+            return QVariant();
+        bool ok = true;
+        double d = isText ? text.toDouble(&ok) : value.toDouble(&ok);
+        if (!ok && isText)
+            d = QLocale::system().toDouble(text, &ok);
+        if (!ok || !std::isfinite(d))
+            throw bad(QStringLiteral("数值"));
+        if (type() == FieldType::Decimal && scale() >= 0) {
+            d = roundToScale(d, scale());
+            if (column_.precision > 0 && std::fabs(d) >= std::pow(10.0, column_.precision - scale()))
+                throw Exception(QStringLiteral("数值 %1 超出字段 %2 的范围").arg(value.toString(), name()));
+        }
+        return d;
+    }
+    case FieldType::Boolean: {
+        if (isText) {
+            const QString s = text.toLower();
+            if (s.isEmpty())
+                return QVariant();
+            if (s == u"1" || s == u"true" || s == u"t" || s == u"y" || s == u"yes")
+                return true;
+            if (s == u"0" || s == u"false" || s == u"f" || s == u"n" || s == u"no")
+                return false;
+            throw bad(QStringLiteral("逻辑值"));
+        }
+        return value.toBool();
+    }
+    case FieldType::DateTime: {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value;
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().startOfDay();
+        if (isText) {
+            if (text.isEmpty())
+                return QVariant();
+            for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy/M/d", "yyyy/M/d H:mm:ss", "yyyy-M-d"}) {
+                const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(f));
+                if (dt.isValid())
+                    return dt;
+            }
+            const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+            if (dt.isValid())
+                return dt;
+            const QDate d = QLocale::system().toDate(text, QLocale::ShortFormat);
+            if (d.isValid())
+                return d.startOfDay();
+            throw bad(QStringLiteral("日期"));
+        }
+        throw bad(QStringLiteral("日期"));
+    }
+    case FieldType::Blob:
+        return value.toByteArray();
+    case FieldType::Unknown:
+        break;
+    }
+    return value;
+}
+
+void Field::setValue(const QVariant& v)
+{
+    DataSet& ds = *owner_;
+    if (ds.state() == DataSetState::CalcFields) {
+        if (kind_ == FieldKind::Data)
+            throw Exception(QStringLiteral("计算字段事件中不能修改字段 %1").arg(name()));
+        ds.storeValue(index_, coerce(v));
+        return;
+    }
+    if (!ds.isEditing())
+        throw Exception(DataSet::notEditingText());
+    if (kind_ != FieldKind::Data)
+        throw Exception(QStringLiteral("字段 %1 不能修改").arg(name()));
+    if (readOnly)
+        throw Exception(QStringLiteral("字段 %1 是只读的").arg(name()));
+    const QVariant next = coerce(v);
+    const QVariant old = value();
+    ds.storeValue(index_, next);
+    if (onValidate) {
+        try {
+            onValidate(*this);
+        } catch (...) {
+            ds.storeValue(index_, old);
+            throw;
+        }
+    }
+    ds.fieldChanged(*this);
+}
+
+} // namespace db

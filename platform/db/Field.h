@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace db {
+
+class DataSet;
+
+enum class FieldKind { Data, Calculated, Lookup };
+
+// One column of a dataset. Reads go to the current row (or the row being edited); writes are
+// allowed only while the dataset is editing, or for calculated fields inside the calc event.
+class Field {
+public:
+    Field(DataSet* owner, int index, const ColumnInfo& column, FieldKind kind = FieldKind::Data);
+
+    DataSet& dataSet() const { return *owner_; }
+    int index() const { return index_; }
+    const QString& name() const { return column_.name; }
+    FieldType type() const { return column_.type; }
+    FieldKind kind() const { return kind_; }
+    int size() const { return column_.size; }
+    int scale() const { return column_.scale; }
+    const ColumnInfo& column() const { return column_; }
+
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    qint64 asLargeInt() const;
+    double asFloat() const;
+    bool asBoolean() const;
+    QDateTime asDateTime() const;
+    QDate asDate() const;
+    QByteArray asBytes() const;
+    // The value as a grid or label shows it (display format applied).
+    QString displayText() const;
+
+    // Validate, store, change, notify. Throws when the dataset is not editing, when the value
+    // does not fit, or when the validate handler refuses (the old value stays).
+    void setValue(const QVariant& value);
+    void clear() { setValue(QVariant()); }
+
+    // Converts a value to this field's type (text to number and the like); throws on bad input.
+    QVariant coerce(const QVariant& value) const;
+
+    // Presentation and rules, set by the window that owns the dataset.
+    QString displayLabel;
+    QString displayFormat; // "0.00", "0.0000", "yyyy-MM-dd"
+    bool readOnly = false;
+    bool required = false;
+    bool visible = true;
+
+    // Handlers. onValidate sees the new value through value() and may throw to refuse it.
+    std::function<void(Field&)> onValidate;
+    std::function<void(Field&)> onChange;
+
+    // Look-up fields: the value is lookupResultField of the row of lookupDataSet whose
+    // lookupKeyFields equal this dataset's keyFields.
+    DataSet* lookupDataSet = nullptr;
+    QString lookupKeyFields;
+    QString lookupResultField;
+    QString keyFields;
+
+private:
+    friend class DataSet;
+    DataSet* owner_;
+    int index_;
+    ColumnInfo column_;
+    FieldKind kind_;
+};
+
+QString formatNumber(double value, const QString& format);
+
+} // namespace db

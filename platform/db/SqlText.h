@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace db::sql {
+
+// SQL with its :name parameters replaced by '?' and the names in the order they appear
+// (a name used twice appears twice). Literals, quoted names, comments and '::' casts are skipped.
+struct Positional {
+    QString text;
+    QStringList names;
+};
+Positional toPositional(const QString& sql);
+
+// The distinct parameter names of a statement, in order of first use.
+QStringList parameterNames(const QString& sql);
+
+// The one table or view a plain "select ... from X [alias] [where|order|group ...]" reads from;
+// empty for joins, several relations or anything else.
+QString singleRelation(const QString& sql);
+
+// Replaces a keyword outside literals and comments, matching whole words without regard to case.
+QString replaceKeyword(const QString& sql, const QString& keyword, const QString& replacement);
+
+} // namespace db::sql
