@@ -877,18 +877,9 @@ void DataSet::writeRow(Row& row, UpdateStatus what)
     }
     if (sets.isEmpty())
         return;
-    QStringList where;
-    const QStringList keys = keyFields();
-    if (keys.isEmpty())
-        throw DatabaseError(QStringLiteral("表 %1 没有关键字段，无法更新").arg(relation));
-    for (const QString& k : keys) {
-        const QVariant v = keyValue(row, k);
-        where << ((v.isNull() || !v.isValid()) ? k + QStringLiteral(" IS NULL") : k + QStringLiteral(" = ") + bind(field(k), v));
-    }
-    const int changed = connection_->execute(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(relation, sets.join(u", "), where.join(QStringLiteral(" AND "))), binds);
-    if (changed == 0)
-        throw DatabaseError(QStringLiteral("找不到要更新的记录，它可能已被其他用户删除"));
+    const QString where = rowCondition(row, binds);
+    runChecked(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(relation, sets.join(u", "), where), binds,
+               QStringLiteral("找不到要更新的记录，它可能已被其他用户删除"));
 }
 
 void DataSet::writeDelete(const Row& row)
@@ -897,12 +888,32 @@ void DataSet::writeDelete(const Row& row)
     const QString relation = updateRelation();
     if (relation.isEmpty())
         throw DatabaseError(QStringLiteral("无法确定要删除的表：查询不是单表查询"));
-    const QStringList keys = keyFields();
-    if (keys.isEmpty())
-        throw DatabaseError(QStringLiteral("表 %1 没有关键字段，无法删除").arg(relation));
     Params binds;
+    const QString where = rowCondition(row, binds);
+    runChecked(QStringLiteral("DELETE FROM %1 WHERE %2").arg(relation, where), binds,
+               QStringLiteral("找不到要删除的记录，它可能已被其他用户删除"));
+}
+
+// The stored row: by its key when the dataset holds every key field, otherwise by the values it
+// was read with (every comparable column of the relation).
+QString DataSet::rowCondition(const Row& row, Params& binds)
+{
+    QStringList keys = keyFields();
+    for (const QString& k : keys)
+        if (!findField(k))
+            keys.clear();
+    byValues_ = keys.isEmpty();
+    if (byValues_) {
+        for (const auto& f : fields_) {
+            if (f->kind() != FieldKind::Data || f->type() == FieldType::Blob || f->type() == FieldType::Memo
+                || !relationColumns().contains(f->name(), Qt::CaseInsensitive))
+                continue;
+            keys << f->name();
+        }
+        if (keys.isEmpty())
+            throw DatabaseError(QStringLiteral("表 %1 没有可以定位记录的字段").arg(updateRelation()));
+    }
     QStringList where;
-    int n = 0;
     for (const QString& k : keys) {
         const QVariant v = keyValue(row, k);
         if (v.isNull() || !v.isValid()) {
@@ -910,16 +921,45 @@ void DataSet::writeDelete(const Row& row)
             continue;
         }
         Param p;
-        p.name = QStringLiteral("k%1").arg(n++);
+        p.name = QStringLiteral("k%1").arg(binds.size());
         p.value = v;
         p.type = field(k).type();
         binds.add(p);
         where << k + QStringLiteral(" = :") + p.name;
     }
-    const int changed = connection_->execute(
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(relation, where.join(QStringLiteral(" AND "))), binds);
+    return where.join(QStringLiteral(" AND "));
+}
+
+// Runs an UPDATE or DELETE that must reach exactly one row; matched by values it might reach
+// several, and then it is undone.
+void DataSet::runChecked(const QString& statement, const Params& binds, const QString& notFound)
+{
+    static const QString guard = QStringLiteral("goods_row");
+    const bool own = byValues_ && !connection_->inTransaction();
+    if (byValues_) {
+        if (own)
+            connection_->beginTransaction();
+        else
+            connection_->savepoint(guard);
+    }
+    int changed = 0;
+    try {
+        changed = connection_->execute(statement, binds);
+        if (changed > 1)
+            throw DatabaseError(QStringLiteral("没有关键字段，无法唯一确定要修改的记录（%1 条记录相同）").arg(changed));
+    } catch (...) {
+        if (own)
+            connection_->rollback();
+        else if (byValues_)
+            connection_->rollbackToSavepoint(guard);
+        throw;
+    }
+    if (own)
+        connection_->commit();
+    else if (byValues_)
+        connection_->releaseSavepoint(guard);
     if (changed == 0)
-        throw DatabaseError(QStringLiteral("找不到要删除的记录，它可能已被其他用户删除"));
+        throw DatabaseError(notFound);
 }
 
 // ---- batch -----------------------------------------------------------------------------------

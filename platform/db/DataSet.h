@@ -171,6 +171,8 @@ private:
     void beginInsert(bool atEnd);
     void writeRow(Row& row, UpdateStatus what);
     void writeDelete(const Row& row);
+    QString rowCondition(const Row& row, Params& binds);
+    void runChecked(const QString& statement, const Params& binds, const QString& notFound);
     void fireError(const ErrorEvent& handler, const DatabaseError& error, bool& retry);
     int fieldIndexOf(const QString& name) const;
     QVariant keyValue(const Row& row, const QString& field) const;
@@ -196,6 +198,7 @@ private:
     bool modified_ = false;
     int insertedAt_ = -1;  // position of the row being inserted
     bool batchMode_ = false;
+    bool byValues_ = false; // the last row condition matched values, not a key
     quint64 sequence_ = 0;
     int controlsDisabled_ = 0;
     bool pendingDataNotice_ = false;

@@ -418,3 +418,27 @@ TEST_F(MasterDetailTest, DeletingAMasterRowCascadesAndNotifiesSources)
     EXPECT_GE(moves, 1);
     EXPECT_EQ(detail->recordCount(), 1); // now showing B's line
 }
+
+TEST_F(DataSetTest, WithoutTheKeyRowsAreFoundByTheirValues)
+{
+    auto s = query(QStringLiteral("select fCode, fName from tItem order by fCode"));
+    s->open();
+    s->edit();
+    s->field(QStringLiteral("fName")).setValue(QStringLiteral("无键"));
+    s->post();
+    s->last();
+    s->remove();
+    EXPECT_EQ(con->scalar(QStringLiteral("select fName from tItem where fCode='A'")).toString(), QStringLiteral("无键"));
+    EXPECT_EQ(count(QStringLiteral("tItem")), 2);
+
+    const int a = itemId(QStringLiteral("A"));
+    addLine(a, 1, QStringLiteral("same"));
+    addLine(a, 1, QStringLiteral("same"));
+    auto lines = query(QStringLiteral("select fID, fNote from tLine"));
+    lines->open();
+    lines->edit();
+    lines->field(QStringLiteral("fNote")).setValue(QStringLiteral("one"));
+    EXPECT_THROW(lines->post(), db::DatabaseError); // two rows alike: neither is changed
+    EXPECT_EQ(con->scalar(QStringLiteral("select COUNT(*) from tLine where fNote='same'")).toInt(), 2);
+    EXPECT_EQ(lines->state(), DataSetState::Edit);
+}

@@ -1,0 +1,151 @@
+#include "Database.h"
+
+#include "Catalog.h"
+#include "Connection.h"
+#include "Errors.h"
+#include "Internal.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <mutex>
+
+#include <sodium.h>
+
+namespace database {
+
+namespace {
+
+// The user named by the log-in dialog's hint.
+const QString kInitialUserCode = QStringLiteral("001");
+const QString kInitialUserName = QStringLiteral("系统管理员");
+const QString kInitialUserPassword = QStringLiteral("639");
+
+void ensureSodium()
+{
+    if (sodium_init() < 0)
+        throw db::Exception(QStringLiteral("密码库初始化失败"));
+}
+
+// Relations that the data layer writes rows back to, with their keys.
+void registerKeys(db::Catalog& catalog)
+{
+    for (const db::TableDef& t : tables()) {
+        db::RelationKey key;
+        for (const db::ColumnDef& c : t.columns) {
+            if (c.type == db::ColType::Identity) {
+                key.fields = {c.name};
+                key.identity = c.name;
+            }
+        }
+        if (key.fields.isEmpty())
+            key.fields = t.primaryKey;
+        if (!key.fields.isEmpty())
+            catalog.setKey(t.name, key);
+    }
+    catalog.setKey(QStringLiteral("vCustomerOut"), {{QStringLiteral("fID")}, {}, QStringLiteral("tSellOut")});
+    catalog.setKey(QStringLiteral("view_rdrecord2"), {{QStringLiteral("ID")}, {}, QStringLiteral("rdrecord")});
+    catalog.setKey(QStringLiteral("rdrecord"), {{QStringLiteral("id")}, {}, {}});
+    catalog.setKey(QStringLiteral("rdrecords"), {{QStringLiteral("autoid")}, {}, {}});
+}
+
+// One spelling per name, the first one met winning: the note and master-data tables come first,
+// so a name such as fName keeps the spelling those tables give it.
+QStringList spellings()
+{
+    static const QSet<QString> late = {"tuser", "tseller", "print_temp", "rdrecord", "rdrecords", "bill_zhxs"};
+    QList<db::TableDef> all = tables();
+    std::stable_partition(all.begin(), all.end(), [](const db::TableDef& t) { return !late.contains(t.name); });
+
+    QStringList names;
+    QSet<QString> seen;
+    auto add = [&](const QString& n) {
+        if (!seen.contains(n.toLower())) {
+            seen.insert(n.toLower());
+            names << n;
+        }
+    };
+    for (const db::TableDef& t : all) {
+        add(t.name);
+        for (const db::ColumnDef& c : t.columns)
+            add(c.name);
+    }
+    for (const QString& n : detail::viewAndResultNames())
+        add(n);
+    return names;
+}
+
+} // namespace
+
+// Once per process: procedure objects that are open keep pointing at the registered definitions.
+void registerCatalog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        db::Catalog& catalog = db::Catalog::instance();
+        detail::registerProcedures(catalog);
+        detail::registerReports(catalog);
+        registerKeys(catalog);
+        catalog.addNames(spellings());
+    });
+}
+
+void createObjects(db::Connection& c)
+{
+    db::TransactionScope scope(c);
+    for (const db::TableDef& t : tables())
+        for (const QString& statement : c.engine().tableDdl(t))
+            c.execute(statement);
+    for (const QString& statement : detail::viewStatements(c.engine().name()))
+        c.execute(statement);
+    c.execute(QStringLiteral("INSERT INTO tuser (fcode, fname, fpwd) VALUES (:code, :name, :pwd)"),
+              {{"code", kInitialUserCode}, {"name", kInitialUserName}, {"pwd", hashPassword(kInitialUserPassword)}});
+    scope.commit();
+}
+
+QString hashPassword(const QString& plain)
+{
+    ensureSodium();
+    const QByteArray utf8 = plain.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw db::Exception(QStringLiteral("密码加密失败"));
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString& hash, const QString& plain)
+{
+    ensureSodium();
+    const QByteArray stored = hash.toLatin1();
+    if (stored.isEmpty() || stored.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const QByteArray utf8 = plain.toUtf8();
+    return crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
+                                    static_cast<unsigned long long>(utf8.size()))
+        == 0;
+}
+
+QDate parseShortDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QString shortFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QDate d = QLocale::system().toDate(t, shortFormat);
+    // Two-digit years read as 19xx; the workstation means this century.
+    if (d.isValid() && !shortFormat.contains(QLatin1String("yyyy")) && d.year() < 2000)
+        d = d.addYears(100);
+    if (d.isValid())
+        return d;
+    for (const char* format : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d"}) {
+        d = QDate::fromString(t, QLatin1String(format));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+} // namespace database

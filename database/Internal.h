@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Catalog;
+class Connection;
+class ProcContext;
+}
+
+namespace database::detail {
+
+// Columns of the note header as the view vCustomerOut shows them.
+QStringList sellOutColumns();
+
+// CREATE VIEW (and, where the engine needs them, trigger) statements, in creation order.
+QStringList viewStatements(const QString& engineName);
+// Columns of the views and of the procedures' results, for the catalog's spellings.
+QStringList viewAndResultNames();
+
+void registerProcedures(db::Catalog& catalog);
+void registerReports(db::Catalog& catalog);
+
+// Criterion helpers shared by the report procedures.
+QString likeContains(const QString& text); // "%text%" with %, _ and \ matched literally
+QString likePrefix(const QString& text);   // "text%"
+inline const char* const likeEscape = " ESCAPE '\\'";
+
+} // namespace database::detail

@@ -1,0 +1,160 @@
+#include "Internal.h"
+
+#include "Catalog.h"
+#include "Connection.h"
+#include "Database.h"
+
+#include <QDate>
+#include <QDateTime>
+
+using db::FieldType;
+using db::ParamDirection;
+using db::ProcContext;
+using db::ProcParamDef;
+
+namespace database::detail {
+
+namespace {
+
+// A number drawn must stay used up even when the caller rolls its transaction back; where the
+// engine lets a second connection write meanwhile, draw outside the caller's transaction.
+db::Connection& drawingConnection(db::Connection& c)
+{
+    if (c.inTransaction() && c.engine().concurrentWriters())
+        return c.sibling();
+    return c;
+}
+
+const QString kNextInNumber = QStringLiteral(
+    "INSERT INTO tBillNumber (fBillType, fLast) VALUES (:billType, 1) "
+    "ON CONFLICT (fBillType) DO UPDATE SET fLast = tBillNumber.fLast + 1 RETURNING fLast");
+
+const QString kNextDayNumber = QStringLiteral(
+    "INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (:billType, :day, 1) "
+    "ON CONFLICT (fBillType, fDay) DO UPDATE SET fLast = tBillDayNumber.fLast + 1 RETURNING fLast");
+
+void getInNumber(ProcContext& ctx)
+{
+    const int billType = ctx.in("@BillType").toInt();
+    const QVariant last = drawingConnection(ctx.connection()).scalar(kNextInNumber, {{"billType", billType}});
+    ctx.setOut("@InNumber", last.toInt());
+    ctx.setReturnValue(0);
+}
+
+// Delivery notes (bill type 2) read "SH" + date + daily sequence; other kinds "B<type>-" + the same.
+void getOutNumber(ProcContext& ctx)
+{
+    const int billType = ctx.in("@BillType").toInt();
+    const QDate today = QDate::currentDate();
+    const int day = today.year() * 10000 + today.month() * 100 + today.day();
+    const QVariant last =
+        drawingConnection(ctx.connection()).scalar(kNextDayNumber, {{"billType", billType}, {"day", day}});
+    const QString prefix = billType == 2 ? QStringLiteral("SH") : QStringLiteral("B%1-").arg(billType);
+    ctx.setOut("@OutNumber", prefix + today.toString(QStringLiteral("yyyyMMdd"))
+                                 + QStringLiteral("%1").arg(last.toInt(), 4, 10, QLatin1Char('0')));
+    ctx.setReturnValue(0);
+}
+
+const QString kPartInBill =
+    QStringLiteral("SELECT COUNT(*) FROM tBOM WHERE fParentID = :parent AND fPartID = :part");
+
+// Every product whose bill holds the product, directly or further up; UNION stops at a cycle.
+const QString kPartIsAncestor = QStringLiteral(
+    "WITH RECURSIVE ancestors(id) AS ("
+    " SELECT fParentID FROM tBOM WHERE fPartID = :parent"
+    " UNION SELECT b.fParentID FROM tBOM b JOIN ancestors a ON b.fPartID = a.id)"
+    " SELECT COUNT(*) FROM ancestors WHERE id = :part");
+
+void bomPartCheck(ProcContext& ctx)
+{
+    const QVariant parent = ctx.in("@ParentID");
+    const QVariant part = ctx.in("@PartID");
+    ctx.setReturnValue(0);
+    if (parent.isNull() || part.isNull() || !parent.isValid() || !part.isValid())
+        return;
+    const int parentId = parent.toInt();
+    const int partId = part.toInt();
+    db::Connection& c = ctx.connection();
+    if (c.scalar(kPartInBill, {{"parent", parentId}, {"part", partId}}).toInt() > 0) {
+        ctx.setReturnValue(1);
+        return;
+    }
+    if (partId == parentId || c.scalar(kPartIsAncestor, {{"parent", parentId}, {"part", partId}}).toInt() > 0)
+        ctx.setReturnValue(2);
+}
+
+QDate dateParam(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return parseShortDate(v.toString());
+}
+
+// Movements signed as stock goes: received and moved in add, issued and moved out take away.
+const QString kStorageIO = QStringLiteral(
+    "SELECT k.fProductID AS fProductID,"
+    " ROUND(COALESCE(SUM(CASE WHEN io.fDate < :fromDate THEN io.fSigned END), 0.0), 2) AS fBeginQty,"
+    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 1 AND io.fDate >= :fromDate AND io.fDate < :toNext"
+    "  THEN io.fQty END), 0.0), 2) AS fInQty,"
+    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 2 AND io.fDate >= :fromDate AND io.fDate < :toNext"
+    "  THEN io.fQty END), 0.0), 2) AS fyrqty,"
+    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 3 AND io.fDate >= :fromDate AND io.fDate < :toNext"
+    "  THEN io.fQty END), 0.0), 2) AS fOutQty,"
+    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 4 AND io.fDate >= :fromDate AND io.fDate < :toNext"
+    "  THEN io.fQty END), 0.0), 2) AS fycqty,"
+    " ROUND(COALESCE(SUM(CASE WHEN io.fDate < :fromDate OR (io.fDate >= :fromDate AND io.fDate < :toNext)"
+    "  THEN io.fSigned END), 0.0), 2) AS fEndQty"
+    " FROM (SELECT fProductID FROM tStoragetotal WHERE fStorageID = :storage"
+    "  UNION SELECT fProductID FROM tStorageIO WHERE fStorageID = :storage) k"
+    " LEFT JOIN (SELECT fProductID, fDate, fIOType, COALESCE(fQty, 0.0) AS fQty,"
+    "  CASE WHEN fIOType IN (1, 2) THEN COALESCE(fQty, 0.0) ELSE -COALESCE(fQty, 0.0) END AS fSigned"
+    "  FROM tStorageIO WHERE fStorageID = :storage) io ON io.fProductID = k.fProductID"
+    " GROUP BY k.fProductID ORDER BY k.fProductID");
+
+// Opening, period and closing quantities of one warehouse, whole days, both ends included.
+void totalStorageIO(ProcContext& ctx)
+{
+    QDate begin = dateParam(ctx.in("@datBeginDate"));
+    QDate end = dateParam(ctx.in("@datEndDate"));
+    if (!begin.isValid())
+        begin = QDate(1900, 1, 1);
+    if (!end.isValid())
+        end = QDate(9999, 12, 30);
+    ctx.setResult(kStorageIO, {{"storage", ctx.in("@iStorageID").toInt()},
+                               {"fromDate", QDateTime(begin, QTime(0, 0))},
+                               {"toNext", QDateTime(end.addDays(1), QTime(0, 0))}});
+    ctx.setReturnValue(0);
+}
+
+ProcParamDef param(const QString& name, FieldType type, ParamDirection direction = ParamDirection::Input,
+                   int size = 0)
+{
+    return ProcParamDef{name, direction, type, size};
+}
+
+} // namespace
+
+void registerProcedures(db::Catalog& catalog)
+{
+    catalog.addProcedure({"pGetInNumber",
+                          {param("@BillType", FieldType::Integer),
+                           param("@InNumber", FieldType::Integer, ParamDirection::Output)},
+                          getInNumber});
+    catalog.addProcedure({"pGetOutNumber",
+                          {param("@BillType", FieldType::Integer),
+                           param("@OutNumber", FieldType::FixedChar, ParamDirection::Output, 50)},
+                          getOutNumber});
+    catalog.addProcedure({"pBomPartChedk",
+                          {param("@ParentID", FieldType::Integer), param("@PartID", FieldType::Integer)},
+                          bomPartCheck});
+    catalog.addProcedure({"pTotalStorageIO",
+                          {param("@iStorageID", FieldType::Integer), param("@datBeginDate", FieldType::DateTime),
+                           param("@datEndDate", FieldType::DateTime)},
+                          totalStorageIO});
+}
+
+} // namespace database::detail

@@ -1,0 +1,117 @@
+#include "Internal.h"
+
+#include "Database.h"
+
+namespace database::detail {
+
+namespace {
+
+const QString kSqlite = QStringLiteral("SQLite");
+
+// Flags that have a default in the table: a SQLite view applies no defaults, so its insert
+// trigger does.
+const QStringList kDefaultedFlags = {"fSubmitFlag", "fCancelFlag", "fBeCancel", "fFinishFlag"};
+
+void customerOutTriggers(QStringList& out)
+{
+    const QStringList cols = sellOutColumns();
+    QStringList values;
+    QStringList sets;
+    for (const QString& c : cols) {
+        values << (kDefaultedFlags.contains(c) ? QStringLiteral("COALESCE(NEW.%1, FALSE)").arg(c)
+                                                : QStringLiteral("NEW.%1").arg(c));
+        sets << QStringLiteral("%1 = NEW.%1").arg(c);
+    }
+    out << QStringLiteral("CREATE TRIGGER vCustomerOut_insert INSTEAD OF INSERT ON vCustomerOut BEGIN "
+                          "INSERT INTO tSellOut (%1) VALUES (%2); END")
+               .arg(cols.join(", "), values.join(", "));
+    out << QStringLiteral("CREATE TRIGGER vCustomerOut_update INSTEAD OF UPDATE ON vCustomerOut BEGIN "
+                          "UPDATE tSellOut SET %1 WHERE fID = OLD.fID; END")
+               .arg(sets.join(", "));
+    out << QStringLiteral("CREATE TRIGGER vCustomerOut_delete INSTEAD OF DELETE ON vCustomerOut BEGIN "
+                          "DELETE FROM tSellOut WHERE fID = OLD.fID; END");
+}
+
+// Customer columns of an imported voucher, looked up by code; a subquery per column keeps the
+// view over one table (so PostgreSQL can update ftag1 through it) and never multiplies rows.
+QString customerColumn(const QString& column, const QString& alias)
+{
+    return QStringLiteral("(SELECT c.%1 FROM tcustomer c WHERE rtrim(c.fCode) = rtrim(m.ccuscode) "
+                          "ORDER BY c.fID LIMIT 1) AS %2")
+        .arg(column, alias);
+}
+
+QString productColumn(const QString& column, const QString& alias)
+{
+    return QStringLiteral("(SELECT p.%1 FROM tProduct p WHERE rtrim(p.fCode) = rtrim(s.cinvcode) "
+                          "ORDER BY p.fID LIMIT 1) AS %2")
+        .arg(column, alias);
+}
+
+} // namespace
+
+QStringList sellOutColumns()
+{
+    for (const db::TableDef& t : tables()) {
+        if (t.name == QLatin1String("tSellOut")) {
+            QStringList cols;
+            for (const db::ColumnDef& c : t.columns)
+                cols << c.name;
+            return cols;
+        }
+    }
+    return {};
+}
+
+QStringList viewStatements(const QString& engineName)
+{
+    QStringList out;
+
+    out << QStringLiteral("CREATE VIEW vCustomerOut AS SELECT %1 FROM tSellOut").arg(sellOutColumns().join(", "));
+    if (engineName == kSqlite)
+        customerOutTriggers(out);
+
+    out << QStringLiteral("CREATE VIEW vProduct AS "
+                          "SELECT fID, fCode, fName, fSpec, fColor, fUnitsName, fTypeCode FROM tProduct");
+    out << QStringLiteral("CREATE VIEW vCustomer AS SELECT fID, fCode, fAreaCode, fName FROM tcustomer");
+    out << QStringLiteral("CREATE VIEW vSOWorking AS SELECT fID, fNO, fCustomerID, fDate, fShipDate FROM tSellOrder "
+                          "WHERE COALESCE(fCancelFlag, FALSE) = FALSE AND COALESCE(fFinishFlag, FALSE) = FALSE");
+    out << QStringLiteral("CREATE VIEW VIEW_SHCH AS SELECT DISTINCT rtrim(fShch) AS FSHCH FROM tSellOut "
+                          "WHERE rtrim(fShch) <> ''");
+    out << QStringLiteral("CREATE VIEW view_scsj AS SELECT k.fbarcode, k.fboxno, k.fscpo, p.fCode AS fcode, "
+                          "p.fCode AS FCPCODE, p.fName AS FNAME, p.fSpec AS FSPEC, p.fUnitsName AS FUNITSNAME, "
+                          "p.fxs AS FXS, k.fnumer, k.fnumer AS fcurnum, k.fdate, k.fProductID "
+                          "FROM tPacking k LEFT JOIN tProduct p ON p.fID = k.fProductID");
+    out << QStringLiteral("CREATE VIEW view_yyfhd AS SELECT m.id AS ID, s.autoid AS AutoID, m.ccode AS cCode, "
+                          "m.ddate AS dDate, m.cwhcode AS cWhCode, m.ccuscode AS cCusCode, %1, "
+                          "s.cinvcode AS cInvCode, %2, %3, %4, s.inum AS iNum, s.iquantity AS iQuantity, "
+                          "m.bTransFlag AS bTransFlag "
+                          "FROM rdrecords s JOIN rdrecord m ON m.id = s.id")
+               .arg(customerColumn("fName", "fName"), productColumn("fName", "fcpmc"),
+                    productColumn("fSpec", "fspec"), productColumn("fUnitsName", "funitsname"));
+    out << QStringLiteral("CREATE VIEW view_rdrecord2 AS SELECT m.id AS ID, m.ccode AS cCode, m.ddate AS dDate, "
+                          "m.ccuscode AS cCusCode, m.cwhcode AS cWhCode, m.cmemo AS cMemo, m.ftag1 AS ftag1, "
+                          "m.bTransFlag AS bTransFlag, %1, %2, %3, %4, %5, %6 FROM rdrecord m")
+               .arg(customerColumn("fName", "fName"), customerColumn("fFullName", "fFullName"),
+                    customerColumn("fRelation", "fRelation"), customerColumn("fTel", "fTel"),
+                    customerColumn("fFax", "fFax"), customerColumn("fAddress", "fAddress"));
+    if (engineName == kSqlite)
+        out << QStringLiteral("CREATE TRIGGER view_rdrecord2_update INSTEAD OF UPDATE ON view_rdrecord2 BEGIN "
+                              "UPDATE rdrecord SET ftag1 = NEW.ftag1 WHERE id = OLD.ID; END");
+    return out;
+}
+
+QStringList viewAndResultNames()
+{
+    return {
+        // views
+        "vCustomerOut", "vProduct", "vCustomer", "vSOWorking", "VIEW_SHCH", "view_scsj", "view_yyfhd",
+        "view_rdrecord2", "FSHCH", "FCPCODE", "FUNITSNAME", "FXS", "fnumer", "fcurnum", "AutoID", "cCode", "dDate",
+        "cWhCode", "cCusCode", "cInvCode", "fcpmc", "iNum", "iQuantity", "cMemo",
+        // procedure results
+        "fkhname", "fqty", "funitprice", "fmoney", "fresid", "fmc", "ftkrq", "ftkno", "fBeginQty", "fInQty", "fyrqty",
+        "fOutQty", "fycqty", "fEndQty", "RETURN_VALUE",
+    };
+}
+
+} // namespace database::detail

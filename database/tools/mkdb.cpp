@@ -1,0 +1,146 @@
+// goods-mkdb: builds a new database with every object of the system.
+//   goods-mkdb <database-file> [--udl <condb.udl>]   new SQLite file, optionally with a data link to it
+//   goods-mkdb --udl <condb.udl>                     objects in the empty database an existing link names
+
+#include "Connection.h"
+#include "DataLink.h"
+#include "Database.h"
+#include "Errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <QTextStream>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+int usage()
+{
+    err() << "usage: goods-mkdb <database-file> [--udl <condb.udl>]\n"
+             "       goods-mkdb --udl <existing condb.udl>\n";
+    err().flush();
+    return 2;
+}
+
+int fail(const QString& message)
+{
+    err() << "goods-mkdb: " << message << '\n';
+    err().flush();
+    return 1;
+}
+
+QString linkText(const QString& dataSource)
+{
+    return QStringLiteral("[oledb]\r\n"
+                          "; Everything after this line is an OLE DB initstring\r\n"
+                          "Provider=SQLite;Data Source=%1\r\n")
+        .arg(dataSource);
+}
+
+// The data-link file is UTF-16LE with a byte-order mark, as the usual tools write it.
+bool writeLink(const QString& udlPath, const QString& databasePath, QString& error)
+{
+    const QDir folder = QFileInfo(udlPath).absoluteDir();
+    QString source = folder.relativeFilePath(QFileInfo(databasePath).absoluteFilePath());
+    if (source.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(source))
+        source = QFileInfo(databasePath).absoluteFilePath();
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(linkText(QDir::toNativeSeparators(source)));
+    QFile file(udlPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int createFile(const QString& databasePath, const QString& udlPath)
+{
+    const QFileInfo info(databasePath);
+    if (info.exists())
+        return fail(QStringLiteral("%1 already exists; it is left as it is").arg(databasePath));
+    if (!info.absoluteDir().exists())
+        return fail(QStringLiteral("folder %1 does not exist").arg(info.absolutePath()));
+
+    // The engine opens existing files only, so that a mistyped path never yields an empty database.
+    QFile created(info.absoluteFilePath());
+    if (!created.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot create %1: %2").arg(databasePath, created.errorString()));
+    created.close();
+
+    try {
+        db::Connection c;
+        c.open(db::DataLink::parse(linkText(info.absoluteFilePath())));
+        database::createObjects(c);
+        c.close();
+    } catch (const db::Exception& e) {
+        QFile::remove(info.absoluteFilePath());
+        return fail(e.message());
+    }
+    out() << "created " << info.absoluteFilePath() << '\n';
+
+    if (!udlPath.isEmpty()) {
+        QString error;
+        if (!writeLink(udlPath, info.absoluteFilePath(), error))
+            return fail(QStringLiteral("cannot write %1: %2").arg(udlPath, error));
+        out() << "wrote " << QFileInfo(udlPath).absoluteFilePath() << '\n';
+    }
+    out().flush();
+    return 0;
+}
+
+int createInLinkedDatabase(const QString& udlPath)
+{
+    try {
+        db::Connection c;
+        c.open(db::DataLink::load(udlPath));
+        QSqlDatabase handle = c.database();
+        if (c.engine().hasRelation(handle, QStringLiteral("tuser")))
+            return fail(QStringLiteral("the database named by %1 already holds the objects").arg(udlPath));
+        database::createObjects(c);
+        c.close();
+    } catch (const db::Exception& e) {
+        return fail(e.message());
+    }
+    out() << "created the objects in the database named by " << udlPath << '\n';
+    out().flush();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+
+    QString udl;
+    const qsizetype at = args.indexOf(QStringLiteral("--udl"));
+    if (at >= 0) {
+        if (at + 1 >= args.size())
+            return usage();
+        udl = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    if (args.size() > 1 || (args.isEmpty() && udl.isEmpty()))
+        return usage();
+    if (!args.isEmpty() && args.first().startsWith(QLatin1String("--")))
+        return usage();
+
+    database::registerCatalog();
+    return args.isEmpty() ? createInLinkedDatabase(udl) : createFile(args.first(), udl);
+}

@@ -1,0 +1,180 @@
+#include "DatabaseTest.h"
+
+#include <QLocale>
+#include <QMap>
+
+namespace {
+
+// The ten criteria by name, passed in the order the report windows pass them; the status is
+// "1" and every other criterion empty unless given.
+struct Criteria {
+    QMap<QString, QString> given;
+
+    QVariantList args() const
+    {
+        QVariantList out;
+        for (const char* name : {"ddh", "tag1", "fKH", "fshch", "fcpcode", "fcpname", "fspec", "fywy", "startday",
+                                 "Endday"})
+            out << given.value(QLatin1String(name), qstrcmp(name, "tag1") == 0 ? QStringLiteral("1") : QString());
+        return out;
+    }
+};
+
+// Four notes over three days and two customers, with products whose codes, names and
+// sizes (fSpec) hold the pattern characters % and _ and a quote.
+class DeliveryReportTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        const int k1 = addCustomer(QStringLiteral("C001"), QStringLiteral("客户一"));
+        const int k2 = addCustomer(QStringLiteral("C002 "), QStringLiteral("客户二"));
+        p1 = addProduct(QStringLiteral("AB-01"), QStringLiteral("螺丝"), QStringLiteral("M6"));
+        p2 = addProduct(QStringLiteral("AB%02"), QStringLiteral("100%纯棉"), QStringLiteral("x_y"));
+        p3 = addProduct(QStringLiteral("XY-03"), QStringLiteral("O'Brien"), QStringLiteral("10'"));
+
+        addNote({1, "N1", k1, at(2024, 3, 1, 10), "PO-100", "张三", "粤A123", true, false});
+        addNote({2, "N2", k2, at(2024, 3, 2, 0, 0, 0), "PO-200", "李四", "粤B456", false, false});
+        addNote({3, "N3", k1, at(2024, 3, 3, 23, 59, 59), "PO-1%0", "张三", "", true, true});
+        addNote({4, "N4", k2, at(2024, 2, 28, 12), "X_Y", "王五", "粤A123 ", false, false});
+        addLine(1, p1, 2, 1.5, 3);
+        addLine(1, p2, 1, 10, 10);
+        addLine(2, p3, 3, 2, 6);
+        addLine(3, p1, 1, 1.5, 1.5);
+        addLine(4, p2, 5, 2, 10);
+    }
+
+    // "note/product code" of each row, in the order the procedure returns them.
+    QStringList details(const Criteria& c)
+    {
+        const Rows rows = openProc(QStringLiteral("RPT_CPFhmx"), c.args());
+        QStringList out;
+        for (int r = 0; r < rows.size(); ++r)
+            out << rows.at(r, "fNO").toString().trimmed() + u'/' + rows.at(r, "fcode").toString().trimmed();
+        return out;
+    }
+
+    int p1 = 0, p2 = 0, p3 = 0;
+};
+
+TEST_F(DeliveryReportTest, DetailsReturnTheColumnsOfEveryLine)
+{
+    const Rows rows = openProc(QStringLiteral("RPT_CPFhmx"), Criteria{{{"tag1", "2"}}}.args());
+    const QStringList expected = {"fNO",    "fkhname",    "fHandWorkNO", "fDate",       "fseller",     "fShch",
+                                  "fname",  "fspec",      "fcolor",      "funitsname",  "fqty",        "funitprice",
+                                  "fmoney", "fRemarks",   "fMaker",      "fCancelFlag", "fSubmitUser", "fSubmitDate",
+                                  "fSubmitFlag", "fcode", "fID"};
+    ASSERT_EQ(rows.columns.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(rows.columns.at(i).toLower(), expected.at(i).toLower());
+
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0, "fkhname").toString(), QStringLiteral("客户一"));
+    EXPECT_EQ(rows.at(0, "fHandWorkNO").toString(), QStringLiteral("PO-100"));
+    EXPECT_EQ(rows.at(0, "fDate").toDateTime(), at(2024, 3, 1, 10));
+    EXPECT_EQ(rows.at(0, "fname").toString(), QStringLiteral("螺丝"));
+    EXPECT_EQ(rows.at(0, "fspec").toString(), QStringLiteral("M6"));
+    EXPECT_EQ(rows.at(0, "fcolor").toString(), QStringLiteral("螺丝色"));
+    EXPECT_EQ(rows.at(0, "funitsname").toString(), QStringLiteral("个"));
+    EXPECT_DOUBLE_EQ(rows.at(0, "fqty").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(rows.at(0, "funitprice").toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(rows.at(0, "fmoney").toDouble(), 3.0);
+    EXPECT_TRUE(rows.at(0, "fSubmitFlag").toBool());
+    EXPECT_FALSE(rows.at(0, "fCancelFlag").toBool());
+    EXPECT_EQ(rows.at(0, "fID").toInt(), 1);
+    EXPECT_EQ(rows.at(1, "fname").toString(), QStringLiteral("100%纯棉"));
+}
+
+TEST_F(DeliveryReportTest, DetailsFilterByEachCriterion)
+{
+    const QString march2 = QLocale::system().toString(QDate(2024, 3, 2), QLocale::ShortFormat);
+    const QStringList all = {"N4/AB%02", "N1/AB-01", "N1/AB%02", "N2/XY-03", "N3/AB-01"};
+    const struct {
+        const char* what;
+        Criteria criteria;
+        QStringList expected;
+    } cases[] = {
+        {"nothing given", {}, all},
+        {"blanks are no filter",
+         {{{"ddh", " "}, {"fKH", " "}, {"fshch", " "}, {"fcpcode", " "}, {"fcpname", " "}, {"fspec", " "},
+           {"fywy", " "}, {"startday", " "}, {"Endday", " "}}},
+         all},
+        {"unknown status is all", {{{"tag1", "x"}}}, all},
+        {"signed back, not voided", {{{"tag1", "2"}}}, {"N1/AB-01", "N1/AB%02"}},
+        {"not signed back", {{{"tag1", "3"}}}, {"N4/AB%02", "N2/XY-03"}},
+        {"voided", {{{"tag1", "4"}}}, {"N3/AB-01"}},
+        {"customer code", {{{"fKH", "C001"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
+        {"stored code with trailing blank", {{{"fKH", "C002"}}}, {"N4/AB%02", "N2/XY-03"}},
+        {"customer code is not a prefix", {{{"fKH", "C00"}}}, {}},
+        {"vehicle", {{{"fshch", "粤A123"}}}, {"N4/AB%02", "N1/AB-01", "N1/AB%02"}},
+        {"product code begins with", {{{"fcpcode", "AB"}}}, {"N4/AB%02", "N1/AB-01", "N1/AB%02", "N3/AB-01"}},
+        {"product code is not searched inside", {{{"fcpcode", "B"}}}, {}},
+        {"% in a code is literal", {{{"fcpcode", "AB%"}}}, {"N4/AB%02", "N1/AB%02"}},
+        {"product name contains", {{{"fcpname", "纯棉"}}}, {"N4/AB%02", "N1/AB%02"}},
+        {"% alone is literal", {{{"fcpname", "%"}}}, {"N4/AB%02", "N1/AB%02"}},
+        {"quote is literal", {{{"fcpname", "'"}}}, {"N2/XY-03"}},
+        {"_ is literal", {{{"fspec", "_"}}}, {"N4/AB%02", "N1/AB%02"}},
+        {"spec with quote", {{{"fspec", "10'"}}}, {"N2/XY-03"}},
+        {"salesman", {{{"fywy", "张三"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
+        {"salesman must be whole", {{{"fywy", "张"}}}, {}},
+        {"order number contains", {{{"ddh", "PO-1"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
+        {"order number with %", {{{"ddh", "1%"}}}, {"N3/AB-01"}},
+        {"order number with _", {{{"ddh", "X_"}}}, {"N4/AB%02"}},
+        {"day starting at midnight", {{{"startday", "2024-03-02"}, {"Endday", "2024-03-02"}}}, {"N2/XY-03"}},
+        {"last second of the end day", {{{"startday", "2024/3/3"}, {"Endday", "2024/3/3"}}}, {"N3/AB-01"}},
+        {"both ends included", {{{"startday", "2024-03-01"}, {"Endday", "2024.3.2"}}}, {"N1/AB-01", "N1/AB%02", "N2/XY-03"}},
+        {"workstation short dates", {{{"startday", march2}, {"Endday", march2}}}, {"N2/XY-03"}},
+        {"unreadable start sets no bound", {{{"startday", "?"}, {"Endday", "2024-03-01"}}}, {"N4/AB%02", "N1/AB-01", "N1/AB%02"}},
+        {"start only", {{{"startday", "2024-03-03"}}}, {"N3/AB-01"}},
+        {"criteria combine", {{{"tag1", "2"}, {"fKH", "C001"}, {"fcpcode", "AB-"}}}, {"N1/AB-01"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(details(c.criteria), c.expected) << c.what;
+}
+
+TEST_F(DeliveryReportTest, TotalsSumPerCustomerAndProduct)
+{
+    const int p4 = addProduct(QStringLiteral("Z-04"), QStringLiteral("赠品"));
+    const int k3 = addCustomer(QStringLiteral("C003"), QStringLiteral("客户三"));
+    addNote({5, "N5", k3, at(2024, 3, 4), "", "", "", true, false});
+    addLine(5, p4, 0, 0, 0);
+    addLine(5, p1, 3, 3.3333, 10);
+
+    const Rows rows = openProc(QStringLiteral("RPT_CPshtj"), Criteria{}.args());
+    const QStringList columns = {"fresid", "客户名称", "品名", "规格", "颜色", "单位", "数量", "单价", "金额"};
+    ASSERT_EQ(rows.columns.size(), columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(rows.columns.at(i).toLower(), columns.at(i));
+
+    QMap<QString, QList<double>> byKey; // customer/product name -> quantity, price, amount
+    for (int r = 0; r < rows.size(); ++r)
+        byKey[rows.at(r, "客户名称").toString() + u'/' + rows.at(r, "品名").toString()] = {
+            rows.at(r, "数量").toDouble(), rows.at(r, "单价").toDouble(), rows.at(r, "金额").toDouble()};
+    const QMap<QString, QList<double>> expected = {
+        {"客户一/螺丝", {3, 1.5, 4.5}},        {"客户一/100%纯棉", {1, 10, 10}},
+        {"客户二/O'Brien", {3, 2, 6}},         {"客户二/100%纯棉", {5, 2, 10}},
+        {"客户三/赠品", {0, 0, 0}},            {"客户三/螺丝", {3, 3.3333, 10}},
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        ASSERT_TRUE(byKey.contains(it.key())) << it.key().toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(byKey[it.key()][i], it.value()[i], 1e-9) << it.key().toStdString() << " column " << i;
+    }
+    EXPECT_GT(rows.at(0, "fresid").toInt(), 0);
+}
+
+TEST_F(DeliveryReportTest, TotalsApplyTheSameCriteria)
+{
+    const Criteria c{{{"tag1", "2"}, {"startday", "2024-03-01"}, {"Endday", "2024-03-01"}}};
+    const Rows rows = openProc(QStringLiteral("RPT_CPshtj"), c.args());
+    ASSERT_EQ(rows.size(), 2);
+    QStringList names = rows.texts("品名");
+    names.sort();
+    EXPECT_EQ(names, QStringList({"100%纯棉", "螺丝"}));
+    double quantity = 0;
+    for (int r = 0; r < rows.size(); ++r)
+        quantity += rows.at(r, "数量").toDouble();
+    EXPECT_DOUBLE_EQ(quantity, 3.0);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "DatabaseTest.h"
+
+#include "DataLink.h"
+#include "database/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct MkdbRun {
+    int exitCode = -1;
+    QString output;
+};
+
+MkdbRun mkdb(const QStringList& args)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(GOODS_MKDB));
+    p.setArguments(args);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+int userCount(const QString& udl)
+{
+    db::Connection c;
+    c.setConnectionString(QStringLiteral("File name=") + udl);
+    c.open();
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM tuser WHERE fcode = '001'")).toInt();
+}
+
+TEST(MkdbTest, BuildsANewFileAndALinkToIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data/goods.db"));
+    const QString udl = dir.filePath(QStringLiteral("condb.udl"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("data")));
+
+    const MkdbRun run = mkdb({file, QStringLiteral("--udl"), udl});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    QFile link(udl);
+    ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+    const QByteArray bytes = link.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xff\xfe"));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                            (bytes.size() - 2) / 2);
+    EXPECT_EQ(text, QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                                   "Provider=SQLite;Data Source=data/goods.db\r\n"));
+    EXPECT_EQ(userCount(udl), 1);
+}
+
+TEST(MkdbTest, LinkOutsideTheDatabaseFolderNamesTheFileInFull)
+{
+    QTemporaryDir dbDir;
+    QTemporaryDir udlDir;
+    const QString file = dbDir.filePath(QStringLiteral("goods.db"));
+    const QString udl = udlDir.filePath(QStringLiteral("condb.udl"));
+    ASSERT_EQ(mkdb({file, QStringLiteral("--udl"), udl}).exitCode, 0);
+    EXPECT_EQ(db::DataLink::load(udl).value(QStringLiteral("Data Source")), QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(userCount(udl), 1);
+}
+
+TEST(MkdbTest, RefusesToOverwriteAnExistingFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("goods.db"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const MkdbRun run = mkdb({file});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("already exists"))) << run.output.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+
+    EXPECT_EQ(mkdb({}).exitCode, 2);
+    EXPECT_EQ(mkdb({file, QStringLiteral("--udl")}).exitCode, 2);
+}
+
+// On the engine under test: the objects go into the empty database an existing link names, once.
+TEST(MkdbTest, CreatesTheObjectsInTheDatabaseALinkNames)
+{
+    testsupport::TestDatabase empty(false);
+    const MkdbRun first = mkdb({QStringLiteral("--udl"), empty.udlPath()});
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_EQ(userCount(empty.udlPath()), 1);
+
+    const MkdbRun second = mkdb({QStringLiteral("--udl"), empty.udlPath()});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(userCount(empty.udlPath()), 1);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "DatabaseTest.h"
+
+#include <QLocale>
+
+namespace {
+
+using StockReportTest = DatabaseTest;
+
+// Three returned barcodes in two boxes from two production orders.
+class ReturnDetailsTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        const int fridge = addProduct(QStringLiteral("CP01"), QStringLiteral("冰箱"), {}, 2);
+        const int aircon = addProduct(QStringLiteral("CP02"), QStringLiteral("空调"), {}, 1);
+        const int k1 = addCustomer(QStringLiteral("K1"), QStringLiteral("甲公司"));
+        const int k2 = addCustomer(QStringLiteral("K2"), QStringLiteral("乙公司"));
+        const auto pack = [&](const char* barcode, const char* box, const char* order, int product) {
+            con->execute(QStringLiteral("INSERT INTO tPacking (fbarcode, fboxno, fscpo, fProductID, fnumer, fdate) "
+                                        "VALUES (:b, :x, :o, :p, 1, :d)"),
+                         {{"b", barcode}, {"x", box}, {"o", order}, {"p", product}, {"d", at(2024, 1, 5, 8)}});
+        };
+        pack("B001", "X1", "SC01", fridge);
+        pack("B002", "X1", "SC01", fridge);
+        pack("B003", "X2", "SC02", aircon);
+        const auto back = [&](const char* no, const QDateTime& day, const char* barcode, int customer,
+                              const char* remarks) {
+            con->execute(QStringLiteral("INSERT INTO tStockReturn (ftkno, ftkrq, fbarcode, fCustomerID, fqty, fRemarks) "
+                                        "VALUES (:n, :d, :b, :c, 1, :r)"),
+                         {{"n", no}, {"d", day}, {"b", barcode}, {"c", customer}, {"r", remarks}});
+        };
+        back("TK01", at(2024, 3, 1, 9), "B001", k1, "");
+        back("TK01", at(2024, 3, 1, 9), "B002", k1, "");
+        back("TK02", at(2024, 3, 5, 16), "B003", k2, "破损");
+    }
+
+    // tag1, fKH, fscpo, fpm, fxm, ftm, startday, Endday
+    QStringList barcodes(const QStringList& args)
+    {
+        return openProc(QStringLiteral("RPT_tmtkmx"), QVariantList(args.begin(), args.end())).texts("FBARCODE");
+    }
+};
+
+TEST_F(ReturnDetailsTest, ReturnsTheColumnsOfTheReturnedBarcodes)
+{
+    const Rows rows = openProc(QStringLiteral("RPT_tmtkmx"), {"1", "", "", "", "", "", "", ""});
+    const QStringList expected = {"fscpo", "fBoxno", "FBARCODE", "fdate", "fmc",   "ftkrq",
+                                  "fRemarks", "ftkno", "FCPCODE", "FNAME", "FXS", "fqty"};
+    ASSERT_EQ(rows.columns.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(rows.columns.at(i).toLower(), expected.at(i).toLower());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(2, "fscpo").toString(), QStringLiteral("SC02"));
+    EXPECT_EQ(rows.at(2, "fBoxno").toString(), QStringLiteral("X2"));
+    EXPECT_EQ(rows.at(2, "fdate").toDateTime(), at(2024, 1, 5, 8));
+    EXPECT_EQ(rows.at(2, "fmc").toString(), QStringLiteral("乙公司"));
+    EXPECT_EQ(rows.at(2, "ftkrq").toDateTime(), at(2024, 3, 5, 16));
+    EXPECT_EQ(rows.at(2, "fRemarks").toString(), QStringLiteral("破损"));
+    EXPECT_EQ(rows.at(2, "ftkno").toString(), QStringLiteral("TK02"));
+    EXPECT_EQ(rows.at(2, "FCPCODE").toString(), QStringLiteral("CP02"));
+    EXPECT_EQ(rows.at(2, "FNAME").toString(), QStringLiteral("空调"));
+    EXPECT_DOUBLE_EQ(rows.at(2, "FXS").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(rows.at(2, "fqty").toDouble(), 1.0);
+}
+
+TEST_F(ReturnDetailsTest, SelectsByCriteriaOrByOneBoxOrOneBarcode)
+{
+    const QStringList all = {"B001", "B002", "B003"};
+    const struct {
+        const char* what;
+        QStringList args;
+        QStringList expected;
+    } cases[] = {
+        {"no criteria", {"1", "", "", "", "", "", "", ""}, all},
+        {"blank criteria", {"1", " ", " ", " ", " ", " ", " ", " "}, all},
+        {"customer name", {"1", "甲", "", "", "", "", "", ""}, {"B001", "B002"}},
+        {"production order", {"1", "", "SC02", "", "", "", "", ""}, {"B003"}},
+        {"product name", {"1", "", "", "空调", "", "", "", ""}, {"B003"}},
+        {"box code", {"1", "", "", "", "X1", "", "", ""}, {"B001", "B002"}},
+        {"barcode", {"1", "", "", "", "", "B003", "", ""}, {"B003"}},
+        {"return day, both ends", {"1", "", "", "", "", "", "2024-03-05", "2024-03-05"}, {"B003"}},
+        {"days without returns", {"1", "", "", "", "", "", "2024-03-02", "2024-03-04"}, {}},
+        {"one box, other criteria ignored", {"2", "乙", "SC02", "空调", "X1", "B003", "2030-1-1", "2030-1-1"},
+         {"B001", "B002"}},
+        {"one box is the whole code", {"2", "", "", "", "X", "", "", ""}, {}},
+        {"one barcode, other criteria ignored", {"3", "甲", "SC01", "冰箱", "X1", "B003", "2030-1-1", "2030-1-1"},
+         {"B003"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(barcodes(c.args), c.expected) << c.what;
+}
+
+TEST_F(StockReportTest, OpeningPeriodAndClosingQuantitiesPerProductOfTheWarehouse)
+{
+    const int bolt = addProduct(QStringLiteral("P1"), QStringLiteral("螺栓"));
+    const int nut = addProduct(QStringLiteral("P2"), QStringLiteral("螺母"));
+    const int washer = addProduct(QStringLiteral("P3"), QStringLiteral("垫圈"));
+    const int elsewhere = addProduct(QStringLiteral("P4"), QStringLiteral("别处"));
+    con->execute("INSERT INTO tStoragetotal (fStorageID, fProductID, fCurQty) VALUES (1, :a, 11), (1, :b, 0)",
+                 {{"a", bolt}, {"b", washer}});
+    const auto move = [&](int product, const QDateTime& when, int type, double qty, int storage = 1) {
+        con->execute("INSERT INTO tStorageIO (fStorageID, fProductID, fDate, fIOType, fQty) VALUES (:s, :p, :d, :t, :q)",
+                     {{"s", storage}, {"p", product}, {"d", when}, {"t", type}, {"q", qty}});
+    };
+    move(bolt, at(2024, 1, 10), 1, 10);
+    move(bolt, at(2024, 1, 20), 3, 4);
+    move(bolt, at(2024, 2, 1, 0, 0, 0), 1, 5);
+    move(bolt, at(2024, 2, 10), 2, 3);
+    move(bolt, at(2024, 2, 15), 3, 2);
+    move(bolt, at(2024, 2, 29, 23, 59, 59), 4, 1);
+    move(bolt, at(2024, 3, 1, 0, 0, 0), 1, 100);
+    move(nut, at(2024, 2, 3), 1, 7.5);
+    move(elsewhere, at(2024, 2, 3), 1, 9, 2);
+
+    const QLocale local = QLocale::system();
+    const Rows rows = openProc(QStringLiteral("pTotalStorageIO;1"),
+                               {1, local.toString(QDate(2024, 2, 1), QLocale::ShortFormat),
+                                local.toString(QDate(2024, 2, 29), QLocale::ShortFormat)});
+    const QStringList columns = {"fProductID", "fBeginQty", "fInQty", "fyrqty", "fOutQty", "fycqty", "fEndQty"};
+    ASSERT_EQ(rows.columns.size(), columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(rows.columns.at(i).toLower(), columns.at(i).toLower());
+
+    const struct {
+        int product;
+        QList<double> quantities; // begin, in, moved in, out, moved out, end
+    } expected[] = {
+        {bolt, {6, 5, 3, 2, 1, 11}},
+        {nut, {0, 7.5, 0, 0, 0, 7.5}},
+        {washer, {0, 0, 0, 0, 0, 0}},
+    };
+    ASSERT_EQ(rows.size(), 3);
+    for (int r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(rows.at(r, "fProductID").toInt(), expected[r].product);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_DOUBLE_EQ(rows.at(r, columns.at(i + 1)).toDouble(), expected[r].quantities.at(i))
+                << "product " << r << " " << columns.at(i + 1).toStdString();
+    }
+
+    // Dates may also come as date-times.
+    const Rows again = openProc(QStringLiteral("pTotalStorageIO"), {1, at(2024, 2, 1), at(2024, 2, 29)});
+    ASSERT_EQ(again.size(), 3);
+    EXPECT_DOUBLE_EQ(again.at(0, "fEndQty").toDouble(), 11.0);
+}
+
+} // namespace
