@@ -1,0 +1,261 @@
+#include "TestDatabase.h"
+
+#include "DataLink.h"
+#include "Errors.h"
+#include "database/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <atomic>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+const QString dbFileName = QStringLiteral("goods.db");
+const QString udlFileName = QStringLiteral("condb.udl");
+
+QString envOr(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString udlText(const QString& properties)
+{
+    return QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n")
+        + properties + QStringLiteral("\r\n");
+}
+
+db::DataLink linkOf(const QString& properties)
+{
+    return db::DataLink::parse(udlText(properties));
+}
+
+QString pgProperties(const QString& database)
+{
+    QString text = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4")
+                       .arg(envOr("GOODS_TEST_PG_HOST", QStringLiteral("/var/run/postgresql")),
+                            envOr("GOODS_TEST_PG_PORT", QStringLiteral("5432")), database,
+                            envOr("GOODS_TEST_PG_USER", QStringLiteral("postgres")));
+    const QString password = qEnvironmentVariable("GOODS_TEST_PG_PASSWORD");
+    if (!password.isEmpty())
+        text += QStringLiteral(";Password=") + password;
+    return text;
+}
+
+[[noreturn]] void fail(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+// Statements that PostgreSQL refuses inside a transaction or as a prepared statement
+// (CREATE/DROP DATABASE) go straight through the driver on a connection to "postgres".
+void adminExec(const QStringList& statements)
+{
+    db::Connection admin;
+    admin.open(linkOf(pgProperties(QStringLiteral("postgres"))));
+    {
+        QSqlQuery query(admin.database());
+        query.exec(QStringLiteral("SET client_min_messages = warning")); // no notice for IF EXISTS
+        for (const QString& sql : statements) {
+            if (!query.exec(sql))
+                fail(sql + QStringLiteral(": ") + query.lastError().text());
+        }
+    }
+    admin.close();
+}
+
+QString uniqueName(const char* prefix)
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("%1_%2_%3")
+        .arg(QLatin1String(prefix))
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
+}
+
+void createEmptyFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
+}
+
+void buildObjects(const db::DataLink& link)
+{
+    db::Connection connection;
+    connection.open(link);
+    database::createObjects(connection);
+    connection.close();
+}
+
+// The objects are built once per process into a template that every later database copies.
+// The first database of a process builds its own objects instead: ctest runs each test in a
+// process of its own, where a template would only cost one more copy.
+struct Templates {
+    bool firstBuilt = false;
+    std::unique_ptr<QTemporaryDir> sqliteDir;
+    QString pgName;
+};
+
+Templates& templates()
+{
+    static Templates instance;
+    return instance;
+}
+
+QString sqliteTemplate()
+{
+    Templates& t = templates();
+    if (!t.sqliteDir) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            fail(QStringLiteral("cannot create a temporary folder: ") + dir->errorString());
+        const QString path = dir->filePath(dbFileName);
+        createEmptyFile(path);
+        buildObjects(linkOf(QStringLiteral("Provider=SQLite;Data Source=") + path));
+        t.sqliteDir = std::move(dir);
+    }
+    return t.sqliteDir->filePath(dbFileName);
+}
+
+QString pgTemplate()
+{
+    Templates& t = templates();
+    if (t.pgName.isEmpty()) {
+        const QString name = QStringLiteral("goods_tpl_%1").arg(QCoreApplication::applicationPid());
+        adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name),
+                   QStringLiteral("CREATE DATABASE %1").arg(name)});
+        try {
+            buildObjects(linkOf(pgProperties(name)));
+        } catch (...) {
+            adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)});
+            throw;
+        }
+        t.pgName = name;
+    }
+    return t.pgName;
+}
+
+} // namespace
+
+bool onPostgres()
+{
+    return qEnvironmentVariable("GOODS_TEST_ENGINE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
+void writeDataLink(const QString& path, const QString& properties)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : udlText(properties)) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+TestDatabase::TestDatabase(bool withObjects)
+{
+    if (!dir_.isValid())
+        fail(QStringLiteral("cannot create a temporary folder: ") + dir_.errorString());
+
+    Templates& t = templates();
+    const bool direct = withObjects && !t.firstBuilt;
+
+    if (onPostgres()) {
+        const QString name = uniqueName("goods_t");
+        QString create = QStringLiteral("CREATE DATABASE %1").arg(name);
+        if (withObjects && !direct)
+            create += QStringLiteral(" TEMPLATE ") + pgTemplate();
+        adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), create});
+        pgName_ = name;
+        writeDataLink(udlPath(), pgProperties(name));
+    } else {
+        const QString path = dir_.filePath(dbFileName);
+        if (withObjects && !direct) {
+            if (!QFile::copy(sqliteTemplate(), path))
+                fail(QStringLiteral("cannot copy the template database to ") + path);
+        } else {
+            createEmptyFile(path);
+        }
+        writeDataLink(udlPath(), QStringLiteral("Provider=SQLite;Data Source=") + dbFileName);
+    }
+
+    if (direct) {
+        try {
+            db::Connection connection;
+            connection.setConnectionString(connectionString());
+            connection.open();
+            database::createObjects(connection);
+            connection.close();
+        } catch (...) {
+            dropDatabase();
+            throw;
+        }
+        t.firstBuilt = true;
+    }
+}
+
+void TestDatabase::dropDatabase()
+{
+    if (pgName_.isEmpty())
+        return;
+    try {
+        adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_)});
+    } catch (const std::exception& e) {
+        qWarning("cannot drop the test database %s: %s", qPrintable(pgName_), e.what());
+    }
+    pgName_.clear();
+}
+
+TestDatabase::~TestDatabase()
+{
+    dropDatabase();
+}
+
+QString TestDatabase::folder() const
+{
+    return dir_.path();
+}
+
+QString TestDatabase::udlPath() const
+{
+    return dir_.filePath(udlFileName);
+}
+
+QString TestDatabase::connectionString() const
+{
+    return QStringLiteral("File name=") + udlPath();
+}
+
+std::unique_ptr<db::Connection> TestDatabase::connect() const
+{
+    auto connection = std::make_unique<db::Connection>();
+    connection->setConnectionString(connectionString());
+    connection->open();
+    return connection;
+}
+
+void releaseTemplates()
+{
+    Templates& t = templates();
+    t.sqliteDir.reset();
+    if (!t.pgName.isEmpty()) {
+        try {
+            adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(t.pgName)});
+        } catch (const std::exception& e) {
+            qWarning("cannot drop the template database %s: %s", qPrintable(t.pgName), e.what());
+        }
+        t.pgName.clear();
+    }
+}
+
+} // namespace testsupport
