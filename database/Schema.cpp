@@ -185,8 +185,8 @@ QList<TableDef> tables()
         TableDef t;
         t.name = "tUnits";
         t.columns = {identity("fID"), notNull(text("fName", 10)), text("fNotes", 200)};
-        // Products name their unit, so a name must stand for one unit.
-        t.indexes = {index(t.name, {"fName"}, true)};
+        // Not unique: two units may bear the same name.
+        t.indexes = {index(t.name, {"fName"})};
         list << t;
     }
     {

@@ -178,7 +178,7 @@ TEST_F(SchemaTest, CodesThatTheWindowsCheckAreUnique)
         {"INSERT INTO tArea (fCode, fName) VALUES ('A01', 'x')", true},
         {"INSERT INTO tProductType (fCode, fName) VALUES ('T01', 'x')", true},
         {"INSERT INTO tcustomer (fCode, fName) VALUES ('C01', 'x')", true},
-        {"INSERT INTO tUnits (fName) VALUES ('台')", true},
+        {"INSERT INTO tUnits (fName) VALUES ('台')", false},
         {"INSERT INTO tProduct (fCode, fName) VALUES ('P01', 'x')", false},
         {"INSERT INTO tseller (fcode, fname) VALUES ('S01', 'x')", false},
     };
