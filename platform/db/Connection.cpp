@@ -161,6 +161,10 @@ QSqlQuery Connection::run(const QString& sqlText, const Params& params)
     }
     QSqlQuery q(db);
     engine_->setupQuery(q);
+    // The savepoint is released right after; a result still streaming from the server would be
+    // cut off by that, so the whole result is fetched at once.
+    if (guard)
+        q.setForwardOnly(false);
     const sql::Positional p = sql::toPositional(engine_->translate(sqlText));
     bool ok;
     if (p.names.isEmpty()) {

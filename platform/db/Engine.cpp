@@ -35,6 +35,42 @@ QString decimalText(double value, int scale)
     return QString::number(roundToScale(value, scale), 'f', qMax(scale, 0));
 }
 
+namespace {
+
+// The stored form "yyyy-MM-dd[ HH:mm:ss[.zzz]]", read without the general parser: reports read
+// it a million times.
+QDateTime parseStoredDateTime(const QString& s)
+{
+    const int n = int(s.size());
+    if (n != 10 && n != 19 && n != 23)
+        return {};
+    auto digits = [&](int from, int count, int& out) {
+        out = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!digits(0, 4, y) || s[4] != u'-' || !digits(5, 2, mo) || s[7] != u'-' || !digits(8, 2, d))
+        return {};
+    if (n >= 19 && (s[10] != u' ' || !digits(11, 2, h) || s[13] != u':' || !digits(14, 2, mi) || s[16] != u':'
+                    || !digits(17, 2, sec)))
+        return {};
+    if (n == 23 && (s[19] != u'.' || !digits(20, 3, ms)))
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QVariant Engine::fromDb(const QVariant& raw, const ColumnInfo& column) const
 {
     if (raw.isNull() || !raw.isValid())
@@ -60,6 +96,8 @@ QVariant Engine::fromDb(const QVariant& raw, const ColumnInfo& column) const
         if (raw.typeId() == QMetaType::QDate)
             return raw.toDate().startOfDay();
         const QString s = raw.toString().trimmed();
+        if (const QDateTime quick = parseStoredDateTime(s); quick.isValid())
+            return quick;
         for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
                               "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
             const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));

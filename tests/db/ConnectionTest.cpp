@@ -38,6 +38,22 @@ TEST_F(ConnectionTest, OneSharedTransactionPerConnection)
     EXPECT_EQ(count(QStringLiteral("tItem")), 1);
 }
 
+TEST_F(ConnectionTest, QueriesInsideATransactionReadEveryRow)
+{
+    con->beginTransaction();
+    for (const char* code : {"R1", "R2", "R3"})
+        addItem(QString::fromLatin1(code), QStringLiteral("r"));
+    QSqlQuery q = con->run(QStringLiteral("select fCode from tItem order by fCode"));
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    EXPECT_EQ(rows, 3);
+    auto s = query(QStringLiteral("select * from tItem"));
+    s->open();
+    EXPECT_EQ(s->recordCount(), 3);
+    con->commit();
+}
+
 TEST_F(ConnectionTest, FailedStatementLeavesTheTransactionUsable)
 {
     addItem(QStringLiteral("A"), QStringLiteral("a"));
