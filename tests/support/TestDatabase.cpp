@@ -181,7 +181,12 @@ TestDatabase::TestDatabase(bool withObjects)
     } else {
         const QString path = dir_.filePath(dbFileName);
         if (withObjects && !direct) {
-            if (!QFile::copy(sqliteTemplate(), path))
+            const QString source = sqliteTemplate();
+            if (!QFile::copy(source, path))
+                fail(QStringLiteral("cannot copy the template database to ") + path);
+            // Rows still in the write-ahead log belong to the copy as well.
+            const QString wal = QStringLiteral("-wal");
+            if (QFile::exists(source + wal) && !QFile::copy(source + wal, path + wal))
                 fail(QStringLiteral("cannot copy the template database to ") + path);
         } else {
             createEmptyFile(path);
