@@ -26,7 +26,8 @@ Connection::Connection(QObject* parent)
 Connection::~Connection()
 {
     close();
-    for (DataSet* set : std::as_const(datasets_))
+    const auto sets = datasets_; // each one detaches itself
+    for (DataSet* set : sets)
         set->setConnection(nullptr);
 }
 

@@ -28,6 +28,19 @@ void DataSource::setDataSet(DataSet* set)
     emit dataChanged(nullptr);
 }
 
+DataSet* DataSource::dataSet() const
+{
+    return set_.data();
+}
+
+void DataSource::setAutoEdit(bool on)
+{
+    if (autoEdit_ == on)
+        return;
+    autoEdit_ = on;
+    emit stateChanged(); // controls recompute whether typing may start an edit
+}
+
 void DataSource::addEditor(QObject* control, std::function<void()> writeBack)
 {
     removeEditor(control);

@@ -18,11 +18,11 @@ public:
     ~DataSource() override;
 
     void setDataSet(DataSet* set);
-    DataSet* dataSet() const { return set_; }
+    DataSet* dataSet() const;
 
     // With AutoEdit off, typing into a control never starts an edit.
     bool autoEdit() const { return autoEdit_; }
-    void setAutoEdit(bool on) { autoEdit_ = on; }
+    void setAutoEdit(bool on);
 
     // A control registers the routine that writes its text into its field; the dataset runs every
     // such routine before it posts or leaves the row. Exceptions (a refused value) propagate.
