@@ -126,3 +126,17 @@ TEST_F(ConnectionTest, StoredProcedureParametersAndRows)
     EXPECT_DOUBLE_EQ(proc.field(QStringLiteral("fQty")).asFloat(), 2.0);
     EXPECT_THROW(proc.setProcedureName(QStringLiteral("pMissing")), db::DatabaseError);
 }
+
+TEST_F(ConnectionTest, DestroyedConnectionLeavesNoDatasetPointingAtIt)
+{
+    std::vector<std::unique_ptr<db::DataSet>> sets;
+    for (int i = 0; i < 5; ++i) {
+        sets.push_back(query(QStringLiteral("select * from tItem")));
+        sets.back()->open();
+    }
+    con.reset();
+    for (const auto& s : sets) {
+        EXPECT_EQ(s->connection(), nullptr);
+        EXPECT_FALSE(s->isActive());
+    }
+}
