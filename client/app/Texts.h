@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Texts that more than one window of the program shows.
+namespace texts {
+
+// The product's title: the application title, the main window's caption, the splash picture.
+inline const QString productTitle = QStringLiteral("送货单管理系统");
+
+// Questions and failure texts of the data windows.
+inline const QString confirmDelete = QStringLiteral("您确定要删除当前记录吗?");
+inline const QString confirmCancel = QStringLiteral("您确定要取消修改吗?");
+inline const QString askSaveChanges = QStringLiteral("是否保存当前的修改？");
+inline const QString saveFailed = QStringLiteral("存盘失败!");
+inline const QString deleteFailed = QStringLiteral("删除失败!");
+inline const QString errorCodeOpen = QStringLiteral(" (错误码:");
+
+} // namespace texts

@@ -1,0 +1,52 @@
+#include "Application.h"
+#include "DataModules.h"
+#include "Enter.h"
+#include "Globals.h"
+#include "Main.h"
+#include "Texts.h"
+#include "Welcome.h"
+#include "database/Database.h"
+
+#include <QPointer>
+#include <QScreen>
+
+int main(int argc, char* argv[])
+{
+    ui::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("goods"));
+    QApplication::setApplicationDisplayName(texts::productTitle);
+    // The main window ends the program through its exit question, not by being the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    database::registerCatalog();
+
+    welForm = new TwelForm;
+    welForm->show();
+    welForm->repaint();
+    QApplication::processEvents();
+
+    DM = new TDM(&app);
+    dmClient = new TdmClient(&app);
+
+    frmmain = new Tfrmmain;
+    Enter_F = new TEnter_F;
+
+    // Without a window manager (a bare X server) maximising does nothing; filling the screen does.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frmmain->setGeometry(screen->availableGeometry());
+    frmmain->showMaximized();
+    const int result = applicationTerminating() ? 0 : QApplication::exec();
+
+    welForm->hide();
+    welForm->close();
+
+    // Windows that are still open end with the program, before the data modules they use.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows << window;
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+    delete dmClient;
+    delete DM;
+    return result;
+}

@@ -1,0 +1,504 @@
+#include "CustomerOut.h"
+
+#include "ActionList.h"
+#include "DataGrid.h"
+#include "DbControls.h"
+#include "EnterMovesOn.h"
+#include "LookupCombo.h"
+#include "Messages.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "bills/LookupCustomerOut.h"
+#include "frames/CustomerFilter.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolBar>
+
+std::function<void(TfrmCustomerOut&)> TfrmCustomerOut::FindHook;
+std::function<void(TfrmCustomerOut&)> TfrmCustomerOut::ImportHook;
+
+namespace {
+
+const QString kCaption = QStringLiteral("送货单");
+const QString kMasterSql = QStringLiteral("Select * from vCustomerOut ");
+const QString kDetailSql = QStringLiteral("select * from tSellOutSub where fID=:fID");
+const QString kCustomerSql = QStringLiteral("Select fID,fCode,fName,faddress,ftel from tCustomer\norder by fname");
+const QString kStorageSql = QStringLiteral("select fId,fCode,fName from tStorage Order by fCode");
+const QString kSellOrderSql = QStringLiteral("Select fID,fNO,fCustomerID from vSOWorking");
+const QString kSellerSql = QStringLiteral("Select fcode,fname from tseller order by fcode");
+const QString kShchSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
+const QString kAccountSql = QStringLiteral("Select fPaySum,fRemain\nfrom tAccountC where fCustomerID=:CustomerID");
+
+const QString kOpenFailed = QStringLiteral("连接数据表失败!");
+const QString kNoCustomer = QStringLiteral("请指定客户！");
+const QString kNoDepot = QStringLiteral("请指定出货仓库！");
+const QString kTooManyLines = QStringLiteral("每张送货单最多开6条！");
+const QString kNoSellOrder = QStringLiteral("无此销售订单！");
+
+constexpr int kMaxLines = 6;
+constexpr int kBillType = 2;
+constexpr int kDefaultDepot = 31;
+
+void reread(db::DataSet* set)
+{
+    if (set->isActive())
+        set->requery();
+    else
+        set->open();
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+TfrmCustomerOut::TfrmCustomerOut(QWidget* owner) : TfrmBillBase(QStringLiteral("frmCustomerOut"), owner)
+{
+    setWindowTitle(kCaption);
+    resize(1024, 727);
+    // Enter in this window reaches the focused control (the lines grid moves on by itself).
+    if (auto* enter = findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
+        enter->setCheck([] { return false; });
+
+    db::Connection* connection = dmClient->adocnClothing;
+    auto dataSet = [&](const char* name, const QString& sql) {
+        auto* set = new db::DataSet(connection, this);
+        set->setObjectName(QLatin1String(name));
+        set->setSql(sql);
+        return set;
+    };
+    QCustomer = dataSet("QCustomer", kCustomerSql);
+    dsCustomer = new db::DataSource(QCustomer, this);
+    QStorage = dataSet("QStorage", kStorageSql);
+    dsStorage = new db::DataSource(QStorage, this);
+    QSellOrder = dataSet("QSellOrder", kSellOrderSql);
+    Qseller = dataSet("Qseller", kSellerSql);
+    dsSeller = new db::DataSource(Qseller, this);
+    QSHCH = dataSet("QSHCH", kShchSql);
+    dsSHCH = new db::DataSource(QSHCH, this);
+    QAccountC = dataSet("QAccountC", kAccountSql);
+    Qprint = dataSet("Qprint", QString());
+
+    QMaster->setObjectName(QStringLiteral("QMaster"));
+    QMaster->setSql(kMasterSql);
+    QMaster->addLookupField(QStringLiteral("sCustomerCode"), QCustomer, QStringLiteral("fCustomerID"),
+                            QStringLiteral("fID"), QStringLiteral("fCode"));
+    QMaster->addLookupField(QStringLiteral("sCustomerName"), QCustomer, QStringLiteral("fCustomerID"),
+                            QStringLiteral("fID"), QStringLiteral("fName"));
+    QMaster->addLookupField(QStringLiteral("Sadd"), QCustomer, QStringLiteral("fCustomerID"), QStringLiteral("fID"),
+                            QStringLiteral("faddress"));
+    QMaster->addLookupField(QStringLiteral("stel"), QCustomer, QStringLiteral("fCustomerID"), QStringLiteral("fID"),
+                            QStringLiteral("ftel"));
+    QMaster->addLookupField(QStringLiteral("sOutDepotName"), QStorage, QStringLiteral("fOutDepot"),
+                            QStringLiteral("fId"), QStringLiteral("fName"))
+        .displayLabel = QStringLiteral("出货仓库");
+    QMaster->addLookupField(QStringLiteral("sSONO"), QSellOrder, QStringLiteral("fSOID"), QStringLiteral("fID"),
+                            QStringLiteral("fNO"))
+        .displayLabel = QStringLiteral("销售单号");
+
+    QDetail->setObjectName(QStringLiteral("QDetail"));
+    QDetail->setSql(kDetailSql);
+    QDetail->addCalculatedField(QStringLiteral("rSumPrice"), db::FieldType::Float);
+    auto productLookup = [this](const char* name, const char* result) {
+        QDetail->addLookupField(QLatin1String(name), QProducts, QStringLiteral("fResID"), QStringLiteral("fID"),
+                                QLatin1String(result));
+    };
+    productLookup("sCode", "fCode");
+    productLookup("sName", "fName");
+    productLookup("sSpec", "fSpec");
+    productLookup("sColor", "fcolor");
+    productLookup("sUnitsName", "fUnitsName");
+    QDetail->beforeInsert = [this](db::DataSet&) { QDetailBeforeInsert(); };
+    QDetail->onCalcFields = [this](db::DataSet&) { QDetailCalcFields(); };
+
+    // The datasets that open with the window; a failure here means no window at all.
+    for (db::DataSet* set : {QProducts, QCustomer, QStorage, QSellOrder, QMaster, QDetail})
+        set->open();
+    bindFields();
+
+    buildHeader();
+    buildLines();
+    FormCreate();
+}
+
+TfrmCustomerOut::~TfrmCustomerOut() = default;
+
+void TfrmCustomerOut::bindFields()
+{
+    QMaster->field(QStringLiteral("fCustomerID")).onValidate = [this](db::Field&) { QMasterfCustomerIDValidate(); };
+    QMaster->field(QStringLiteral("fSOID")).onValidate = [this](db::Field&) { QMasterfSOIDValidate(); };
+
+    auto label = [this](const char* name, const QString& text, const QString& format = {}, bool visible = true) {
+        db::Field& f = QDetail->field(QLatin1String(name));
+        f.displayLabel = text;
+        f.displayFormat = format;
+        f.visible = visible;
+    };
+    label("fID", QString(), {}, false);
+    label("fResID", QString(), {}, false);
+    label("fQty", QStringLiteral("数量"));
+    label("fUnitPrice", QStringLiteral("单价"), QStringLiteral("0.00"));
+    label("fMoney", QStringLiteral("金额"), {}, false);
+    label("rSumPrice", QStringLiteral("金额"), QStringLiteral("0.00"));
+    label("fSOQty", QStringLiteral("用友数量"), {}, false);
+    label("fPrePrice", QStringLiteral("成本单价"), {}, false);
+    QDetail->field(QStringLiteral("fUnitPrice")).onChange = [this](db::Field&) { QDetailfUnitPriceChange(); };
+}
+
+void TfrmCustomerOut::buildHeader()
+{
+    lblBillCaption->setText(kCaption);
+    auto* top = static_cast<QGridLayout*>(pnlTop->layout());
+    auto* body = new QGridLayout;
+    body->setHorizontalSpacing(6);
+    body->setVerticalSpacing(6);
+    top->addLayout(body, 1, 0, 1, 3);
+
+    auto combo = [this](const char* name, const QString& field) {
+        auto* box = new ui::LookupCombo(pnlTop);
+        box->setObjectName(QLatin1String(name));
+        box->setDataSource(dsMaster, field);
+        return box;
+    };
+    auto edit = [this](const char* name, const QString& field, bool tabStop = true) {
+        auto* box = new ui::DbEdit(dsMaster, field, pnlTop);
+        box->setObjectName(QLatin1String(name));
+        if (!tabStop)
+            box->setFocusPolicy(Qt::ClickFocus);
+        return box;
+    };
+
+    wwDBLookupCombo2 = combo("wwDBLookupCombo2", QStringLiteral("fCustomerID"));
+    wwDBLookupCombo2->setLookupSource(dsCustomer);
+    wwDBLookupCombo2->setLookupField(QStringLiteral("fID"));
+    wwDBLookupCombo2->setDisplayField(QStringLiteral("fCode"));
+    wwDBLookupCombo2->setColumns({{QStringLiteral("fCode"), QStringLiteral("编码"), 90},
+                                  {QStringLiteral("fName"), QStringLiteral("名称"), 200}});
+    wwDBLookupCombo2->setListOnly(true);
+    wwDBLookupCombo2->setAllowClearKey(false);
+
+    wwDBLookupCombo3 = combo("wwDBLookupCombo3", QStringLiteral("fOutDepot"));
+    wwDBLookupCombo3->setLookupSource(dsStorage);
+    wwDBLookupCombo3->setLookupField(QStringLiteral("fId"));
+    wwDBLookupCombo3->setDisplayField(QStringLiteral("fName"));
+    wwDBLookupCombo3->setColumns({{QStringLiteral("fName"), QStringLiteral("仓库名称"), 150},
+                                  {QStringLiteral("fCode"), QStringLiteral("仓库编码"), 80}});
+    wwDBLookupCombo3->setListOnly(true);
+    wwDBLookupCombo3->setAllowClearKey(false);
+
+    DBLK_SELLER = combo("DBLK_SELLER", QStringLiteral("fsellercode"));
+    DBLK_SELLER->setLookupSource(dsSeller);
+    DBLK_SELLER->setLookupField(QStringLiteral("fname"));
+    DBLK_SELLER->setDisplayField(QStringLiteral("fname"));
+    DBLK_SELLER->setColumns({{QStringLiteral("fcode"), QStringLiteral("编号"), 60},
+                             {QStringLiteral("fname"), QStringLiteral("姓名"), 100}});
+    DBLK_SELLER->setShowTitles(false);
+    DBLK_SELLER->setListOnly(false);
+    DBLK_SELLER->setAutoDropDown(true);
+    DBLK_SELLER->setAllowClearKey(true);
+
+    wwDBRichEdit1 = new ui::DbMemo(dsMaster, QStringLiteral("fRemarks"), pnlTop);
+    wwDBRichEdit1->setObjectName(QStringLiteral("wwDBRichEdit1"));
+    wwDBRichEdit1->setProperty("richEdit", true);
+    wwDBRichEdit1->setFixedSize(601, 44);
+
+    wwDBEdit1 = edit("wwDBEdit1", QStringLiteral("sCustomerName"), false);
+    wwDBEdit2 = edit("wwDBEdit2", QStringLiteral("fHandWorkNO"));
+    Button1 = new QPushButton(QStringLiteral("设计"), pnlTop);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    wwDBEdit3 = edit("wwDBEdit3", QStringLiteral("fseller"), false);
+
+    wwDBLookupCombo4 = combo("wwDBLookupCombo4", QStringLiteral("fShch"));
+    wwDBLookupCombo4->setLookupSource(dsSHCH);
+    wwDBLookupCombo4->setLookupField(QStringLiteral("FSHCH"));
+    wwDBLookupCombo4->setDisplayField(QStringLiteral("FSHCH"));
+    wwDBLookupCombo4->setColumns({{QStringLiteral("FSHCH"), QStringLiteral("送货车号"), 150}});
+    wwDBLookupCombo4->setListOnly(false);
+    wwDBLookupCombo4->setAutoDropDown(true);
+    wwDBLookupCombo4->setAllowClearKey(true);
+
+    wwDBEdit4 = edit("wwDBEdit4", QStringLiteral("stel"), false);
+    wwDBEdit5 = edit("wwDBEdit5", QStringLiteral("Sadd"), false);
+    CheckBox1 = new QCheckBox(QStringLiteral("预览"), pnlTop);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(false);
+
+    auto* seller = new QHBoxLayout;
+    seller->setSpacing(4);
+    seller->addWidget(DBLK_SELLER, 1);
+    seller->addWidget(wwDBEdit3, 1);
+
+    body->addWidget(caption(QStringLiteral("客户编号："), pnlTop), 0, 0);
+    body->addWidget(wwDBLookupCombo2, 0, 1);
+    body->addWidget(caption(QStringLiteral("客户名称："), pnlTop), 0, 2);
+    body->addWidget(wwDBEdit1, 0, 3);
+    body->addWidget(caption(QStringLiteral("联系电话："), pnlTop), 0, 4);
+    body->addWidget(wwDBEdit4, 0, 5);
+    body->addWidget(caption(QStringLiteral("出货仓库："), pnlTop), 1, 0);
+    body->addWidget(wwDBLookupCombo3, 1, 1);
+    body->addWidget(caption(QStringLiteral("地址："), pnlTop), 1, 2);
+    body->addWidget(wwDBEdit5, 1, 3, 1, 3);
+    body->addWidget(caption(QStringLiteral("业务员："), pnlTop), 2, 0);
+    body->addLayout(seller, 2, 1);
+    body->addWidget(caption(QStringLiteral("订单号："), pnlTop), 2, 2);
+    body->addWidget(wwDBEdit2, 2, 3);
+    body->addWidget(caption(QStringLiteral("送货车号："), pnlTop), 2, 4);
+    body->addWidget(wwDBLookupCombo4, 2, 5);
+    body->addWidget(caption(QStringLiteral("备　　注："), pnlTop), 3, 0);
+    body->addWidget(wwDBRichEdit1, 3, 1, 1, 3, Qt::AlignLeft);
+    auto* extras = new QHBoxLayout;
+    extras->addStretch(1);
+    extras->addWidget(CheckBox1);
+    extras->addWidget(Button1);
+    body->addLayout(extras, 3, 4, 1, 2);
+    body->setColumnStretch(1, 2);
+    body->setColumnStretch(3, 2);
+    body->setColumnStretch(5, 2);
+
+    QWidget::setTabOrder(wwDBLookupCombo2, wwDBLookupCombo3);
+    QWidget::setTabOrder(wwDBLookupCombo3, DBLK_SELLER);
+    QWidget::setTabOrder(DBLK_SELLER, wwDBRichEdit1);
+    QWidget::setTabOrder(wwDBRichEdit1, wwDBEdit2);
+    QWidget::setTabOrder(wwDBEdit2, Button1);
+    QWidget::setTabOrder(Button1, wwDBLookupCombo4);
+    QWidget::setTabOrder(wwDBLookupCombo4, CheckBox1);
+
+    connect(wwDBLookupCombo2, &ui::LookupCombo::doubleClicked, this,
+            [this] { run([this] { wwDBLookupCombo2DblClick(); }); });
+    connect(DBLK_SELLER, &ui::LookupCombo::closedUp, this, [this] { run([this] { DBLK_SELLERCloseUp(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { run([this] { Button1Click(); }); });
+
+    // The bottom panel shows the maker beside the date; the divider after 引入 goes.
+    lblMaker->setVisible(true);
+    wwDBEdtMaker->setVisible(true);
+    for (QAction* a : ToolBar->actions())
+        if (a->objectName() == QLatin1String("ToolButton3"))
+            a->setVisible(false);
+}
+
+void TfrmCustomerOut::buildLines()
+{
+    QFont font = wwDGDetail->font();
+    font.setPixelSize(16);
+    wwDGDetail->setFont(font);
+    wwDGDetail->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    const int unit = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    auto column = [unit](const char* field, const QString& title, int chars) {
+        ui::GridColumn c;
+        c.field = QLatin1String(field);
+        c.title = title;
+        c.width = chars * unit + 8;
+        return c;
+    };
+    wwDGDetail->setColumns({column("sCode", QStringLiteral("产品代码"), 15),
+                            column("sName", QStringLiteral("产品名称"), 20),
+                            column("sSpec", QStringLiteral("规格"), 10),
+                            column("sColor", QStringLiteral("颜色"), 8),
+                            column("sUnitsName", QStringLiteral("单位"), 13),
+                            column("fQty", QStringLiteral("数量"), 11),
+                            column("fUnitPrice", QStringLiteral("单价"), 11),
+                            column("rSumPrice", QStringLiteral("金额"), 12)});
+
+    wwDBLKProductCode.columns = {{QStringLiteral("fCode"), QStringLiteral("fCode"), 15 * unit},
+                                 {QStringLiteral("fName"), QStringLiteral("fName"), 20 * unit},
+                                 {QStringLiteral("fcolor"), QStringLiteral("fcolor"), 10 * unit},
+                                 {QStringLiteral("fSpec"), QStringLiteral("fSpec"), 10 * unit}};
+    wwDGDetail->setColumnLookup(0, wwDBLKProductCode);
+
+    dxDGSumFooter->setCaption(0, QStringLiteral("合计："));
+    dxDGSumFooter->setSum(5, QStringLiteral("fQty"), QStringLiteral("0.00"));
+    dxDGSumFooter->setSum(7, QStringLiteral("fMoney"), QStringLiteral("0.00"));
+}
+
+// ---- opening and closing ---------------------------------------------------------------------
+
+void TfrmCustomerOut::FormCreate()
+{
+    TfrmBillBase::FormCreate();
+    FBillType = kBillType;
+    try {
+        if (!QStorage->isActive())
+            QStorage->open();
+        if (!Qseller->isActive())
+            Qseller->open();
+        reread(QSHCH);
+        QMaster->last();
+    } catch (const std::exception& e) {
+        ui::Messages::instance().dialog(this, kOpenFailed + QStringLiteral("\r\n") + ui::errorText(e), ui::Icon::Error,
+                                        ui::Button::Ok);
+        failed_ = true;
+        if (frmCustomerOut == this)
+            frmCustomerOut = nullptr;
+        if (frmmain)
+            frmmain->CoolBar1->setVisible(true);
+        deleteLater();
+    }
+}
+
+void TfrmCustomerOut::showTopLevel()
+{
+    if (failed_)
+        return;
+    TfrmBillBase::showTopLevel();
+    showMaximized();
+}
+
+void TfrmCustomerOut::FormClose(CloseAction& action)
+{
+    TfrmBillBase::FormClose(action);
+    if (frmCustomerOut == this)
+        frmCustomerOut = nullptr;
+    // The next 查找, from any note window, creates a new search; one owned by this window goes with it.
+    frmLookupCustomerOut = nullptr;
+}
+
+// ---- actions ---------------------------------------------------------------------------------
+
+void TfrmCustomerOut::acNewExecute()
+{
+    TfrmBillBase::acNewExecute();
+    reread(QSHCH);
+}
+
+void TfrmCustomerOut::acFindExecute()
+{
+    if (FindHook)
+        FindHook(*this);
+}
+
+void TfrmCustomerOut::acImportExecute()
+{
+    if (ImportHook)
+        ImportHook(*this);
+}
+
+void TfrmCustomerOut::acPrintExecute()
+{
+}
+
+void TfrmCustomerOut::acExitExecute()
+{
+    TfrmBillBase::acExitExecute();
+}
+
+void TfrmCustomerOut::Button1Click()
+{
+}
+
+// ---- header ----------------------------------------------------------------------------------
+
+void TfrmCustomerOut::QMasterAfterInsert()
+{
+    TfrmBillBase::QMasterAfterInsert();
+    QMaster->field(QStringLiteral("fOutType")).setValue(QStringLiteral("1"));
+    QMaster->field(QStringLiteral("fOutDepot")).setValue(kDefaultDepot);
+}
+
+void TfrmCustomerOut::QMasterBeforePost()
+{
+    if (QMaster->field(QStringLiteral("fCustomerID")).isNull())
+        throw db::Exception(kNoCustomer);
+    if (QMaster->field(QStringLiteral("fOutDepot")).isNull())
+        throw db::Exception(kNoDepot);
+    TfrmBillBase::QMasterBeforePost();
+}
+
+void TfrmCustomerOut::QMasterAfterPost()
+{
+    TfrmBillBase::QMasterAfterPost();
+}
+
+void TfrmCustomerOut::QMasterAfterCancel()
+{
+    TfrmBillBase::QMasterAfterCancel();
+}
+
+void TfrmCustomerOut::QMasterAfterDelete()
+{
+    TfrmBillBase::QMasterAfterDelete();
+}
+
+void TfrmCustomerOut::QMasterfCustomerIDValidate()
+{
+    QAccountC->param(QStringLiteral("CustomerID")).value = QMaster->field(QStringLiteral("fCustomerID")).value();
+    reread(QAccountC);
+    const bool found = !QAccountC->isEmpty();
+    QMaster->field(QStringLiteral("fPaySum")).setValue(found ? QAccountC->field(QStringLiteral("fPaySum")).asFloat() : 0.0);
+    QMaster->field(QStringLiteral("fRemain")).setValue(found ? QAccountC->field(QStringLiteral("fRemain")).asFloat() : 0.0);
+}
+
+void TfrmCustomerOut::QMasterfSOIDValidate()
+{
+    const QVariant order = QMaster->field(QStringLiteral("fSOID")).value();
+    const QVariant customer =
+        QSellOrder->lookup(QStringLiteral("fID"), {order}, QStringLiteral("fID;fCustomerID"));
+    if (customer.isNull() || !customer.isValid())
+        throw db::Exception(kNoSellOrder);
+    QMaster->field(QStringLiteral("fCustomerID")).setValue(customer.toList().value(1));
+}
+
+void TfrmCustomerOut::wwDBLookupCombo2DblClick()
+{
+    if (!QMaster->isEditing())
+        return;
+    if (!frmCustomerFilter)
+        frmCustomerFilter = new TfrmCustomerFilter(this);
+    runModal(*frmCustomerFilter);
+    if (SelectedID > 0)
+        QMaster->field(QStringLiteral("fCustomerID")).setValue(SelectedID);
+}
+
+void TfrmCustomerOut::DBLK_SELLERCloseUp()
+{
+    // Without an edit in progress the box cannot have changed anything.
+    if (!QMaster->isEditing())
+        return;
+    db::Field& seller = QMaster->field(QStringLiteral("fseller"));
+    if (!DBLK_SELLER->text().isEmpty())
+        seller.setValue(Qseller->field(QStringLiteral("fname")).asString());
+    else
+        seller.setValue(QStringLiteral("")); // empty, not null
+}
+
+// ---- lines -----------------------------------------------------------------------------------
+
+void TfrmCustomerOut::QDetailBeforeInsert()
+{
+    if (QDetail->recordCount() >= kMaxLines)
+        throw db::Exception(kTooManyLines);
+}
+
+void TfrmCustomerOut::QDetailBeforePost()
+{
+    TfrmBillBase::QDetailBeforePost();
+    QDetail->field(QStringLiteral("fMoney"))
+        .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() * QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
+}
+
+void TfrmCustomerOut::QDetailCalcFields()
+{
+    QDetail->field(QStringLiteral("rSumPrice"))
+        .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() * QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
+}
+
+void TfrmCustomerOut::QDetailfUnitPriceChange()
+{
+    QDetail->field(QStringLiteral("fMoney"))
+        .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() * QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
+}
+
+void TfrmCustomerOut::wwDBLKProductCodeDblClick()
+{
+    TfrmBillBase::wwDBLKProductCodeDblClick();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "frames/BillBase.h"
+
+#include <QPointer>
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+
+namespace ui {
+class DbMemo;
+} // namespace ui
+
+// The delivery note (送货单): one row of vCustomerOut with at most six lines of tSellOutSub.
+// Every 送货单 command opens another one; the global frmCustomerOut (app/Globals.h) names the
+// most recent.
+class TfrmCustomerOut : public TfrmBillBase {
+    Q_OBJECT
+public:
+    explicit TfrmCustomerOut(QWidget* owner = nullptr);
+    ~TfrmCustomerOut() override;
+
+    // The note search (查找) and the sales-order import (引入) live in their own units and plug in
+    // here; each receives the note window that runs the action. Empty: the action does nothing.
+    static std::function<void(TfrmCustomerOut&)> FindHook;
+    static std::function<void(TfrmCustomerOut&)> ImportHook;
+
+    // Look-up datasets.
+    db::DataSet* QCustomer;
+    db::DataSource* dsCustomer;
+    db::DataSet* QStorage;
+    db::DataSource* dsStorage;
+    db::DataSet* QSellOrder;
+    db::DataSet* Qseller;
+    db::DataSource* dsSeller;
+    db::DataSet* QSHCH;
+    db::DataSource* dsSHCH;
+    db::DataSet* QAccountC;
+    db::DataSet* Qprint;
+
+    // Header controls, in tab order.
+    ui::LookupCombo* wwDBLookupCombo2; // customer
+    ui::LookupCombo* wwDBLookupCombo3; // shipping warehouse
+    ui::LookupCombo* DBLK_SELLER;      // salesman
+    ui::DbMemo* wwDBRichEdit1;         // remarks
+    ui::DbEdit* wwDBEdit1;             // customer name
+    ui::DbEdit* wwDBEdit2;             // order number
+    QPushButton* Button1;              // template design
+    ui::DbEdit* wwDBEdit3;             // salesman name
+    ui::LookupCombo* wwDBLookupCombo4; // vehicle number
+    ui::DbEdit* wwDBEdit4;             // telephone
+    ui::DbEdit* wwDBEdit5;             // address
+    QCheckBox* CheckBox1;              // preview instead of printing
+
+    void acNewExecute() override;
+    void acFindExecute() override;
+    void acImportExecute() override;
+    void acPrintExecute() override;
+    void acExitExecute() override;
+    void Button1Click();
+
+    void QMasterAfterInsert() override;
+    void QMasterBeforePost() override;
+    void QMasterAfterPost() override;
+    void QMasterAfterCancel() override;
+    void QMasterAfterDelete() override;
+    virtual void QMasterfCustomerIDValidate();
+    virtual void QMasterfSOIDValidate();
+    virtual void QDetailBeforeInsert();
+    void QDetailBeforePost() override;
+    virtual void QDetailCalcFields();
+    virtual void QDetailfUnitPriceChange();
+    virtual void wwDBLookupCombo2DblClick();
+    void wwDBLKProductCodeDblClick() override;
+    virtual void DBLK_SELLERCloseUp();
+
+protected:
+    void FormCreate() override;
+    void FormClose(CloseAction& action) override;
+    void showTopLevel() override;
+
+private:
+    void bindFields();
+    void buildHeader();
+    void buildLines();
+
+    bool failed_ = false; // the creation step could not open its data: the window goes at once
+};

@@ -1,0 +1,20 @@
+#include "AdoErrors.h"
+
+#include "Connection.h"
+#include "Errors.h"
+#include "app/Texts.h"
+
+QString GetADOErrorText(db::Connection& connection, const std::exception* failure)
+{
+    const QList<db::DbError>& errors = connection.errors();
+    if (!errors.isEmpty()) {
+        const db::DbError& first = errors.first();
+        return QStringLiteral("\n\r") + first.description + texts::errorCodeOpen + first.nativeCode
+               + QStringLiteral(")");
+    }
+    if (!failure)
+        return {};
+    if (const auto* e = dynamic_cast<const db::Exception*>(failure))
+        return e->message();
+    return QString::fromUtf8(failure->what());
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace db {
+class Connection;
+}
+
+// The text a save or delete failure shows after its own prefix: when the connection holds errors
+// of its last failure, a line feed and a carriage return, the first error's description and its
+// native code; otherwise the failure's own message (empty without one).
+QString GetADOErrorText(db::Connection& connection, const std::exception* failure);

@@ -1,0 +1,147 @@
+#include "FormBase.h"
+
+#include "EnterMovesOn.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+namespace {
+
+QFont formFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(13);
+    return font;
+}
+
+void centre(QWidget* window, const QRect& within)
+{
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(within.center());
+    window->move(frame.topLeft());
+}
+
+} // namespace
+
+bool askCloseQuery(QWidget* window)
+{
+    auto* guard = dynamic_cast<ClosingGuard*>(window);
+    return !guard || guard->CloseQuery();
+}
+
+TfrmBase::TfrmBase(const QString& formName, QWidget* owner) : QWidget(nullptr), owner_(owner)
+{
+    setObjectName(formName);
+    setWindowTitle(QStringLiteral("所有窗体的基类"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(formFont());
+    resize(544, 375);
+    if (owner)
+        connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
+    ui::EnterMovesOn::install(this, [this] { return IsEditControlActive(); });
+}
+
+bool TfrmBase::IsEditControlActive()
+{
+    return ui::isEditControl(focusWidget());
+}
+
+QMdiSubWindow* TfrmBase::subWindow() const
+{
+    return sub_;
+}
+
+void TfrmBase::showForm()
+{
+    QMdiArea* area = frmmain ? frmmain->mdiArea() : nullptr;
+    if (!mdiChild_ || !area) {
+        showTopLevel();
+        return;
+    }
+    // The frame goes with the window; closing the frame alone only hides it (see closeEvent).
+    if (!sub_)
+        sub_ = frmmain->addMdiChild(this);
+    show();
+    sub_->show();
+    area->setActiveSubWindow(sub_);
+}
+
+void TfrmBase::showTopLevel()
+{
+    QWidget* over = owner_ ? owner_->window() : nullptr;
+    setParent(over, Qt::Window);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        centre(this, screen->availableGeometry());
+    show();
+}
+
+bool TfrmBase::closeForm()
+{
+    return close();
+}
+
+void TfrmBase::setModalResult(int result)
+{
+    setProperty("modalResult", result);
+    if (result != 0)
+        close();
+}
+
+void TfrmBase::FormClose(CloseAction& action)
+{
+    action = CloseAction::Free;
+}
+
+void TfrmBase::closeEvent(QCloseEvent* event)
+{
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    CloseAction action = sub_ ? CloseAction::Minimize : CloseAction::Hide;
+    FormClose(action);
+    switch (action) {
+    case CloseAction::None:
+        event->ignore();
+        return;
+    case CloseAction::Minimize:
+        event->ignore();
+        if (sub_)
+            sub_->showMinimized();
+        else
+            showMinimized();
+        return;
+    case CloseAction::Hide:
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        break;
+    case CloseAction::Free:
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        break;
+    }
+    event->accept();
+    if (sub_)
+        sub_->hide();
+}
+
+TfrmDailogBase::TfrmDailogBase(const QString& formName, QWidget* owner) : TfrmBase(formName, owner)
+{
+    setWindowTitle(QStringLiteral("所有对话框的基类"));
+}
+
+void TfrmDailogBase::showTopLevel()
+{
+    QWidget* over = owner() ? owner()->window() : nullptr;
+    setParent(over, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+    centre(this, over ? over->frameGeometry()
+                      : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect()));
+    show();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QMdiSubWindow;
+
+// A window that may refuse to close (unsaved changes and the like). The main window asks its MDI
+// children through this before its exit sequence closes them.
+class ClosingGuard {
+public:
+    virtual ~ClosingGuard() = default;
+    virtual bool CloseQuery() { return true; }
+};
+
+// Whether a window agrees to close: its CloseQuery when it has one, else yes.
+bool askCloseQuery(QWidget* window);
+
+// Root of the data windows and of the pick and search dialogs: an MDI child of the main window
+// unless it asks to be a top-level window, Enter in an edit control moves on like Tab, and the
+// window destroys itself once closed.
+class TfrmBase : public QWidget, public ClosingGuard {
+    Q_OBJECT
+public:
+    // owner: the window that uses this one; the window goes with it. Not a parent: MDI children
+    // live in the main window's area whoever owns them.
+    explicit TfrmBase(const QString& formName, QWidget* owner = nullptr);
+
+    // Whether the active control is one in which Enter moves on.
+    virtual bool IsEditControlActive();
+
+    bool isMdiChild() const { return mdiChild_; }
+    void setMdiChild(bool on) { mdiChild_ = on; }
+    QWidget* owner() const { return owner_; }
+    // The sub-window holding this window while it is an MDI child.
+    QMdiSubWindow* subWindow() const;
+
+    // Shows the window as it asks to be shown: in the main window's area, or as a window of its own.
+    void showForm();
+    // Closes the window, through its sub-window when it has one.
+    bool closeForm();
+
+    // The result handed to whoever shows this window modally; setting it closes the window.
+    int modalResult() const { return property("modalResult").toInt(); }
+    void setModalResult(int result);
+
+    // What becomes of a window once it agreed to close.
+    enum class CloseAction { None, Hide, Free, Minimize };
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The close handler; the base frees the window. A descendant that wants the base behaviour
+    // as well calls it from its own.
+    virtual void FormClose(CloseAction& action);
+    // How the window shows itself when it is not an MDI child.
+    virtual void showTopLevel();
+
+private:
+    QPointer<QWidget> owner_;
+    QPointer<QMdiSubWindow> sub_;
+    bool mdiChild_ = true;
+};
+
+// Root of the small dialogs: a fixed dialog frame centred on its owner.
+class TfrmDailogBase : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmDailogBase(const QString& formName, QWidget* owner = nullptr);
+
+protected:
+    void showTopLevel() override;
+};

@@ -1,0 +1,118 @@
+#include "LookupBase.h"
+
+#include "Messages.h"
+
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDate emptyDate(1752, 9, 14);
+
+} // namespace
+
+OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setMinimumDate(emptyDate);
+    setSpecialValueText(QStringLiteral(" "));
+    setDate(emptyDate);
+    // Range checks react to a settled date; half-typed years would raise them at every digit.
+    setKeyboardTracking(false);
+}
+
+void OptionalDateEdit::setValue(const QDate& value)
+{
+    setDate(value.isValid() ? value : minimumDate());
+}
+
+void OptionalDateEdit::mousePressEvent(QMouseEvent* event)
+{
+    QDateEdit::mousePressEvent(event);
+    // An empty box opens its calendar on today's month, not on the date that stands for empty.
+    if (isNull() && calendarWidget() && calendarWidget()->isVisible()) {
+        const QDate today = QDate::currentDate();
+        calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+}
+
+TfrmLookupBase::TfrmLookupBase(const QString& formName, QWidget* owner) : TfrmBase(formName, owner)
+{
+    setWindowTitle(QStringLiteral("所有查询条件窗体的基类"));
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+
+    bitbtnOk = new QPushButton(QStringLiteral("确定"), this);
+    bitbtnOk->setObjectName(QStringLiteral("bitbtnOk"));
+    bitbtnOk->setDefault(true);
+    bitbtnClose = new QPushButton(QStringLiteral("取消"), this);
+    bitbtnClose->setObjectName(QStringLiteral("bitbtnClose"));
+    bitbtnClear = new QPushButton(QStringLiteral("清除"), this);
+    bitbtnClear->setObjectName(QStringLiteral("bitbtnClear"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bitbtnOk);
+    buttons->addWidget(bitbtnClose);
+    buttons->addWidget(bitbtnClear);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1, 1);
+    layout->addLayout(buttons);
+
+    // The buttons come before the criteria in tab order.
+    setTabOrder(bitbtnOk, bitbtnClose);
+    setTabOrder(bitbtnClose, bitbtnClear);
+
+    // Handlers are virtual; a click reaches the descendant's override.
+    connect(bitbtnOk, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { bitbtnOkClick(); }); });
+    connect(bitbtnClose, &QPushButton::clicked, this,
+            [this] { ui::guarded(this, [this] { bitbtnCloseClick(); }); });
+    connect(bitbtnClear, &QPushButton::clicked, this,
+            [this] { ui::guarded(this, [this] { bitbtnClearClick(); }); });
+}
+
+void TfrmLookupBase::bitbtnCloseClick()
+{
+    close();
+}
+
+void TfrmLookupBase::FormClose(CloseAction&)
+{
+    // Nothing: the close only hides the dialog, which keeps its criteria.
+}
+
+void TfrmLookupBase::showTopLevel()
+{
+    QWidget* over = owner() ? owner()->window() : nullptr;
+    if (parentWidget() != over || !(windowFlags() & Qt::Dialog))
+        setParent(over, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    adjustSize();
+    setFixedSize(sizeHint().expandedTo(size()));
+    QRect within = over ? over->frameGeometry()
+                        : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                            : QRect());
+    QRect frame = frameGeometry();
+    frame.moveCenter(within.center());
+    move(frame.topLeft());
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmLookupBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        bitbtnClose->click();
+        return;
+    }
+    TfrmBase::keyPressEvent(event);
+}

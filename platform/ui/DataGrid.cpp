@@ -1,0 +1,596 @@
+#include "DataGrid.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Errors.h"
+#include "Field.h"
+#include "Messages.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace ui {
+
+namespace {
+
+bool isNull(const QVariant& v)
+{
+    return v.isNull() || !v.isValid();
+}
+
+bool isText(const db::Field& f)
+{
+    return f.type() == db::FieldType::String || f.type() == db::FieldType::FixedChar || f.type() == db::FieldType::Memo;
+}
+
+// What an editor offers for changing a value: the value itself, without the display format.
+QString editText(const db::Field& f, const QVariant& v)
+{
+    if (isNull(v))
+        return {};
+    if ((f.type() == db::FieldType::Decimal || f.type() == db::FieldType::Float) && f.scale() >= 0)
+        return QString::number(v.toDouble(), 'f', f.scale());
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return v.toString();
+}
+
+QWidget* ownerWindow(const QObject* object)
+{
+    for (const QObject* o = object; o; o = o->parent())
+        if (o->isWidgetType())
+            return static_cast<const QWidget*>(o)->window();
+    return nullptr;
+}
+
+bool isEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
+// ---- DataGridModel -----------------------------------------------------------------------------
+
+DataGridModel::DataGridModel(QObject* parent) : DataSetModel(parent)
+{
+}
+
+void DataGridModel::setReadOnly(bool on)
+{
+    if (readOnly_ == on)
+        return;
+    readOnly_ = on;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void DataGridModel::setLookup(int column, const LookupSettings& settings)
+{
+    lookups_.insert(column, settings);
+}
+
+const LookupSettings* DataGridModel::lookup(int column) const
+{
+    const auto it = lookups_.constFind(column);
+    return it == lookups_.cend() ? nullptr : &it.value();
+}
+
+db::Field* DataGridModel::editFieldOf(int column) const
+{
+    const LookupSettings* l = lookup(column);
+    if (!l || l->dataField.isEmpty())
+        return fieldOf(column);
+    const db::DataSet* set = dataSet();
+    return set && set->isActive() ? set->findField(l->dataField) : nullptr;
+}
+
+QVariant DataGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::EditRole)
+        return DataSetModel::data(index, role);
+    const db::Field* f = editFieldOf(index.column());
+    if (!f || index.row() >= f->dataSet().recordCount())
+        return {};
+    const QVariant v = f->dataSet().valueAt(index.row(), f->index());
+    // A look-up editor takes the key itself.
+    if (lookup(index.column()))
+        return v;
+    return editText(*f, v);
+}
+
+Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = DataSetModel::flags(index);
+    if (readOnly_ || !index.isValid() || columns().value(index.column()).checkBox)
+        return flags;
+    const db::Field* f = editFieldOf(index.column());
+    if (!f || f->kind() != db::FieldKind::Data || f->readOnly)
+        return flags;
+    const db::DataSource* source = dataSource();
+    if (!f->dataSet().isEditing() && !(source && source->autoEdit()))
+        return flags;
+    return flags | Qt::ItemIsEditable;
+}
+
+void DataGridModel::writeCell(int row, int column, const QVariant& value)
+{
+    db::Field* f = editFieldOf(column);
+    if (!f)
+        throw db::Exception(QStringLiteral("数据集没有打开"));
+    db::DataSet& set = f->dataSet();
+    if (row != set.recNo()) {
+        set.checkBrowseMode();
+        set.moveTo(row);
+    }
+    QVariant v = value;
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty() && !isText(*f))
+        v = QVariant();
+    // An editor closed without a change starts no edit.
+    if (isNull(v) ? f->isNull() : (!f->isNull() && editText(*f, f->value()) == editText(*f, v)))
+        return;
+    if (!set.isEditing() && !(dataSource() && dataSource()->edit()))
+        throw db::Exception(db::DataSet::notEditingText());
+    f->setValue(v);
+}
+
+bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    refused_ = false;
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    try {
+        writeCell(index.row(), index.column(), value);
+        return true;
+    } catch (...) {
+        refused_ = true;
+        showFailure(ownerWindow(this), std::current_exception());
+        emit dataChanged(index, index);
+        return false;
+    }
+}
+
+// ---- the cell editors --------------------------------------------------------------------------
+
+class LookupDelegate : public QStyledItemDelegate {
+public:
+    explicit LookupDelegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = nullptr;
+        if (const LookupSettings* settings = grid_->model_->lookup(index.column())) {
+            auto* combo = new LookupCombo(parent);
+            combo->apply(*settings);
+            combo->setFrame(false);
+            const int column = index.column();
+            connect(combo, &LookupCombo::doubleClicked, grid_, [grid = grid_, column] {
+                grid->emitLookupDoubleClick(column);
+            });
+            editor = combo;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
+        grid_->editor_ = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<LookupCombo*>(editor))
+            combo->setValue(index.data(Qt::EditRole));
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<LookupCombo*>(editor)) {
+            // The key is written only when the user changed it: a pick made meanwhile stays.
+            if (combo->isModified())
+                model->setData(index, combo->value(), Qt::EditRole);
+            return;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && !edit->isModified())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+            if (grid_->commitEditor())
+                grid_->moveToNextCell();
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    DataGrid* grid_;
+};
+
+// ---- DataGrid ----------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridModel(this))
+{
+    setModel(model_);
+    setItemDelegate(new LookupDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSortingEnabled(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    setReadOnly(true);
+    connect(model_, &DataSetModel::synced, this, &DataGrid::followDataSet);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { rowChosen(current); });
+}
+
+DataGrid::DataGrid(db::DataSource* source, const QList<GridColumn>& columns, QWidget* parent) : DataGrid(parent)
+{
+    setColumns(columns);
+    setDataSource(source);
+}
+
+void DataGrid::setDataSource(db::DataSource* source)
+{
+    model_->setDataSource(source);
+}
+
+void DataGrid::setColumns(const QList<GridColumn>& columns)
+{
+    declared_ = columns;
+    model_->setColumns(columns);
+    applyColumns(true);
+}
+
+void DataGrid::setReadOnly(bool on)
+{
+    if (on && editor_)
+        commitEditor();
+    model_->setReadOnly(on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+}
+
+void DataGrid::setRowSelect(bool on)
+{
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    if (currentIndex().isValid())
+        setCurrentColumn(currentIndex().column());
+}
+
+void DataGrid::setColumnLookup(int column, const LookupSettings& settings)
+{
+    model_->setLookup(column, settings);
+}
+
+// Widths, and the columns of hidden fields; without declared columns every visible field shows.
+void DataGrid::applyColumns(bool widths)
+{
+    if (applying_)
+        return;
+    applying_ = true;
+    const db::DataSet* set = model_->dataSet();
+    if (declared_.isEmpty() && set && set->isActive()) {
+        QList<GridColumn> all;
+        for (const auto& f : set->fields())
+            all << GridColumn{f->name()};
+        bool same = all.size() == model_->columns().size();
+        for (int c = 0; same && c < all.size(); ++c)
+            same = all.at(c).field == model_->columns().at(c).field;
+        if (!same) {
+            model_->setColumns(all);
+            widths = true;
+        }
+    }
+    // Widths only when the columns are laid out anew: the user may have resized them since.
+    const QList<GridColumn>& columns = model_->columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (widths && columns.at(c).width > 0)
+            setColumnWidth(c, columns.at(c).width);
+        const db::Field* f = model_->fieldOf(c);
+        const bool hidden = f && !f->visible;
+        if (isColumnHidden(c) != hidden)
+            setColumnHidden(c, hidden);
+    }
+    applying_ = false;
+}
+
+int DataGrid::currentColumn() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : column_;
+}
+
+void DataGrid::setCurrentColumn(int column)
+{
+    if (column < 0 || column >= model_->columnCount())
+        return;
+    column_ = column;
+    const db::DataSet* set = model_->dataSet();
+    const int row = set && set->isActive() ? set->recNo() : -1;
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    following_ = true;
+    const auto flags = QItemSelectionModel::ClearAndSelect
+                       | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(model_->index(row, column), flags);
+    following_ = false;
+    scrollTo(model_->index(row, column));
+}
+
+void DataGrid::followDataSet()
+{
+    applyColumns();
+    const db::DataSet* set = model_->dataSet();
+    const int row = set && set->isActive() ? set->recNo() : -1;
+    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
+        following_ = true;
+        selectionModel()->clear();
+        following_ = false;
+        return;
+    }
+    if (currentIndex().row() != row || !selectionModel()->isSelected(currentIndex()))
+        setCurrentColumn(std::clamp(column_, 0, model_->columnCount() - 1));
+}
+
+void DataGrid::rowChosen(const QModelIndex& current)
+{
+    if (following_ || !current.isValid())
+        return;
+    column_ = current.column();
+    db::DataSet* set = model_->dataSet();
+    if (!set || !set->isActive() || current.row() == set->recNo())
+        return;
+    if (!moveToRow(current.row()))
+        QMetaObject::invokeMethod(this, &DataGrid::followDataSet, Qt::QueuedConnection);
+}
+
+// Leaving the row may post it and fail; the caller then goes back to the dataset's row.
+bool DataGrid::moveToRow(int row)
+{
+    db::DataSet* set = model_->dataSet();
+    if (!set || !set->isActive())
+        return false;
+    return guarded(window(), [set, row] {
+        int target = row;
+        if (set->isEditing()) {
+            // An untouched new row disappears when left, and the rows after it move up.
+            const int inserted = set->state() == db::DataSetState::Insert ? set->recNo() : -1;
+            const int before = set->recordCount();
+            set->checkBrowseMode();
+            if (inserted >= 0 && set->recordCount() < before && target > inserted)
+                --target;
+        }
+        set->moveTo(target);
+    });
+}
+
+bool DataGrid::changesRows() const
+{
+    const db::DataSet* set = model_->dataSet();
+    return !isReadOnly() && set && set->isActive();
+}
+
+void DataGrid::appendRow()
+{
+    db::DataSet* set = model_->dataSet();
+    // A new row nobody has typed into yet is not followed by another.
+    if (set->state() == db::DataSetState::Insert && !set->isModified())
+        return;
+    guarded(window(), [set] { set->append(); });
+}
+
+void DataGrid::insertRow()
+{
+    db::DataSet* set = model_->dataSet();
+    guarded(window(), [set] { set->insert(); });
+}
+
+void DataGrid::deleteRow()
+{
+    db::DataSet* set = model_->dataSet();
+    if (set->isEmpty())
+        return;
+    guarded(window(), [set] { set->remove(); });
+}
+
+void DataGrid::moveToNextCell()
+{
+    const int columns = model_->columnCount();
+    if (columns == 0)
+        return;
+    for (int c = currentColumn() + 1; c < columns; ++c) {
+        if (!isColumnHidden(c)) {
+            setCurrentColumn(c);
+            return;
+        }
+    }
+    int first = 0;
+    while (first < columns - 1 && isColumnHidden(first))
+        ++first;
+    const db::DataSet* set = model_->dataSet();
+    if (!set || !set->isActive())
+        return;
+    const int row = set->recNo();
+    if (row + 1 < set->recordCount()) {
+        column_ = first;
+        if (moveToRow(row + 1))
+            setCurrentColumn(first);
+        else
+            followDataSet();
+    } else if (appendOnEnter_ && changesRows()) {
+        column_ = first;
+        appendRow();
+        setCurrentColumn(first);
+    }
+}
+
+QWidget* DataGrid::openEditor() const
+{
+    return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr;
+}
+
+bool DataGrid::commitEditor()
+{
+    QWidget* editor = openEditor();
+    if (!editor)
+        return true;
+    const QModelIndex index = currentIndex();
+    itemDelegateForIndex(index)->setModelData(editor, model_, index);
+    const bool written = !model_->lastWriteRefused();
+    model_->clearRefusal();
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return written;
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (editor == editor_)
+        editor_ = nullptr;
+}
+
+void DataGrid::emitLookupDoubleClick(int column)
+{
+    // The window may change the row's fields now: the editor must not write its old key afterwards.
+    commitEditor();
+    setFocus(Qt::OtherFocusReason);
+    emit lookupDoubleClicked(column);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (isEnter(event)) {
+        moveToNextCell();
+        event->accept();
+        return;
+    }
+    const int rows = model_->rowCount();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if (plain && event->key() == Qt::Key_Insert) {
+        if (changesRows() && insertable_)
+            insertRow();
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Down && (rows == 0 || currentIndex().row() == rows - 1)) {
+        if (changesRows() && insertable_)
+            appendRow();
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Delete) {
+        if (changesRows() && deletable_)
+            deleteRow();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && model_->lookup(index.column())) {
+        emitLookupDoubleClick(index.column());
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+// ---- GridFooter --------------------------------------------------------------------------------
+
+GridFooter::GridFooter(DataGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid)
+{
+    setFixedHeight(fontMetrics().height() + 8);
+    QAbstractItemModel* model = grid->model();
+    connect(model, &QAbstractItemModel::modelReset, this, &GridFooter::recompute);
+    connect(model, &QAbstractItemModel::dataChanged, this, &GridFooter::recompute);
+    connect(grid->gridModel(), &DataSetModel::synced, this, &GridFooter::recompute);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void GridFooter::setCaption(int column, const QString& text)
+{
+    cells_[column] = Cell{text, {}, {}, text};
+    update();
+}
+
+void GridFooter::setSum(int column, const QString& field, const QString& format)
+{
+    cells_[column] = Cell{{}, field, format, {}};
+    recompute();
+}
+
+QString GridFooter::text(int column) const
+{
+    return cells_.value(column).text;
+}
+
+double GridFooter::sum(const QString& name) const
+{
+    const db::DataSet* set = grid_ ? grid_->dataSet() : nullptr;
+    const db::Field* f = set && set->isActive() ? set->findField(name) : nullptr;
+    if (!f)
+        return 0;
+    double total = 0;
+    for (int r = 0; r < set->recordCount(); ++r)
+        total += set->valueAt(r, f->index()).toDouble();
+    return total;
+}
+
+void GridFooter::recompute()
+{
+    const db::DataSet* set = grid_ ? grid_->dataSet() : nullptr;
+    const bool active = set && set->isActive();
+    for (Cell& cell : cells_) {
+        if (cell.field.isEmpty())
+            continue;
+        cell.text = active && set->findField(cell.field) ? db::formatNumber(sum(cell.field), cell.format) : QString();
+    }
+    update();
+}
+
+void GridFooter::paintEvent(QPaintEvent*)
+{
+    if (!grid_)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const QHeaderView* header = grid_->horizontalHeader();
+    const int left = mapFromGlobal(grid_->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    p.setPen(palette().color(QPalette::Mid));
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const QRect r(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
+        if (r.right() < left || r.left() > left + grid_->viewport()->width())
+            continue;
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(r.adjusted(0, 0, -1, 0));
+        const auto it = cells_.constFind(c);
+        if (it == cells_.cend() || it->text.isEmpty())
+            continue;
+        p.setPen(palette().color(QPalette::WindowText));
+        const Qt::Alignment align = Qt::AlignVCenter | (it->field.isEmpty() ? Qt::AlignLeft : Qt::AlignRight);
+        p.drawText(r.adjusted(3, 0, -4, 0), int(align), it->text);
+    }
+}
+
+} // namespace ui

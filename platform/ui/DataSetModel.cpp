@@ -1,0 +1,307 @@
+#include "DataSetModel.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "Messages.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace ui {
+
+namespace {
+
+bool isNumber(const db::Field& f)
+{
+    switch (f.type()) {
+    case db::FieldType::Integer:
+    case db::FieldType::LargeInt:
+    case db::FieldType::Decimal:
+    case db::FieldType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool readsTrue(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == u"1" || s == u"true" || s == u"t" || s == u"y" || s == u"yes";
+    }
+    return v.toBool();
+}
+
+} // namespace
+
+// ---- DataSetModel ------------------------------------------------------------------------------
+
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
+
+DataSetModel::DataSetModel(db::DataSource* source, const QList<GridColumn>& columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(columns)
+{
+    setDataSource(source);
+}
+
+db::DataSet* DataSetModel::dataSet() const
+{
+    return source_ ? source_->dataSet() : nullptr;
+}
+
+void DataSetModel::setDataSource(db::DataSource* source)
+{
+    if (source_ == source)
+        return;
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    beginResetModel();
+    source_ = source;
+    const db::DataSet* set = dataSet();
+    active_ = set && set->isActive();
+    rows_ = active_ ? set->recordCount() : 0;
+    endResetModel();
+    if (source_) {
+        connect(source_, &db::DataSource::stateChanged, this, [this] { sync(false); });
+        connect(source_, &db::DataSource::dataChanged, this, [this](db::Field* f) {
+            if (f)
+                fieldChanged(f);
+            else
+                sync(true);
+        });
+    }
+    emit synced();
+}
+
+void DataSetModel::setColumns(const QList<GridColumn>& columns)
+{
+    beginResetModel();
+    columns_ = columns;
+    endResetModel();
+    emit synced();
+}
+
+db::Field* DataSetModel::fieldOf(int column) const
+{
+    const db::DataSet* set = dataSet();
+    if (!set || !set->isActive() || column < 0 || column >= columns_.size())
+        return nullptr;
+    return set->findField(columns_.at(column).field);
+}
+
+// The view only learns of a new row count through a reset; everything else repaints.
+void DataSetModel::sync(bool allRows)
+{
+    const db::DataSet* set = dataSet();
+    const bool active = set && set->isActive();
+    const int rows = active ? set->recordCount() : 0;
+    if (active != active_ || rows != rows_) {
+        beginResetModel();
+        active_ = active;
+        rows_ = rows;
+        endResetModel();
+    } else if (rows_ > 0 && !columns_.isEmpty()) {
+        const int current = set->recNo();
+        if (allRows)
+            emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1));
+        else if (current >= 0 && current < rows_)
+            emit dataChanged(index(current, 0), index(current, int(columns_.size()) - 1));
+    }
+    emit synced();
+}
+
+void DataSetModel::fieldChanged(db::Field*)
+{
+    // Calculated and look-up columns may follow any field, so the whole row is repainted.
+    const db::DataSet* set = dataSet();
+    if (!set || rows_ != set->recordCount()) {
+        sync(false);
+        return;
+    }
+    const int current = set->recNo();
+    if (current >= 0 && current < rows_ && !columns_.isEmpty())
+        emit dataChanged(index(current, 0), index(current, int(columns_.size()) - 1));
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QString DataSetModel::displayText(const db::Field& field, const QVariant& v, const QString& columnFormat)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    const QString format = columnFormat.isEmpty() ? field.displayFormat : columnFormat;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        if (!format.isEmpty())
+            return db::formatNumber(v.toDouble(), format);
+        if (field.type() == db::FieldType::Decimal && field.scale() >= 0)
+            return QString::number(v.toDouble(), 'f', field.scale());
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!format.isEmpty())
+            return dt.toString(format);
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_.size())
+        return {};
+    const GridColumn& column = columns_.at(index.column());
+    const db::Field* field = fieldOf(index.column());
+    if (!field)
+        return {};
+    // While notifications are held the dataset may hold fewer rows than the view knows.
+    const db::DataSet& set = field->dataSet();
+    if (index.row() >= set.recordCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column.checkBox)
+            return {};
+        return displayText(*field, set.valueAt(index.row(), field->index()), column.displayFormat);
+    case Qt::CheckStateRole:
+        if (!column.checkBox)
+            return {};
+        return readsTrue(set.valueAt(index.row(), field->index())) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment align = column.align;
+        if (!(align & Qt::AlignHorizontal_Mask))
+            align |= column.checkBox ? Qt::AlignHCenter : isNumber(*field) ? Qt::AlignRight : Qt::AlignLeft;
+        if (!(align & Qt::AlignVertical_Mask))
+            align |= Qt::AlignVCenter;
+        return int(align);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role != Qt::DisplayRole)
+        return {};
+    const GridColumn& column = columns_.at(section);
+    if (!column.title.isEmpty())
+        return column.title;
+    if (const db::Field* f = fieldOf(section); f && !f->displayLabel.isEmpty())
+        return f->displayLabel;
+    return column.field;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+// ---- DbGrid ------------------------------------------------------------------------------------
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(this))
+{
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(model_, &DataSetModel::synced, this, &DbGrid::followDataSet);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { rowChosen(current); });
+}
+
+DbGrid::DbGrid(db::DataSource* source, const QList<GridColumn>& columns, QWidget* parent) : DbGrid(parent)
+{
+    setColumns(columns);
+    setDataSource(source);
+}
+
+void DbGrid::setDataSource(db::DataSource* source)
+{
+    model_->setDataSource(source);
+}
+
+void DbGrid::setColumns(const QList<GridColumn>& columns)
+{
+    model_->setColumns(columns);
+    applyWidths();
+}
+
+void DbGrid::applyWidths()
+{
+    const QList<GridColumn>& columns = model_->columns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns.at(c).width > 0)
+            setColumnWidth(c, columns.at(c).width);
+}
+
+void DbGrid::followDataSet()
+{
+    const db::DataSet* set = model_->dataSet();
+    const int row = set && set->isActive() ? set->recNo() : -1;
+    following_ = true;
+    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
+        selectionModel()->clear();
+    } else if (currentIndex().row() != row || !selectionModel()->isRowSelected(row, QModelIndex())) {
+        const int column = std::max(currentIndex().column(), 0);
+        const QModelIndex target = model_->index(row, column);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(target);
+    }
+    following_ = false;
+}
+
+void DbGrid::rowChosen(const QModelIndex& current)
+{
+    db::DataSet* set = model_->dataSet();
+    if (following_ || !current.isValid() || !set || !set->isActive() || current.row() == set->recNo())
+        return;
+    const int row = current.row();
+    // Leaving the row may post it and fail; the grid then goes back to the dataset's row.
+    const bool moved = guarded(window(), [set, row] {
+        int target = row;
+        if (set->isEditing()) {
+            // An untouched new row disappears when left, and the rows after it move up.
+            const int inserted = set->state() == db::DataSetState::Insert ? set->recNo() : -1;
+            const int before = set->recordCount();
+            set->checkBrowseMode();
+            if (inserted >= 0 && set->recordCount() < before && target > inserted)
+                --target;
+        }
+        set->moveTo(target);
+    });
+    if (!moved)
+        QMetaObject::invokeMethod(this, &DbGrid::followDataSet, Qt::QueuedConnection);
+}
+
+} // namespace ui

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "DataSet.h"
+#include "DataSource.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+
+
+namespace ui {
+
+struct GridColumn {
+    QString field{};
+    QString title{};         // empty: the field's display label, else its name
+    int width = 0;           // pixels; 0: the view's default
+    QString displayFormat{}; // overrides the field's ("0.00", "yyyy-MM-dd")
+    Qt::Alignment align{};   // empty: numbers right, everything else left
+    bool checkBox = false;   // a tick for fields that read true
+};
+
+// The rows of a dataset as a read-only table, one column per GridColumn. It follows the data
+// source: a change of the row count or of the dataset's activity resets it; moves, requeries with
+// the same number of rows and field changes repaint the rows they touch.
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject* parent = nullptr);
+    DataSetModel(db::DataSource* source, const QList<GridColumn>& columns, QObject* parent = nullptr);
+
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const { return source_; }
+    db::DataSet* dataSet() const;
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return columns_; }
+    // The field a column shows while the dataset is open; nullptr otherwise.
+    db::Field* fieldOf(int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The text a cell shows for a value of a field (the column's format, else the field's).
+    static QString displayText(const db::Field& field, const QVariant& value, const QString& format = {});
+
+signals:
+    // The model has taken in a change of the data source (views follow the current row here).
+    void synced();
+
+private:
+    void sync(bool allRows);
+    void fieldChanged(db::Field* field);
+
+    QPointer<db::DataSource> source_;
+    QList<GridColumn> columns_;
+    int rows_ = 0;
+    bool active_ = false;
+};
+
+// Read-only grid of a dataset: whole-row single selection, its current row follows the dataset
+// and choosing a row moves the dataset there. Header sorting is off unless the window turns it on.
+class DbGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    DbGrid(db::DataSource* source, const QList<GridColumn>& columns, QWidget* parent = nullptr);
+
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const { return model_->dataSource(); }
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return model_->columns(); }
+    DataSetModel* dataSetModel() const { return model_; }
+
+private:
+    void followDataSet();
+    void rowChosen(const QModelIndex& current);
+    void applyWidths();
+
+    DataSetModel* model_;
+    bool following_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,556 @@
+#include "DbControls.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Errors.h"
+#include "Field.h"
+#include "Messages.h"
+
+#include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QValidator>
+
+namespace ui {
+
+namespace {
+
+// Counts the link's own writes into its control for the time of a scope.
+class Showing {
+public:
+    explicit Showing(int& depth) : depth_(depth) { ++depth_; }
+    ~Showing() { --depth_; }
+    Showing(const Showing&) = delete;
+    Showing& operator=(const Showing&) = delete;
+
+private:
+    int& depth_;
+};
+
+bool isText(const db::Field& f)
+{
+    return f.type() == db::FieldType::String || f.type() == db::FieldType::FixedChar || f.type() == db::FieldType::Memo;
+}
+
+// The text an edit offers for changing: the value itself, without the display format.
+QString editText(const db::Field& f)
+{
+    if (f.isNull())
+        return {};
+    if ((f.type() == db::FieldType::Decimal || f.type() == db::FieldType::Float) && f.scale() >= 0)
+        return QString::number(f.asFloat(), 'f', f.scale());
+    return f.asString();
+}
+
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+const QDate nullDate(1752, 9, 14);
+
+} // namespace
+
+// ---- FieldLink ---------------------------------------------------------------------------------
+
+FieldLink::FieldLink(QWidget* widget, DataControl* control) : widget_(widget), control_(control)
+{
+}
+
+FieldLink::~FieldLink()
+{
+    unbind();
+}
+
+void FieldLink::setDataSource(db::DataSource* source)
+{
+    if (source_ == source)
+        return;
+    unbind();
+    source_ = source;
+    bind();
+    refresh();
+}
+
+void FieldLink::setFieldName(const QString& name)
+{
+    fieldName_ = name;
+    refresh();
+}
+
+db::DataSet* FieldLink::dataSet() const
+{
+    return source_ ? source_->dataSet() : nullptr;
+}
+
+db::Field* FieldLink::field() const
+{
+    db::DataSet* set = dataSet();
+    if (!set || !set->isActive() || fieldName_.isEmpty())
+        return nullptr;
+    return set->findField(fieldName_);
+}
+
+bool FieldLink::hasRow() const
+{
+    db::DataSet* set = dataSet();
+    return set && set->isActive() && set->recNo() >= 0;
+}
+
+void FieldLink::bind()
+{
+    if (!source_)
+        return;
+    connect(source_, &db::DataSource::stateChanged, this, &FieldLink::refresh);
+    connect(source_, &db::DataSource::dataChanged, this, [this](db::Field* changed) {
+        if (!changed || changed == field())
+            refresh();
+    });
+    source_->addEditor(widget_, [this] { writeBack(); });
+}
+
+void FieldLink::unbind()
+{
+    if (!source_)
+        return;
+    disconnect(source_, nullptr, this, nullptr);
+    source_->removeEditor(widget_);
+}
+
+void FieldLink::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    updateEditable();
+}
+
+bool FieldLink::canModify() const
+{
+    const db::Field* f = field();
+    return !readOnly_ && f && f->kind() == db::FieldKind::Data && !f->readOnly;
+}
+
+bool FieldLink::isEditing() const
+{
+    const db::DataSet* set = dataSet();
+    return set && set->isEditing();
+}
+
+bool FieldLink::isEditable() const
+{
+    return canModify() && (isEditing() || source_->autoEdit());
+}
+
+void FieldLink::updateEditable()
+{
+    control_->setEditable(isEditable());
+}
+
+void FieldLink::refresh()
+{
+    // Starting the edit on the user's first change must not wipe out that change.
+    if (starting_)
+        return;
+    {
+        Showing showing(showing_);
+        control_->showField(hasRow() ? field() : nullptr);
+    }
+    modified_ = false;
+    updateEditable();
+}
+
+void FieldLink::reset()
+{
+    modified_ = false;
+    refresh();
+}
+
+void FieldLink::userChanged()
+{
+    if (isShowing() || starting_)
+        return;
+    if (isEditing() && canModify()) {
+        modified_ = true;
+        return;
+    }
+    if (!isEditable()) {
+        refresh();
+        return;
+    }
+    starting_ = true;
+    const bool started = guarded(widget_->window(), [this] { source_->edit(); });
+    starting_ = false;
+    if (started && isEditing()) {
+        modified_ = true;
+        updateEditable();
+    } else {
+        refresh();
+    }
+}
+
+void FieldLink::writeBack()
+{
+    if (!modified_)
+        return;
+    db::Field* f = field();
+    if (!f || !isEditing()) {
+        modified_ = false;
+        return;
+    }
+    // A refusal leaves modified_ set: the control keeps what the user typed.
+    f->setValue(control_->controlValue());
+    modified_ = false;
+}
+
+void FieldLink::focusIn()
+{
+    if (!modified_)
+        refresh();
+}
+
+void FieldLink::focusOut(Qt::FocusReason reason)
+{
+    // A popup, a message box or another window taking the focus is no move to another control.
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    try {
+        writeBack();
+        refresh();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        QWidget* w = widget_;
+        QMetaObject::invokeMethod(
+            w,
+            [w, failure] {
+                w->setFocus(Qt::TabFocusReason);
+                showFailure(w->window(), failure);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+// ---- DataControl -------------------------------------------------------------------------------
+
+DataControl::~DataControl() = default;
+
+void DataControl::bindTo(db::DataSource* source, const QString& field)
+{
+    link_.setFieldName(field);
+    link_.setDataSource(source);
+}
+
+// ---- DbEdit ------------------------------------------------------------------------------------
+
+DbEdit::DbEdit(QWidget* parent) : QLineEdit(parent), DataControl(this)
+{
+    QLineEdit::setReadOnly(true);
+    connect(this, &QLineEdit::textEdited, this, [this] { link().userChanged(); });
+}
+
+DbEdit::DbEdit(db::DataSource* source, const QString& field, QWidget* parent) : DbEdit(parent)
+{
+    bindTo(source, field);
+}
+
+void DbEdit::setUpperCase(bool on)
+{
+    if (upperCase_ == on)
+        return;
+    upperCase_ = on;
+    if (on)
+        setValidator(new UpperCaseValidator(this));
+    else if (const QValidator* v = validator()) {
+        setValidator(nullptr);
+        delete v;
+    }
+}
+
+void DbEdit::setMaxLength(int length)
+{
+    maxLength_ = std::max(length, 0);
+    link().refresh();
+}
+
+void DbEdit::showField(const db::Field* f)
+{
+    int limit = maxLength_;
+    if (limit <= 0)
+        limit = f && isText(*f) && f->size() > 0 ? f->size() : 32767;
+    QLineEdit::setMaxLength(limit);
+    if (!f) {
+        setText({});
+        return;
+    }
+    // Focused and changeable it offers the value itself; otherwise the text as the field shows it.
+    setText(hasFocus() && link().isEditable() ? editText(*f) : f->displayText());
+}
+
+QVariant DbEdit::controlValue() const
+{
+    return text();
+}
+
+void DbEdit::setEditable(bool on)
+{
+    QLineEdit::setReadOnly(!on);
+}
+
+void DbEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && link().isModified()) {
+        link().reset();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DbEdit::focusInEvent(QFocusEvent* event)
+{
+    link().focusIn();
+    QLineEdit::focusInEvent(event);
+}
+
+void DbEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    link().focusOut(event->reason());
+}
+
+// ---- DbMemo ------------------------------------------------------------------------------------
+
+DbMemo::DbMemo(QWidget* parent) : QPlainTextEdit(parent), DataControl(this)
+{
+    QPlainTextEdit::setReadOnly(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { link().userChanged(); });
+}
+
+DbMemo::DbMemo(db::DataSource* source, const QString& field, QWidget* parent) : DbMemo(parent)
+{
+    bindTo(source, field);
+}
+
+void DbMemo::showField(const db::Field* f)
+{
+    setPlainText(f ? f->asString() : QString());
+}
+
+QVariant DbMemo::controlValue() const
+{
+    return toPlainText();
+}
+
+void DbMemo::setEditable(bool on)
+{
+    QPlainTextEdit::setReadOnly(!on);
+}
+
+void DbMemo::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && link().isModified()) {
+        link().reset();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void DbMemo::focusInEvent(QFocusEvent* event)
+{
+    link().focusIn();
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void DbMemo::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    link().focusOut(event->reason());
+}
+
+// ---- DbCheckBox --------------------------------------------------------------------------------
+
+DbCheckBox::DbCheckBox(QWidget* parent) : QCheckBox(parent), DataControl(this)
+{
+}
+
+DbCheckBox::DbCheckBox(db::DataSource* source, const QString& field, const QString& text, QWidget* parent)
+    : DbCheckBox(parent)
+{
+    setText(text);
+    bindTo(source, field);
+}
+
+void DbCheckBox::setValues(const QVariant& checked, const QVariant& unchecked)
+{
+    checkedValue_ = checked;
+    uncheckedValue_ = unchecked;
+    link().refresh();
+}
+
+void DbCheckBox::nextCheckState()
+{
+    if (!editable_)
+        return;
+    QCheckBox::nextCheckState();
+    link().userChanged();
+}
+
+void DbCheckBox::focusOutEvent(QFocusEvent* event)
+{
+    QCheckBox::focusOutEvent(event);
+    link().focusOut(event->reason());
+}
+
+void DbCheckBox::showField(const db::Field* f)
+{
+    bool on = false;
+    if (f && !f->isNull()) {
+        if (checkedValue_.typeId() == QMetaType::Bool)
+            on = f->asBoolean() == checkedValue_.toBool();
+        else
+            on = f->asString().trimmed().compare(checkedValue_.toString(), Qt::CaseInsensitive) == 0;
+    }
+    setChecked(on);
+}
+
+QVariant DbCheckBox::controlValue() const
+{
+    return isChecked() ? checkedValue_ : uncheckedValue_;
+}
+
+void DbCheckBox::setEditable(bool on)
+{
+    editable_ = on;
+}
+
+// ---- DbDateEdit --------------------------------------------------------------------------------
+
+DbDateEdit::DbDateEdit(QWidget* parent) : QDateEdit(parent), DataControl(this)
+{
+    init();
+}
+
+DbDateEdit::DbDateEdit(db::DataSource* source, const QString& field, QWidget* parent) : DbDateEdit(parent)
+{
+    bindTo(source, field);
+}
+
+void DbDateEdit::init()
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The lowest date stands for null and shows as blank.
+    setMinimumDate(nullDate);
+    setSpecialValueText(QStringLiteral(" "));
+    setDate(nullDate);
+    QDateEdit::setReadOnly(true);
+    connect(this, &QDateEdit::dateChanged, this, [this] { link().userChanged(); });
+}
+
+bool DbDateEdit::isNull() const
+{
+    return date() == minimumDate();
+}
+
+void DbDateEdit::showField(const db::Field* f)
+{
+    setDate(f && !f->isNull() ? f->asDate() : minimumDate());
+}
+
+QVariant DbDateEdit::controlValue() const
+{
+    return isNull() ? QVariant() : QVariant(date());
+}
+
+void DbDateEdit::setEditable(bool on)
+{
+    QDateEdit::setReadOnly(!on);
+}
+
+void DbDateEdit::mousePressEvent(QMouseEvent* event)
+{
+    QDateEdit::mousePressEvent(event);
+    // An empty date opens the calendar on today's month, not on the date that stands for null.
+    if (isNull() && calendarWidget() && calendarWidget()->isVisible()) {
+        const QDate today = QDate::currentDate();
+        calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+}
+
+void DbDateEdit::focusInEvent(QFocusEvent* event)
+{
+    link().focusIn();
+    QDateEdit::focusInEvent(event);
+}
+
+void DbDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    QDateEdit::focusOutEvent(event);
+    link().focusOut(event->reason());
+}
+
+// ---- DbText ------------------------------------------------------------------------------------
+
+DbText::DbText(QWidget* parent) : QLabel(parent), DataControl(this)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+DbText::DbText(db::DataSource* source, const QString& field, QWidget* parent) : DbText(parent)
+{
+    bindTo(source, field);
+}
+
+void DbText::showField(const db::Field* f)
+{
+    setText(f ? f->displayText() : QString());
+}
+
+// ---- DbImage -----------------------------------------------------------------------------------
+
+DbImage::DbImage(QWidget* parent) : QLabel(parent), DataControl(this)
+{
+    setAlignment(Qt::AlignCenter);
+}
+
+DbImage::DbImage(db::DataSource* source, const QString& field, QWidget* parent) : DbImage(parent)
+{
+    bindTo(source, field);
+}
+
+QByteArray DbImage::imageBytes() const
+{
+    const db::Field* f = field();
+    return f && link().hasRow() ? f->asBytes() : QByteArray();
+}
+
+void DbImage::setImageBytes(const QByteArray& bytes)
+{
+    db::Field* f = field();
+    if (!f)
+        throw db::Exception(QStringLiteral("数据集没有打开"));
+    if (!link().isEditing() && dataSource())
+        dataSource()->edit();
+    if (bytes.isEmpty())
+        f->clear();
+    else
+        f->setValue(bytes);
+}
+
+void DbImage::showField(const db::Field* f)
+{
+    QPixmap picture;
+    const QByteArray bytes = f ? f->asBytes() : QByteArray();
+    hasPicture_ = !bytes.isEmpty() && picture.loadFromData(bytes);
+    if (hasPicture_)
+        setPixmap(picture);
+    else
+        clear();
+}
+
+} // namespace ui

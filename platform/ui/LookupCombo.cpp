@@ -1,0 +1,572 @@
+#include "LookupCombo.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "Messages.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+bool isNull(const QVariant& v)
+{
+    return v.isNull() || !v.isValid();
+}
+
+bool isTyping(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
+
+LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent), DataControl(this)
+{
+    button_ = new QToolButton(this);
+    button_->setArrowType(Qt::DownArrow);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setCursor(Qt::ArrowCursor);
+    button_->setAutoRaise(true);
+    setTextMargins(0, 0, button_->sizeHint().width(), 0);
+    connect(button_, &QToolButton::clicked, this, [this] {
+        if (isDroppedDown())
+            closeUp(false);
+        else
+            dropDown();
+    });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // A window putting text into a free combo chooses the row that text names.
+        if (showing_ == 0 && !isBound())
+            value_ = keyForText(text);
+        emit changed();
+    });
+    connect(this, &QLineEdit::textEdited, this, &LookupCombo::textTyped);
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+db::DataSet* LookupCombo::lookupDataSet() const
+{
+    return lookupSource_ ? lookupSource_->dataSet() : nullptr;
+}
+
+void LookupCombo::setLookupSource(db::DataSource* source)
+{
+    if (lookupSource_ == source)
+        return;
+    if (lookupSource_)
+        disconnect(lookupSource_, nullptr, this, nullptr);
+    lookupSource_ = source;
+    if (source)
+        connect(source, &db::DataSource::stateChanged, this, &LookupCombo::lookupStateChanged);
+    if (list_)
+        list_->setDataSource(source);
+    lookupStateChanged();
+}
+
+void LookupCombo::setLookupDataSet(db::DataSet* set)
+{
+    if (!ownSource_)
+        ownSource_ = new db::DataSource(nullptr, this);
+    ownSource_->setDataSet(set);
+    setLookupSource(nullptr);
+    setLookupSource(ownSource_);
+}
+
+void LookupCombo::setLookupField(const QString& field)
+{
+    lookupField_ = field;
+    lookupStateChanged();
+}
+
+void LookupCombo::setDisplayField(const QString& field)
+{
+    displayField_ = field;
+    if (list_ && columns_.isEmpty())
+        list_->setColumns({GridColumn{displayField()}});
+    lookupStateChanged();
+}
+
+QString LookupCombo::displayField() const
+{
+    return displayField_.isEmpty() ? lookupField_ : displayField_;
+}
+
+void LookupCombo::setColumns(const QList<GridColumn>& columns)
+{
+    columns_ = columns;
+    if (list_)
+        list_->setColumns(columns_.isEmpty() ? QList<GridColumn>{GridColumn{displayField()}} : columns_);
+}
+
+void LookupCombo::setShowTitles(bool on)
+{
+    showTitles_ = on;
+    if (list_)
+        list_->horizontalHeader()->setVisible(on);
+}
+
+void LookupCombo::setShowGridLines(bool on)
+{
+    showGridLines_ = on;
+    if (list_)
+        list_->setShowGrid(on);
+}
+
+void LookupCombo::apply(const LookupSettings& settings)
+{
+    lookupField_ = settings.lookupField;
+    displayField_ = settings.displayField;
+    setColumns(settings.columns);
+    setShowTitles(settings.showTitles);
+    setShowGridLines(settings.showGridLines);
+    setListOnly(settings.listOnly);
+    autoDropDown_ = settings.autoDropDown;
+    allowClearKey_ = settings.allowClearKey;
+    setLookupSource(settings.source);
+}
+
+void LookupCombo::setDataSource(db::DataSource* source, const QString& field)
+{
+    bindTo(source, field);
+    if (!source)
+        showKey(value_);
+}
+
+void LookupCombo::setListOnly(bool on)
+{
+    listOnly_ = on;
+    updateReadOnly();
+}
+
+void LookupCombo::setShowButton(bool on)
+{
+    button_->setVisible(on);
+    setTextMargins(0, 0, on ? button_->sizeHint().width() : 0, 0);
+}
+
+void LookupCombo::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    if (isBound())
+        link().setReadOnly(on);
+    updateReadOnly();
+}
+
+// ---- values ------------------------------------------------------------------------------------
+
+QVariant LookupCombo::value() const
+{
+    if (!isBound() || userModified_)
+        return value_;
+    const db::Field* f = field();
+    return f && link().hasRow() ? f->value() : QVariant();
+}
+
+void LookupCombo::setValue(const QVariant& key)
+{
+    if (isBound()) {
+        if (!beginChange())
+            return;
+        value_ = key;
+        userModified_ = true;
+        showKey(key);
+        writeChoice();
+        return;
+    }
+    value_ = key;
+    userModified_ = false;
+    showKey(key);
+}
+
+QString LookupCombo::displayTextFor(const QVariant& key) const
+{
+    const db::DataSet* set = lookupDataSet();
+    if (isNull(key) || !set || !set->isActive() || lookupField_.isEmpty())
+        return {};
+    const db::Field* shown = set->findField(displayField());
+    if (!shown || !set->findField(lookupField_))
+        return {};
+    return DataSetModel::displayText(*shown, set->lookup(lookupField_, {key}, shown->name()));
+}
+
+bool LookupCombo::keyIsDisplay() const
+{
+    return displayField().compare(lookupField_, Qt::CaseInsensitive) == 0;
+}
+
+QString LookupCombo::displayAt(int row) const
+{
+    const db::DataSet* set = lookupDataSet();
+    const db::Field* shown = set ? set->findField(displayField()) : nullptr;
+    if (!shown)
+        return {};
+    return DataSetModel::displayText(*shown, set->valueAt(row, shown->index()));
+}
+
+QVariant LookupCombo::keyForText(const QString& text) const
+{
+    if (text.isEmpty())
+        return {};
+    if (keyIsDisplay())
+        return text;
+    const db::DataSet* set = lookupDataSet();
+    const db::Field* key = set && set->isActive() ? set->findField(lookupField_) : nullptr;
+    if (!key)
+        return {};
+    for (int r = 0; r < set->recordCount(); ++r)
+        if (displayAt(r).compare(text, Qt::CaseInsensitive) == 0)
+            return set->valueAt(r, key->index());
+    return {};
+}
+
+void LookupCombo::showKey(const QVariant& key)
+{
+    QString text = displayTextFor(key);
+    if (text.isEmpty() && keyIsDisplay() && !isNull(key))
+        text = key.toString();
+    ++showing_;
+    setText(text);
+    --showing_;
+}
+
+void LookupCombo::showField(const db::Field* f)
+{
+    value_ = QVariant();
+    userModified_ = false;
+    showKey(f ? f->value() : QVariant());
+}
+
+QVariant LookupCombo::controlValue() const
+{
+    return value();
+}
+
+void LookupCombo::setEditable(bool on)
+{
+    // Only a binding restricts changes; a free combo is changeable unless made read-only.
+    editable_ = on || !isBound();
+    updateReadOnly();
+}
+
+bool LookupCombo::canChange() const
+{
+    return !readOnly_ && editable_;
+}
+
+// The list-only style takes no free text: its keys are handled here, so the edit itself stays read-only.
+void LookupCombo::updateReadOnly()
+{
+    QLineEdit::setReadOnly(listOnly_ || !canChange());
+}
+
+// A bound combo starts the edit by the rules of its data source first.
+bool LookupCombo::beginChange()
+{
+    if (!canChange())
+        return false;
+    if (!isBound())
+        return true;
+    link().userChanged();
+    return link().isModified();
+}
+
+void LookupCombo::writeChoice()
+{
+    if (isBound())
+        guarded(window(), [this] { link().writeBack(); });
+}
+
+void LookupCombo::lookupStateChanged()
+{
+    if (userModified_)
+        return;
+    if (isBound())
+        link().refresh();
+    else
+        showKey(value_);
+}
+
+// ---- typing ------------------------------------------------------------------------------------
+
+void LookupCombo::textTyped(const QString& text)
+{
+    if (listOnly_) {
+        // Text that reached the edit some other way counts only when it names a row.
+        const QVariant key = keyForText(text);
+        if (isNull(key) || !beginChange()) {
+            showKey(value());
+            return;
+        }
+        value_ = key;
+        userModified_ = true;
+        return;
+    }
+    if (!beginChange())
+        return;
+    value_ = keyForText(text);
+    userModified_ = true;
+    if (autoDropDown_ && !text.isEmpty() && !isDroppedDown())
+        dropDown();
+    search(text);
+}
+
+bool LookupCombo::search(const QString& prefix)
+{
+    db::DataSet* set = lookupDataSet();
+    if (prefix.isEmpty() || !set || !set->isActive())
+        return false;
+    for (int r = 0; r < set->recordCount(); ++r) {
+        if (!displayAt(r).startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        if (r != set->recNo())
+            guarded(window(), [set, r] { set->moveTo(r); });
+        return true;
+    }
+    return false;
+}
+
+void LookupCombo::clearValue()
+{
+    if (!beginChange())
+        return;
+    value_ = QVariant();
+    userModified_ = true;
+    showKey(QVariant());
+    writeChoice();
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_F4 || ((key == Qt::Key_Down || key == Qt::Key_Up) && (event->modifiers() & Qt::AltModifier))) {
+        if (isDroppedDown())
+            closeUp(false);
+        else
+            dropDown();
+        return;
+    }
+    if (key == Qt::Key_Escape && isBound() && userModified_) {
+        link().reset();
+        return;
+    }
+    if (!listOnly_) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (isTyping(event)) {
+        if (!canChange())
+            return;
+        // A match leaves the rest of its text selected: typing on extends the search, otherwise
+        // the key starts a new one.
+        const bool extending = hasSelectedText() && selectionEnd() == text().size();
+        const QString prefix = (extending ? text().left(selectionStart()) : QString()) + event->text();
+        if (autoDropDown_ && !isDroppedDown())
+            dropDown();
+        db::DataSet* set = lookupDataSet();
+        if (!search(prefix) || !set) {
+            QApplication::beep();
+            return;
+        }
+        pickRow(set->recNo());
+        setSelection(int(prefix.size()), int(text().size() - prefix.size()));
+        return;
+    }
+    if (key == Qt::Key_Backspace && hasSelectedText() && selectionStart() > 0) {
+        const QString prefix = text().left(selectionStart() - 1);
+        if (!prefix.isEmpty() && search(prefix))
+            setSelection(int(prefix.size()), int(text().size() - prefix.size()));
+        return;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (allowClearKey_)
+            clearValue();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+void LookupCombo::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+void LookupCombo::focusInEvent(QFocusEvent* event)
+{
+    if (isBound())
+        link().focusIn();
+    QLineEdit::focusInEvent(event);
+}
+
+void LookupCombo::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (isBound())
+        link().focusOut(event->reason());
+}
+
+void LookupCombo::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    const int w = button_->sizeHint().width();
+    button_->setGeometry(width() - w - 1, 1, w, height() - 2);
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+void LookupCombo::ensureList()
+{
+    if (list_)
+        return;
+    // A child of the combo: an item view keeps its cell editor open while the focus is inside it.
+    popup_ = new QFrame(this, Qt::Popup);
+    popup_->setFrameShape(QFrame::Box);
+    auto* layout = new QVBoxLayout(popup_);
+    layout->setContentsMargins(1, 1, 1, 1);
+    list_ = new DbGrid(popup_);
+    list_->setColumns(columns_.isEmpty() ? QList<GridColumn>{GridColumn{displayField()}} : columns_);
+    list_->setDataSource(lookupSource_);
+    list_->horizontalHeader()->setVisible(showTitles_);
+    list_->setShowGrid(showGridLines_);
+    list_->setTabKeyNavigation(false);
+    // The list is as wide as its columns (or the box): the last column takes what is left over.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(list_);
+    popup_->installEventFilter(this);
+    list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+}
+
+void LookupCombo::placeList()
+{
+    const int rows = std::clamp(list_->model()->rowCount(), 1, dropDownRows_);
+    int height = rows * list_->verticalHeader()->defaultSectionSize() + 2 * (list_->frameWidth() + popup_->frameWidth() + 1);
+    if (!list_->horizontalHeader()->isHidden())
+        height += list_->horizontalHeader()->sizeHint().height();
+    int width = 2 * (list_->frameWidth() + popup_->frameWidth() + 1);
+    for (int c = 0; c < list_->model()->columnCount(); ++c)
+        width += list_->columnWidth(c);
+    if (list_->model()->rowCount() > dropDownRows_)
+        width += list_->verticalScrollBar()->sizeHint().width();
+    popup_->resize(std::max(width, this->width()), height);
+    popup_->move(mapToGlobal(QPoint(0, this->height())));
+}
+
+void LookupCombo::dropDown()
+{
+    db::DataSet* set = lookupDataSet();
+    if (isDroppedDown() || !canChange() || !set || !set->isActive())
+        return;
+    ensureList();
+    // The list opens on the row of the current value.
+    const QVariant key = value();
+    if (!isNull(key) && set->findField(lookupField_))
+        guarded(window(), [set, this, &key] { set->locate(lookupField_, key); });
+    placeList();
+    popup_->show();
+    list_->setFocus(Qt::PopupFocusReason);
+}
+
+bool LookupCombo::isDroppedDown() const
+{
+    return popup_ && popup_->isVisible();
+}
+
+void LookupCombo::closeUp(bool accepted)
+{
+    if (!isDroppedDown())
+        return;
+    closing_ = true;
+    popup_->hide();
+    closing_ = false;
+    if (accepted) {
+        const db::DataSet* set = lookupDataSet();
+        if (set && set->isActive() && set->recNo() >= 0)
+            pickRow(set->recNo());
+        else
+            accepted = false;
+    }
+    emit closedUp(accepted);
+}
+
+void LookupCombo::pickRow(int row)
+{
+    db::DataSet* set = lookupDataSet();
+    const db::Field* key = set && set->isActive() ? set->findField(lookupField_) : nullptr;
+    if (!key || row < 0 || row >= set->recordCount())
+        return;
+    if (row != set->recNo() && !guarded(window(), [set, row] { set->moveTo(row); }))
+        return;
+    if (!beginChange())
+        return;
+    value_ = set->valueAt(row, key->index());
+    userModified_ = true;
+    showKey(value_);
+    writeChoice();
+}
+
+bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == popup_ && event->type() == QEvent::Hide && !closing_) {
+        // Closed from outside (a click elsewhere): nothing taken.
+        emit closedUp(false);
+        return false;
+    }
+    if (list_ && watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && list_->indexAt(mouse->position().toPoint()).isValid()) {
+            closeUp(true);
+            return true;
+        }
+        return false;
+    }
+    if ((watched == list_ || watched == popup_) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            closeUp(false);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            closeUp(true);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (key->modifiers() & Qt::AltModifier) {
+                closeUp(false);
+                return true;
+            }
+            return false;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return false;
+        default:
+            // Typing goes on in the box while its list is down.
+            QApplication::sendEvent(this, event);
+            return true;
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+} // namespace ui

@@ -1,0 +1,242 @@
+#include "Messages.h"
+
+#include "Errors.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+namespace ui {
+
+namespace {
+
+struct ButtonText {
+    Button button;
+    QMessageBox::ButtonRole role;
+    const char* text;
+};
+
+// Order of the buttons on the box, and their Chinese captions.
+const ButtonText buttonTexts[] = {
+    {Button::Ok, QMessageBox::AcceptRole, "确定"},
+    {Button::Yes, QMessageBox::YesRole, "是"},
+    {Button::No, QMessageBox::NoRole, "否"},
+    {Button::Cancel, QMessageBox::RejectRole, "取消"},
+};
+
+QMessageBox::Icon boxIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString applicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+// The button Esc and the close box answer with: Cancel, else No, else the only button there is.
+Button escapeAnswer(Buttons buttons)
+{
+    if (buttons.testFlag(Button::Cancel))
+        return Button::Cancel;
+    if (buttons.testFlag(Button::No))
+        return Button::No;
+    if (buttons.testFlag(Button::Ok))
+        return Button::Ok;
+    return Button::Yes;
+}
+
+class DialogMessages : public Messages {
+public:
+    Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons) override
+    {
+        if (!buttons)
+            buttons = Button::Ok;
+        QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, owner);
+        QList<QPair<QAbstractButton*, Button>> made;
+        for (const ButtonText& b : buttonTexts) {
+            if (!buttons.testFlag(b.button))
+                continue;
+            QPushButton* pb = box.addButton(QString::fromUtf8(b.text), b.role);
+            made << qMakePair(static_cast<QAbstractButton*>(pb), b.button);
+            if (made.size() == 1)
+                box.setDefaultButton(pb);
+        }
+        const Button escape = escapeAnswer(buttons);
+        for (const auto& [widget, button] : made)
+            if (button == escape)
+                box.setEscapeButton(widget);
+        box.exec();
+        for (const auto& [widget, button] : made)
+            if (box.clickedButton() == widget)
+                return button;
+        return escape;
+    }
+
+    Button dialog(QWidget* owner, const QString& text, Icon icon, Buttons buttons) override
+    {
+        return box(owner, text, dialogCaption(icon), icon, buttons);
+    }
+
+    void plain(QWidget* owner, const QString& text) override
+    {
+        box(owner, text, applicationTitle(), Icon::None, Button::Ok);
+    }
+
+    void error(QWidget* owner, const QString& text) override
+    {
+        box(owner, text, applicationTitle(), Icon::Error, Button::Ok);
+    }
+};
+
+Messages* installed = nullptr;
+
+} // namespace
+
+Messages& Messages::instance()
+{
+    static DialogMessages dialogs;
+    return installed ? *installed : dialogs;
+}
+
+void Messages::install(Messages* messages)
+{
+    installed = messages;
+}
+
+QString dialogCaption(Icon icon)
+{
+    switch (icon) {
+    case Icon::Warning:
+        return QStringLiteral("警告");
+    case Icon::Error:
+        return QStringLiteral("错误");
+    case Icon::Information:
+        return QStringLiteral("信息");
+    case Icon::Question:
+        return QStringLiteral("确认");
+    case Icon::None:
+        break;
+    }
+    return applicationTitle();
+}
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const db::Exception*>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
+}
+
+void showFailure(QWidget* owner, std::exception_ptr failure)
+{
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const db::Abort&) {
+    } catch (const std::exception& e) {
+        Messages::instance().error(owner, errorText(e));
+    } catch (...) {
+        Messages::instance().error(owner, QStringLiteral("发生未知错误"));
+    }
+}
+
+bool guarded(QWidget* owner, const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        showFailure(owner, std::current_exception());
+    }
+    return false;
+}
+
+ScriptedMessages::ScriptedMessages()
+{
+    previous_ = installed;
+    install(this);
+}
+
+ScriptedMessages::~ScriptedMessages()
+{
+    if (installed == this)
+        install(previous_);
+}
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList list;
+    for (const ShownMessage& m : shown_)
+        list << m.text;
+    return list;
+}
+
+Button ScriptedMessages::take(Buttons offered)
+{
+    if (!offered)
+        offered = Button::Ok;
+    // A message with one button asks nothing, so it leaves the script alone.
+    const bool choice = offered != Buttons(Button::Ok) && offered != Buttons(Button::Yes)
+        && offered != Buttons(Button::No) && offered != Buttons(Button::Cancel);
+    if (choice && !answers_.isEmpty()) {
+        const Button next = answers_.takeFirst();
+        if (offered.testFlag(next))
+            return next;
+        qWarning("ScriptedMessages: the scripted answer %d is not among the buttons offered", int(next));
+    }
+    for (Button b : {Button::Ok, Button::Yes, Button::No, Button::Cancel})
+        if (offered.testFlag(b))
+            return b;
+    return Button::Ok;
+}
+
+Button ScriptedMessages::box(QWidget*, const QString& text, const QString& caption, Icon icon, Buttons buttons)
+{
+    ShownMessage m{ShownMessage::Box, text, caption, icon, buttons, take(buttons)};
+    shown_ << m;
+    if (onShown)
+        onShown(m);
+    return m.answer;
+}
+
+Button ScriptedMessages::dialog(QWidget*, const QString& text, Icon icon, Buttons buttons)
+{
+    ShownMessage m{ShownMessage::Dialog, text, dialogCaption(icon), icon, buttons, take(buttons)};
+    shown_ << m;
+    if (onShown)
+        onShown(m);
+    return m.answer;
+}
+
+void ScriptedMessages::plain(QWidget*, const QString& text)
+{
+    ShownMessage m{ShownMessage::Plain, text, applicationTitle(), Icon::None, Button::Ok, Button::Ok};
+    shown_ << m;
+    if (onShown)
+        onShown(m);
+}
+
+void ScriptedMessages::error(QWidget*, const QString& text)
+{
+    ShownMessage m{ShownMessage::Error, text, applicationTitle(), Icon::Error, Button::Ok, Button::Ok};
+    shown_ << m;
+    if (onShown)
+        onShown(m);
+}
+
+} // namespace ui

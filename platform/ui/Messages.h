@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QFlags>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8 };
+Q_DECLARE_FLAGS(Buttons, Button)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Buttons)
+
+// Every message, question and error box of the program goes through this one seam. The program
+// installs real dialogs; tests install ScriptedMessages and read back what was shown.
+class Messages {
+public:
+    virtual ~Messages() = default;
+
+    // A Windows-style message box with a caption, an icon and buttons of the caller's choice.
+    virtual Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;
+    // The platform's message dialog: the caption follows from the icon (警告, 错误, 信息, 确认).
+    virtual Button dialog(QWidget* owner, const QString& text, Icon icon, Buttons buttons) = 0;
+    // A plain message with the application's title and an OK button.
+    virtual void plain(QWidget* owner, const QString& text) = 0;
+    // The application's standard error box for a failure no handler caught.
+    virtual void error(QWidget* owner, const QString& text) = 0;
+
+    static Messages& instance();
+    // Installs a seam (not owned); nullptr restores the real dialogs.
+    static void install(Messages* messages);
+};
+
+// Caption the platform's message dialog shows for an icon.
+QString dialogCaption(Icon icon);
+
+// Runs a handler the way the application's event loop does: a silent Abort ends it quietly, any
+// other failure shows its text in the standard error box. Returns false when it failed.
+bool guarded(QWidget* owner, const std::function<void()>& handler);
+// The text the standard error box shows for an exception.
+QString errorText(const std::exception& e);
+// Shows a caught failure by the same rule: nothing for Abort, else the standard error box.
+void showFailure(QWidget* owner, std::exception_ptr failure);
+
+// What tests see of a message: which form, its text, caption, icon and buttons, and the answer.
+struct ShownMessage {
+    enum Kind { Box, Dialog, Plain, Error } kind;
+    QString text;
+    QString caption;
+    Icon icon = Icon::None;
+    Buttons buttons;
+    Button answer = Button::None;
+};
+
+// Answers questions from a script and records every message. Installs itself while it lives.
+// A question without a scripted answer gets the first of Ok, Yes, No, Cancel that it offers.
+// A message with a single button asks nothing and leaves the script alone.
+class ScriptedMessages : public Messages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages() override;
+
+    void answer(Button next) { answers_ << next; }
+    const QList<ShownMessage>& shown() const { return shown_; }
+    QStringList texts() const;
+    const ShownMessage& last() const { return shown_.last(); }
+    void clear() { shown_.clear(); }
+    int pendingAnswers() const { return int(answers_.size()); }
+
+    Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
+    Button dialog(QWidget* owner, const QString& text, Icon icon, Buttons buttons) override;
+    void plain(QWidget* owner, const QString& text) override;
+    void error(QWidget* owner, const QString& text) override;
+
+    // Called with each message as it is shown (a test may act on the window while a box is up).
+    std::function<void(const ShownMessage&)> onShown;
+
+private:
+    Button take(Buttons offered);
+    QList<Button> answers_;
+    QList<ShownMessage> shown_;
+    Messages* previous_ = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,117 @@
+#include "AppFixture.h"
+
+#include "Connection.h"
+#include "app/DataModules.h"
+#include "app/Enter.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+
+namespace apptest {
+
+App::App() : database_(std::make_unique<testsupport::TestDatabase>())
+{
+    setProgramFolder(database_->folder());
+    resetTermination();
+    setTerminateAction([] {});
+    OperatorName.clear();
+    LoginTries = 0;
+    LoginCode.clear();
+    LoginPassword.clear();
+
+    DM = new TDM;
+    dmClient = new TdmClient;
+    frmmain = new Tfrmmain;
+    Enter_F = new TEnter_F;
+    // The first activation of the main window connects ADOCon, as at start-up.
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(frmmain, &activation);
+
+    setModalRunner([this](QWidget& window) {
+        auto* dialog = qobject_cast<TEnter_F*>(&window);
+        if (!dialog || scripts_.isEmpty())
+            return 0;
+        ++showings_;
+        dialog->setResult(0);
+        dialog->show();
+        scripts_.takeFirst()(*dialog);
+        dialog->hide();
+        return dialog->result();
+    });
+}
+
+App::~App()
+{
+    setModalRunner({});
+    setTerminateAction({});
+    resetTermination();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows << window;
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+    frmmain = nullptr;
+    Enter_F = nullptr;
+    delete dmClient;
+    delete DM;
+    dmClient = nullptr;
+    DM = nullptr;
+    setProgramFolder({});
+    settle();
+}
+
+void App::onLoginDialog(std::function<void(TEnter_F&)> script)
+{
+    scripts_ << std::move(script);
+}
+
+void App::logIn(const QString& code, const QString& password, bool lookUp)
+{
+    onLoginDialog([code, password, lookUp](TEnter_F& d) {
+        typeInto(d.RzEdit2, code);
+        if (lookUp)
+            QTest::keyClick(d.RzEdit2, Qt::Key_Return);
+        typeInto(d.RzEdit1, password);
+        if (lookUp)
+            QTest::keyClick(d.RzEdit1, Qt::Key_Return);
+        else
+            QTest::mouseClick(d.RzBitBtn1, Qt::LeftButton);
+    });
+    frmmain->N17->trigger();
+}
+
+QVariant App::scalar(const QString& sql, const QVariantList& values)
+{
+    auto connection = database_->connect();
+    db::Params params;
+    for (int i = 0; i < values.size(); ++i)
+        params[QStringLiteral("p%1").arg(i)].value = values.at(i);
+    return connection->scalar(sql, params);
+}
+
+void typeInto(QWidget* edit, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(edit, char(c.unicode()));
+        } else {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+    }
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace apptest

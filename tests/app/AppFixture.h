@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Messages.h"
+#include "TestDatabase.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TEnter_F;
+
+namespace apptest {
+
+// The program as main() builds it (data modules, main window activated once, log-in dialog) on a
+// fresh database whose condb.udl lies in the program's folder. Ending the program only raises a
+// flag, and the modal log-in dialog is driven by a script instead of a nested event loop.
+class App {
+public:
+    App();
+    ~App();
+
+    testsupport::TestDatabase& database() { return *database_; }
+    ui::ScriptedMessages& messages() { return messages_; }
+
+    // The next modal showings of the log-in dialog run these scripts, one each.
+    void onLoginDialog(std::function<void(TEnter_F&)> script);
+    int loginDialogShowings() const { return showings_; }
+
+    // The log-in command with a script that types the code, Enter (the look-up), the password
+    // and Enter; without the look-up it types code and password and clicks 确定.
+    void logIn(const QString& code, const QString& password, bool lookUp = true);
+
+    // Runs a statement's first column on a connection of its own.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+
+private:
+    std::unique_ptr<testsupport::TestDatabase> database_;
+    ui::ScriptedMessages messages_;
+    QList<std::function<void(TEnter_F&)>> scripts_;
+    int showings_ = 0;
+};
+
+// Lets deferred deletions and posted events run.
+void settle();
+
+// Types a text into an edit: keys for ASCII, input for the rest (QTest has no keys for it).
+void typeInto(QWidget* edit, const QString& text);
+
+} // namespace apptest

@@ -1,0 +1,191 @@
+#include "AppFixture.h"
+#include "ui/QtTestMain.h"
+
+#include "DataSetModel.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "app/Qxgl.h"
+#include "database/Database.h"
+
+#include <QFile>
+#include <QTest>
+
+using apptest::App;
+using apptest::settle;
+using ui::Button;
+
+namespace {
+
+TQXGL_F* openUsers()
+{
+    frmmain->N16->trigger();
+    return qobject_cast<TQXGL_F*>(QXGL_F.data());
+}
+
+void unlock(TQXGL_F* w)
+{
+    apptest::typeInto(w->Edit2, QStringLiteral("KALDOR"));
+    QTest::keyClick(w->Edit2, Qt::Key_Return);
+}
+
+void addUser(TQXGL_F* w, const QString& code, const QString& name, const QString& password)
+{
+    for (QLineEdit* edit : {w->QXBH_FE, w->QXXM_FE, w->XMM_FE})
+        edit->clear();
+    apptest::typeInto(w->QXBH_FE, code);
+    apptest::typeInto(w->QXXM_FE, name);
+    apptest::typeInto(w->XMM_FE, password);
+    QTest::mouseClick(w->QXZX_FBtn, Qt::LeftButton);
+}
+
+} // namespace
+
+class UsersTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<App> app;
+
+    int users() { return app->scalar(QStringLiteral("select count(*) from tuser")).toInt(); }
+
+private slots:
+    void init() { app = std::make_unique<App>(); }
+    void cleanup() { app.reset(); }
+
+    void listShowsCodesAndNames()
+    {
+        TQXGL_F* w = openUsers();
+        QVERIFY(DM->Q_qxgl->isActive());
+        const ui::DataSetModel* model = w->QX_DG->dataSetModel();
+        QCOMPARE(model->columnCount(), 2);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("姓名"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("001"));
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("系统管理员"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("用户管理"));
+    }
+
+    void accessCodeRevealsTheButtons_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("the code") << "KALDOR" << true;
+        QTest::newRow("blanks around") << "  KALDOR " << true;
+        QTest::newRow("other case") << "kaldor" << false;
+        QTest::newRow("inner blank") << "KAL DOR" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void accessCodeRevealsTheButtons()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, revealed);
+        TQXGL_F* w = openUsers();
+        QVERIFY(w->QXDel_FBtn->isHidden() && w->QXZX_FBtn->isHidden());
+        apptest::typeInto(w->Edit2, typed);
+        QTest::keyClick(w->Edit2, Qt::Key_Return);
+        QCOMPARE(!w->QXDel_FBtn->isHidden(), revealed);
+        QCOMPARE(!w->QXZX_FBtn->isHidden(), revealed);
+        QVERIFY(app->messages().texts().isEmpty());
+
+        // Another window starts with the buttons hidden again.
+        TQXGL_F* other = openUsers();
+        QVERIFY(other->QXDel_FBtn->isHidden() && other->QXZX_FBtn->isHidden());
+    }
+
+    void accessCodeComesFromTheSettings_data()
+    {
+        QTest::addColumn<bool>("quoted");
+        QTest::newRow("quoted") << true;
+        QTest::newRow("as typed by hand") << false;
+    }
+    void accessCodeComesFromTheSettings()
+    {
+        QFETCH(bool, quoted);
+        QFile ini(programFolder() + QStringLiteral("/goods.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        const QString hash = database::hashPassword(QStringLiteral("Other1"));
+        ini.write(QStringLiteral("[security]\naccessCodeHash=%1\n").arg(quoted ? '"' + hash + '"' : hash).toUtf8());
+        ini.close();
+        QVERIFY(TQXGL_F::isAccessCode(QStringLiteral(" Other1")));
+        QVERIFY(!TQXGL_F::isAccessCode(QStringLiteral("KALDOR")));
+    }
+
+    void addStoresTheUserWithAHashedPassword()
+    {
+        TQXGL_F* w = openUsers();
+        unlock(w);
+        addUser(w, QStringLiteral(" 002 "), QStringLiteral(" 李四 "), QStringLiteral(" pw2 "));
+        QVERIFY(app->messages().texts().isEmpty());
+        QCOMPARE(users(), 2);
+        QCOMPARE(app->scalar(QStringLiteral("select fname from tuser where fcode=:p0"), {QStringLiteral("002")}).toString(),
+                 QStringLiteral("李四"));
+        const QString stored =
+            app->scalar(QStringLiteral("select fpwd from tuser where fcode=:p0"), {QStringLiteral("002")}).toString();
+        QVERIFY(database::verifyPassword(stored, QStringLiteral("pw2")));
+        QVERIFY(!stored.contains(QStringLiteral("pw2")));
+        QCOMPARE(DM->Q_qxgl->field(QStringLiteral("fcode")).asString(), QStringLiteral("002"));
+        QCOMPARE(w->QXBH_FE->text(), QStringLiteral(" 002 "));
+
+        app->logIn(QStringLiteral("002"), QStringLiteral("pw2"));
+        QVERIFY(frmmain->N9->isEnabled());
+    }
+
+    void aRefusedUserDoesNotStayPending()
+    {
+        TQXGL_F* w = openUsers();
+        unlock(w);
+        addUser(w, QStringLiteral("001"), QStringLiteral("dup"), QStringLiteral("x"));
+        QCOMPARE(app->messages().shown().size(), 1);
+        QCOMPARE(app->messages().last().kind, ui::ShownMessage::Error);
+        QCOMPARE(DM->Q_qxgl->state(), db::DataSetState::Browse);
+        QCOMPARE(DM->Q_qxgl->recordCount(), 1);
+        QCOMPARE(users(), 1);
+
+        addUser(w, QStringLiteral("003"), QStringLiteral("王五"), QStringLiteral("x"));
+        QCOMPARE(app->messages().shown().size(), 1);
+        QCOMPARE(users(), 2);
+        QCOMPARE(DM->Q_qxgl->recordCount(), 2);
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<Button>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("OK") << Button::Ok << 1;
+        QTest::newRow("Cancel") << Button::Cancel << 2;
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(Button, answer);
+        QFETCH(int, left);
+        TQXGL_F* w = openUsers();
+        unlock(w);
+        addUser(w, QStringLiteral("002"), QStringLiteral("李四"), QStringLiteral("x"));
+        app->messages().answer(answer);
+        QTest::mouseClick(w->QXDel_FBtn, Qt::LeftButton);
+        QCOMPARE(app->messages().texts(), QStringList{QStringLiteral("警告：删除是永久的不可恢复的！确认删除吗？")});
+        const ui::ShownMessage& m = app->messages().last();
+        QCOMPARE(m.caption, QStringLiteral("确认删除"));
+        QCOMPARE(m.icon, ui::Icon::Warning);
+        QCOMPARE(m.buttons, Button::Ok | Button::Cancel);
+        QCOMPARE(users(), left);
+        QCOMPARE(app->scalar(QStringLiteral("select count(*) from tuser where fcode=:p0"), {QStringLiteral("002")}).toInt(),
+                 left - 1);
+    }
+
+    void reactivationEmptiesTheListUntilShownAgain()
+    {
+        TQXGL_F* w = openUsers();
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(frmmain, &activation);
+        QCOMPARE(w->QX_DG->dataSetModel()->rowCount(), 0);
+        w->close();
+        settle();
+        QVERIFY(QXGL_F.isNull());
+        w = openUsers();
+        QCOMPARE(w->QX_DG->dataSetModel()->rowCount(), 1);
+    }
+};
+
+GOODS_QT_TEST(UsersTest)
+#include "UsersTest.moc"

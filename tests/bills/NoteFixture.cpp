@@ -1,0 +1,118 @@
+#include "NoteFixture.h"
+
+#include "Connection.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "bills/CustomerOut.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace notetest {
+
+NoteSession::NoteSession() : app_(std::make_unique<apptest::App>())
+{
+    reconnectBoth();
+    OperatorName = QStringLiteral("张三");
+    seed_ = app_->database().connect();
+    setModalRunner([this](QWidget& window) {
+        if (scripts_.isEmpty())
+            return 0;
+        ++showings_;
+        QPointer<QWidget> w(&window);
+        window.setProperty("modalResult", 0);
+        window.show();
+        scripts_.takeFirst()(window);
+        if (!w)
+            return 0;
+        const int result = w->property("modalResult").toInt();
+        if (w->isVisible())
+            w->hide();
+        return result;
+    });
+}
+
+NoteSession::~NoteSession()
+{
+    setModalRunner({});
+    seed_.reset();
+    app_.reset();
+    OperatorName.clear();
+    SelectedID = 0;
+}
+
+int NoteSession::insert(const QString& sql, const db::Params& params, const QString& table, const QString& code)
+{
+    seed_->execute(sql, params);
+    return seed_->scalar(QStringLiteral("select max(fID) from %1 where fCode = :code").arg(table), {{"code", code}})
+        .toInt();
+}
+
+int NoteSession::addArea(const QString& code, const QString& name, int parent)
+{
+    return insert(QStringLiteral("insert into tArea (fParentID, fCode, fName) values (:parent, :code, :name)"),
+                  {{"parent", parent}, {"code", code}, {"name", name}}, QStringLiteral("tArea"), code);
+}
+
+int NoteSession::addProductType(const QString& code, const QString& name, int parent)
+{
+    return insert(QStringLiteral("insert into tProductType (fParentID, fCode, fName) values (:parent, :code, :name)"),
+                  {{"parent", parent}, {"code", code}, {"name", name}}, QStringLiteral("tProductType"), code);
+}
+
+int NoteSession::addCustomer(const QString& code, const QString& name, const QString& areaCode,
+                             const QString& address, const QString& tel)
+{
+    return insert(QStringLiteral("insert into tcustomer (fCode, fName, fAreaCode, fAddress, fTel) "
+                                 "values (:code, :name, :area, :address, :tel)"),
+                  {{"code", code}, {"name", name}, {"area", areaCode}, {"address", address}, {"tel", tel}},
+                  QStringLiteral("tcustomer"), code);
+}
+
+void NoteSession::addAccount(int customer, double paySum, double remain)
+{
+    seed_->execute(QStringLiteral("insert into tAccountC (fCustomerID, fPaySum, fRemain) values (:c, :p, :r)"),
+                   {{"c", customer}, {"p", paySum}, {"r", remain}});
+}
+
+int NoteSession::addProduct(const QString& code, const QString& name, const QString& typeCode)
+{
+    return insert(QStringLiteral("insert into tProduct (fCode, fName, fTypeCode, fSpec, fColor, fUnitsName) "
+                                 "values (:code, :name, :type, :spec, :color, :unit)"),
+                  {{"code", code},
+                   {"name", name},
+                   {"type", typeCode},
+                   {"spec", QStringLiteral("规格") + code},
+                   {"color", QStringLiteral("红")},
+                   {"unit", QStringLiteral("个")}},
+                  QStringLiteral("tProduct"), code);
+}
+
+int NoteSession::addStorage(const QString& code, const QString& name)
+{
+    return insert(QStringLiteral("insert into tStorage (fCode, fName) values (:code, :name)"),
+                  {{"code", code}, {"name", name}}, QStringLiteral("tStorage"), code);
+}
+
+void NoteSession::addSeller(const QString& code, const QString& name)
+{
+    seed_->execute(QStringLiteral("insert into tseller (fcode, fname) values (:code, :name)"),
+                   {{"code", code}, {"name", name}});
+}
+
+int NoteSession::addOrder(const QString& no, int customer)
+{
+    seed_->execute(QStringLiteral("insert into tSellOrder (fNO, fCustomerID, fSubmitFlag) values (:no, :c, TRUE)"),
+                   {{"no", no}, {"c", customer}});
+    return seed_->scalar(QStringLiteral("select fID from tSellOrder where fNO = :no"), {{"no", no}}).toInt();
+}
+
+TfrmCustomerOut* NoteSession::openNote()
+{
+    auto* note = new TfrmCustomerOut;
+    frmCustomerOut = note;
+    note->showForm();
+    return note;
+}
+
+} // namespace notetest

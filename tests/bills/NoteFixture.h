@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/AppFixture.h"
+#include "Params.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace db {
+class Connection;
+}
+class TfrmCustomerOut;
+class QWidget;
+
+namespace notetest {
+
+// The program on a fresh database with both connections open and an operator named. Rows are
+// seeded through a connection of its own; modal windows run the scripts queued for them.
+class NoteSession {
+public:
+    NoteSession();
+    ~NoteSession();
+
+    apptest::App& app() { return *app_; }
+    ui::ScriptedMessages& messages() { return app_->messages(); }
+    db::Connection& seed() { return *seed_; }
+
+    int addArea(const QString& code, const QString& name, int parent = 0);
+    int addProductType(const QString& code, const QString& name, int parent = 0);
+    int addCustomer(const QString& code, const QString& name, const QString& areaCode = {},
+                    const QString& address = {}, const QString& tel = {});
+    void addAccount(int customer, double paySum, double remain);
+    int addProduct(const QString& code, const QString& name, const QString& typeCode = {});
+    int addStorage(const QString& code, const QString& name);
+    void addSeller(const QString& code, const QString& name);
+    int addOrder(const QString& no, int customer);
+
+    // A note window as the 送货单 command shows it.
+    TfrmCustomerOut* openNote();
+
+    // The next modal showing runs this script (the window is shown; the script closes it or not).
+    void onModal(std::function<void(QWidget&)> script) { scripts_ << std::move(script); }
+    int modalShowings() const { return showings_; }
+
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return app_->scalar(sql, values); }
+    int count(const QString& sql, const QVariantList& values = {}) { return scalar(sql, values).toInt(); }
+
+private:
+    int insert(const QString& sql, const db::Params& params, const QString& table, const QString& code);
+
+    std::unique_ptr<apptest::App> app_;
+    std::unique_ptr<db::Connection> seed_;
+    QList<std::function<void(QWidget&)>> scripts_;
+    int showings_ = 0;
+};
+
+} // namespace notetest

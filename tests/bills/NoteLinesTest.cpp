@@ -1,0 +1,280 @@
+#include "NoteFixture.h"
+#include "ui/QtTestMain.h"
+
+#include "ActionList.h"
+#include "DataGrid.h"
+#include "DbControls.h"
+#include "LookupCombo.h"
+#include "app/Globals.h"
+#include "bills/CustomerOut.h"
+#include "frames/CustomerFilter.h"
+#include "frames/ProductFilter.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using notetest::NoteSession;
+
+namespace {
+
+const QString kTooMany = QStringLiteral("每张送货单最多开6条！");
+
+struct Seeded {
+    int customer;
+    int bare; // a customer without balances
+    QList<int> products;
+};
+
+Seeded seedBasics(NoteSession& s)
+{
+    Seeded d;
+    s.addArea(QStringLiteral("01"), QStringLiteral("华东"));
+    s.addProductType(QStringLiteral("01"), QStringLiteral("服装"));
+    d.customer = s.addCustomer(QStringLiteral("C01"), QStringLiteral("东方商行"), QStringLiteral("01"));
+    s.addAccount(d.customer, 88, 12.5);
+    d.bare = s.addCustomer(QStringLiteral("C02"), QStringLiteral("西山布庄"), QStringLiteral("01"));
+    for (int i = 1; i <= 7; ++i)
+        d.products << s.addProduct(QStringLiteral("P0%1").arg(i), QStringLiteral("产品%1").arg(i), QStringLiteral("01"));
+    return d;
+}
+
+void addLine(TfrmCustomerOut* note, int product, double qty = 1, double price = 1)
+{
+    note->acAddLine->trigger();
+    note->QDetail->field(QStringLiteral("fResID")).setValue(product);
+    note->QDetail->field(QStringLiteral("fQty")).setValue(qty);
+    note->QDetail->field(QStringLiteral("fUnitPrice")).setValue(price);
+    note->QDetail->post();
+}
+
+TfrmCustomerOut* noteWithLines(NoteSession& s, const Seeded& d, int lines)
+{
+    TfrmCustomerOut* note = s.openNote();
+    note->acNew->trigger();
+    note->QMaster->field(QStringLiteral("fCustomerID")).setValue(d.customer);
+    for (int i = 0; i < lines; ++i)
+        addLine(note, d.products.at(i));
+    return note;
+}
+
+// A pick dialog script: search with the given code, choose the row of that code, press 确定.
+std::function<void(QWidget&)> pickCode(const QString& code)
+{
+    return [code](QWidget& w) {
+        auto* dialog = dynamic_cast<PickDialog*>(&w);
+        QVERIFY(dialog);
+        dialog->edtCode->setText(code);
+        dialog->btFilter->click();
+        QVERIFY(dialog->listSet()->locate(QStringLiteral("fCode"), code));
+        dialog->btOk->click();
+    };
+}
+
+std::function<void(QWidget&)> cancelPick()
+{
+    return [](QWidget& w) { dynamic_cast<PickDialog&>(w).btCancel->click(); };
+}
+
+} // namespace
+
+class NoteLinesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { apptest::settle(); }
+
+    void sixLines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("增加") << QStringLiteral("action");
+        QTest::newRow("grid Insert") << QStringLiteral("insert");
+        QTest::newRow("grid Down on the last row") << QStringLiteral("down");
+    }
+
+    // A seventh line is refused from every path; deleting a line makes room for one.
+    void sixLines()
+    {
+        QFETCH(QString, path);
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = noteWithLines(s, d, 6);
+        auto addSeventh = [&] {
+            if (path == QLatin1String("action")) {
+                note->acAddLine->trigger();
+                return;
+            }
+            note->wwDGDetail->setFocus();
+            note->QDetail->last();
+            QTest::keyClick(note->wwDGDetail, path == QLatin1String("insert") ? Qt::Key_Insert : Qt::Key_Down);
+        };
+
+        addSeventh();
+        QCOMPARE(s.messages().texts(), QStringList{kTooMany});
+        QCOMPARE(s.messages().last().kind, ui::ShownMessage::Error);
+        QCOMPARE(note->QDetail->recordCount(), 6);
+        QCOMPARE(note->QDetail->state(), db::DataSetState::Browse);
+
+        note->acDelLine->trigger();
+        QCOMPARE(note->QDetail->recordCount(), 5);
+        s.messages().clear();
+        addSeventh();
+        QVERIFY(s.messages().shown().isEmpty());
+        QCOMPARE(note->QDetail->state(), db::DataSetState::Insert);
+        QCOMPARE(note->QDetail->recordCount(), 6);
+    }
+
+    // The product pick: nothing while browsing; a pick starts a line on a note without lines,
+    // changes the current line otherwise (so with six lines it never adds a seventh); a cancelled
+    // pick changes nothing.
+    void productPick()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        note->wwDBLKProductCodeDblClick();
+        QCOMPARE(s.modalShowings(), 0);
+
+        note->acNew->trigger();
+        s.onModal(pickCode(QStringLiteral("P03")));
+        emit note->wwDGDetail->lookupDoubleClicked(0); // as the grid reports a double-click on the code
+        QCOMPARE(s.modalShowings(), 1);
+        QCOMPARE(SelectedID, d.products.at(2));
+        QCOMPARE(note->QDetail->state(), db::DataSetState::Insert);
+        QCOMPARE(note->QDetail->field(QStringLiteral("fResID")).asInteger(), d.products.at(2));
+        QCOMPARE(note->QDetail->field(QStringLiteral("sName")).asString(), QStringLiteral("产品3"));
+        note->QDetail->post();
+        for (int i = 1; i < 6; ++i)
+            addLine(note, d.products.at(i));
+        QCOMPARE(note->QDetail->recordCount(), 6);
+
+        s.onModal(pickCode(QStringLiteral("P07")));
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        const QRect cell = note->wwDGDetail->visualRect(note->wwDGDetail->model()->index(5, 0));
+        QTest::mouseDClick(note->wwDGDetail->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(s.modalShowings(), 2);
+        QVERIFY(s.messages().shown().isEmpty());
+        QCOMPARE(note->QDetail->recordCount(), 6);
+        QCOMPARE(note->QDetail->state(), db::DataSetState::Edit);
+        QCOMPARE(note->QDetail->field(QStringLiteral("fResID")).asInteger(), d.products.at(6));
+        note->QDetail->cancel();
+
+        s.onModal(cancelPick());
+        note->wwDBLKProductCodeDblClick();
+        QCOMPARE(SelectedID, 0);
+        QCOMPARE(note->QDetail->state(), db::DataSetState::Browse);
+        QCOMPARE(note->QDetail->field(QStringLiteral("fResID")).asInteger(), d.products.at(5));
+    }
+
+    // 金额 follows quantity and price at once; the stored amount follows the price at once and the
+    // quantity when the line is posted.
+    void amounts()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = noteWithLines(s, d, 0);
+        note->acAddLine->trigger();
+        db::DataSet* lines = note->QDetail;
+        auto value = [lines](const char* name) { return lines->field(QLatin1String(name)).asFloat(); };
+        lines->field(QStringLiteral("fResID")).setValue(d.products.at(0));
+        lines->field(QStringLiteral("fQty")).setValue(3);
+        QCOMPARE(value("rSumPrice"), 0.0);
+        lines->field(QStringLiteral("fUnitPrice")).setValue(2.5);
+        QCOMPARE(value("rSumPrice"), 7.5);
+        QCOMPARE(value("fMoney"), 7.5);
+        lines->field(QStringLiteral("fQty")).setValue(4);
+        QCOMPARE(value("rSumPrice"), 10.0);
+        QCOMPARE(value("fMoney"), 7.5);
+        QCOMPARE(note->wwDGDetail->model()->index(0, 7).data().toString(), QStringLiteral("10.00"));
+        lines->post();
+        QCOMPARE(value("fMoney"), 10.0);
+        addLine(note, d.products.at(1), 1.5, 4);
+        QCOMPARE(note->dxDGSumFooter->text(0), QStringLiteral("合计："));
+        QCOMPARE(note->dxDGSumFooter->text(7), QStringLiteral("16.00"));
+        QCOMPARE(note->dxDGSumFooter->text(5), QStringLiteral("5.50"));
+    }
+
+    // The customer sets the balances it had at that moment, by box, by pick dialog or by a sales order.
+    void customer()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        const int order = s.addOrder(QStringLiteral("SO-1"), d.customer);
+        TfrmCustomerOut* note = s.openNote();
+        note->wwDBLookupCombo2DblClick();
+        QCOMPARE(s.modalShowings(), 0); // browsing: no dialog
+
+        note->acNew->trigger();
+        db::DataSet* master = note->QMaster;
+        auto money = [master](const char* name) { return master->field(QLatin1String(name)).value(); };
+        note->wwDBLookupCombo2->setValue(d.customer);
+        QCOMPARE(money("fPaySum").toDouble(), 88.0);
+        QCOMPARE(money("fRemain").toDouble(), 12.5);
+
+        s.onModal(pickCode(QStringLiteral("C02")));
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        QTest::mouseDClick(note->wwDBLookupCombo2, Qt::LeftButton);
+        QCOMPARE(s.modalShowings(), 1);
+        QCOMPARE(master->field(QStringLiteral("fCustomerID")).asInteger(), d.bare);
+        QCOMPARE(money("fPaySum"), QVariant(0.0));
+        QCOMPARE(money("fRemain"), QVariant(0.0));
+        QCOMPARE(note->wwDBEdit1->text(), QStringLiteral("西山布庄"));
+
+        s.onModal(cancelPick());
+        note->wwDBLookupCombo2DblClick();
+        QCOMPARE(master->field(QStringLiteral("fCustomerID")).asInteger(), d.bare);
+
+        master->field(QStringLiteral("fSOID")).setValue(order);
+        QCOMPARE(master->field(QStringLiteral("fCustomerID")).asInteger(), d.customer);
+        QCOMPARE(money("fRemain").toDouble(), 12.5);
+        QCOMPARE(master->field(QStringLiteral("sSONO")).asString(), QStringLiteral("SO-1"));
+        try {
+            master->field(QStringLiteral("fSOID")).setValue(order + 100);
+            QFAIL("an unknown order was taken");
+        } catch (const db::Exception& e) {
+            QCOMPARE(e.message(), QStringLiteral("无此销售订单！"));
+        }
+        QCOMPARE(master->field(QStringLiteral("fSOID")).asInteger(), order);
+    }
+
+    // The salesman's close-up copies the name; an emptied box stores empty text, not null.
+    void salesman()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        s.addSeller(QStringLiteral("01"), QStringLiteral("周经理"));
+        TfrmCustomerOut* note = s.openNote();
+        note->acNew->trigger();
+        note->DBLK_SELLER->setValue(QStringLiteral("周经理"));
+        note->DBLK_SELLERCloseUp();
+        QCOMPARE(note->QMaster->field(QStringLiteral("fseller")).value(), QVariant(QStringLiteral("周经理")));
+        note->DBLK_SELLER->setValue(QVariant());
+        note->DBLK_SELLERCloseUp();
+        QCOMPARE(note->QMaster->field(QStringLiteral("fseller")).asString(), QString());
+        note->QMaster->field(QStringLiteral("fCustomerID")).setValue(d.customer);
+        note->acSave->trigger();
+        QCOMPARE(s.scalar("select coalesce(fseller, 'null') from tSellOut").toString(), QString());
+    }
+
+    // Enter in a header box stays there; in the lines grid it moves to the next cell.
+    void enterKey()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = noteWithLines(s, d, 1);
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        note->wwDBEdit2->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return note->wwDBEdit2->hasFocus(); }, 1000));
+        QTest::keyClick(note->wwDBEdit2, Qt::Key_Return);
+        QVERIFY(note->wwDBEdit2->hasFocus());
+
+        note->wwDGDetail->setFocus();
+        note->wwDGDetail->setCurrentColumn(5);
+        QTest::keyClick(note->wwDGDetail, Qt::Key_Return);
+        QCOMPARE(note->wwDGDetail->currentColumn(), 6);
+    }
+};
+
+GOODS_QT_TEST(NoteLinesTest)
+#include "NoteLinesTest.moc"

@@ -1,0 +1,497 @@
+#include "NoteFixture.h"
+#include "ui/QtTestMain.h"
+
+#include "ActionList.h"
+#include "Connection.h"
+#include "DataGrid.h"
+#include "LookupCombo.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "bills/CustomerOut.h"
+#include "frames/PickDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+using notetest::NoteSession;
+
+namespace {
+
+struct Seeded {
+    int customer;
+    int storage;
+    int product1;
+    int product2;
+};
+
+Seeded seedBasics(NoteSession& s)
+{
+    Seeded d;
+    d.customer = s.addCustomer(QStringLiteral("C01"), QStringLiteral("东方商行"), {}, QStringLiteral("江南路8号"),
+                               QStringLiteral("0571-123"));
+    s.addAccount(d.customer, 1200.5, 300.25);
+    d.storage = s.addStorage(QStringLiteral("01"), QStringLiteral("成品仓"));
+    d.product1 = s.addProduct(QStringLiteral("P01"), QStringLiteral("衬衫"));
+    d.product2 = s.addProduct(QStringLiteral("P02"), QStringLiteral("长裤"));
+    return d;
+}
+
+void addLine(TfrmCustomerOut* note, int product, double qty, double price)
+{
+    note->acAddLine->trigger();
+    note->QDetail->field(QStringLiteral("fResID")).setValue(product);
+    note->QDetail->field(QStringLiteral("fQty")).setValue(qty);
+    note->QDetail->field(QStringLiteral("fUnitPrice")).setValue(price);
+    note->QDetail->post();
+}
+
+// A new note with a customer and the given lines, not saved.
+int enterNote(TfrmCustomerOut* note, int customer, const QList<int>& products)
+{
+    note->acNew->trigger();
+    note->wwDBLookupCombo2->setValue(customer);
+    for (int p : products)
+        addLine(note, p, 2, 10.5);
+    return note->QMaster->field(QStringLiteral("fID")).asInteger();
+}
+
+QString today(const char* format = "yyyyMMdd")
+{
+    return QDate::currentDate().toString(QLatin1String(format));
+}
+
+QDate dateOf(const QVariant& v)
+{
+    return v.toDateTime().date();
+}
+
+bool inTransaction()
+{
+    return dmClient->adocnClothing->inTransaction();
+}
+
+} // namespace
+
+class NoteTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { apptest::settle(); }
+
+    // 新建 → lines → 保存 → 签回 → 反签回 → 签回 → 作废, with the rows and stamps it leaves.
+    void noteLife()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+
+        const int first = enterNote(note, d.customer, {d.product1});
+        note->acSave->trigger();
+        const int id = enterNote(note, d.customer, {});
+        QVERIFY(id > first);
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QCOMPARE(note->QMaster->field(QStringLiteral("fOutType")).asString(), QStringLiteral("1"));
+        QCOMPARE(note->QMaster->field(QStringLiteral("fOutDepot")).asInteger(), 31);
+        QCOMPARE(note->QMaster->field(QStringLiteral("fPaySum")).asFloat(), 1200.5);
+        QCOMPARE(note->QMaster->field(QStringLiteral("fRemain")).asFloat(), 300.25);
+        QCOMPARE(note->wwDBEdit1->text(), QStringLiteral("东方商行"));
+        addLine(note, d.product1, 3, 12.5);
+        addLine(note, d.product2, 2, 8);
+        note->wwDBLookupCombo3->setValue(d.storage);
+        note->acSave->trigger();
+
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QVERIFY(!inTransaction());
+        QVERIFY(s.messages().shown().isEmpty());
+        const QString no = note->QMaster->field(QStringLiteral("fNO")).asString();
+        QCOMPARE(no, QStringLiteral("SH") + today() + QStringLiteral("0002"));
+        QCOMPARE(s.scalar("select fNO from tSellOut where fID = :p0", {id}).toString().trimmed(), no);
+        QCOMPARE(s.scalar("select fMaker from tSellOut where fID = :p0", {id}).toString(), QStringLiteral("张三"));
+        QCOMPARE(dateOf(s.scalar("select fDate from tSellOut where fID = :p0", {id})), QDate::currentDate());
+        QCOMPARE(s.scalar("select fOutDepot from tSellOut where fID = :p0", {id}).toInt(), d.storage);
+        QCOMPARE(s.scalar("select fOutType from tSellOut where fID = :p0", {id}).toString(), QStringLiteral("1"));
+        QCOMPARE(s.scalar("select fCustomerID from tSellOut where fID = :p0", {id}).toInt(), d.customer);
+        QCOMPARE(s.scalar("select fRemain from tSellOut where fID = :p0", {id}).toDouble(), 300.25);
+        QCOMPARE(s.count("select count(*) from tSellOutSub where fID = :p0", {id}), 2);
+        QCOMPARE(s.scalar("select sum(fMoney) from tSellOutSub where fID = :p0", {id}).toDouble(), 3 * 12.5 + 2 * 8.0);
+        QCOMPARE(note->QDetail->recordCount(), 2); // the lines follow the header again
+
+        struct Step {
+            const char* caption;
+            const char* question;
+            const char* operatorName;
+            bool submitted;
+        };
+        const Step steps[] = {{"签回", "你确定要审核当前单据吗?", "李四", true},
+                              {"反签回", "你确定要弃审当前单据吗?", "王五", false},
+                              {"签回", "你确定要审核当前单据吗?", "李四", true}};
+        for (const Step& step : steps) {
+            QCOMPARE(note->acConfirm->caption(), QString::fromUtf8(step.caption));
+            QVERIFY(note->acConfirm->isEnabled());
+            OperatorName = QString::fromUtf8(step.operatorName);
+            s.messages().clear();
+            note->acConfirm->trigger();
+            QCOMPARE(s.messages().texts(), QStringList{QString::fromUtf8(step.question)});
+            QCOMPARE(s.messages().last().icon, ui::Icon::Warning);
+            QCOMPARE(s.scalar("select fSubmitFlag from tSellOut where fID = :p0", {id}).toBool(), step.submitted);
+            QCOMPARE(s.scalar("select fSubmitUser from tSellOut where fID = :p0", {id}).toString(),
+                     QString::fromUtf8(step.operatorName));
+            QCOMPARE(dateOf(s.scalar("select fSubmitDate from tSellOut where fID = :p0", {id})), QDate::currentDate());
+            QCOMPARE(note->acModify->isEnabled(), !step.submitted);
+            QCOMPARE(note->acDelete->isEnabled(), !step.submitted);
+            QCOMPARE(note->acCounteract->isEnabled(), step.submitted);
+            QCOMPARE(note->lblSubmit->isVisibleTo(note), step.submitted);
+            QCOMPARE(note->QMaster->field(QStringLiteral("fID")).asInteger(), id);
+        }
+        QCOMPARE(note->acConfirm->caption(), QStringLiteral("反签回"));
+
+        OperatorName = QStringLiteral("赵六");
+        s.messages().clear();
+        note->acCounteract->trigger();
+        QCOMPARE(s.messages().texts(), QStringList{QStringLiteral("你确定要作废当前单据吗?")});
+        QCOMPARE(s.scalar("select fCancelFlag from tSellOut where fID = :p0", {id}).toBool(), true);
+        QCOMPARE(s.scalar("select fBeCancel from tSellOut where fID = :p0", {id}).toBool(), true);
+        QCOMPARE(s.scalar("select fCancelUser from tSellOut where fID = :p0", {id}).toString(), QStringLiteral("赵六"));
+        QCOMPARE(s.scalar("select coalesce(fCancelNO, 'null') from tSellOut where fID = :p0", {id}).toString(), QString());
+        QCOMPARE(dateOf(s.scalar("select fCancelDate from tSellOut where fID = :p0", {id})), QDate::currentDate());
+        // The voided note stays current after the header is read again.
+        QCOMPARE(note->QMaster->field(QStringLiteral("fID")).asInteger(), id);
+        QVERIFY(note->lblCancel->isVisibleTo(note));
+        QCOMPARE(note->lblCancel->text(), QStringLiteral("*已冲销*"));
+        QCOMPARE(note->lblCancelInfo->text(), QStringLiteral("被 单 冲销"));
+        for (ui::Action* a : {note->acModify, note->acDelete, note->acConfirm, note->acCounteract})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->name()));
+        QVERIFY(s.messages().texts().size() == 1);
+        note->close();
+    }
+
+    // The internal id is drawn at 新建 and stays used up; the visible number only by a save that
+    // passed the note's checks.
+    void numbering()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+
+        note->acNew->trigger();
+        const int cancelled = note->QMaster->field(QStringLiteral("fID")).asInteger();
+        note->acCancel->trigger();
+        QCOMPARE(s.messages().texts(), QStringList{QStringLiteral("您确定要取消修改吗?")});
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QVERIFY(note->QMaster->isEmpty());
+        QCOMPARE(s.count("select count(*) from tSellOut"), 0);
+
+        note->acNew->trigger();
+        QCOMPARE(note->QMaster->field(QStringLiteral("fID")).asInteger(), cancelled + 1);
+        addLine(note, d.product1, 1, 1);
+
+        struct Refusal {
+            const char* text;
+            std::function<void()> arrange;
+        };
+        const QList<Refusal> refusals = {
+            {"请指定客户！", [] {}},
+            {"请指定出货仓库！", [&] {
+                 note->wwDBLookupCombo2->setValue(d.customer);
+                 note->QMaster->field(QStringLiteral("fOutDepot")).clear();
+             }},
+        };
+        for (const Refusal& r : refusals) {
+            r.arrange();
+            s.messages().clear();
+            note->acSave->trigger();
+            QCOMPARE(s.messages().texts(), QStringList{QString::fromUtf8(r.text)});
+            QCOMPARE(s.messages().last().kind, ui::ShownMessage::Error);
+            QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+            QVERIFY(note->QMaster->field(QStringLiteral("fNO")).isNull());
+            QVERIFY(!inTransaction());
+            QCOMPARE(s.count("select count(*) from tBillDayNumber"), 0);
+        }
+        note->QMaster->field(QStringLiteral("fOutDepot")).setValue(d.storage);
+        note->acSave->trigger();
+        QCOMPARE(note->QMaster->field(QStringLiteral("fNO")).asString(), QStringLiteral("SH") + today() + "0001");
+        note->close();
+    }
+
+    // The header refused by the database: insert state, lines cached, transaction open; a cancel
+    // rolls everything back.
+    void headerRefusedThenCancel()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        const int id = enterNote(note, d.customer, {d.product1});
+        s.seed().execute("insert into tSellOut (fID, fNO) values (:id, 'TAKEN')", {{"id", id}});
+
+        note->acSave->trigger();
+        QCOMPARE(s.messages().shown().size(), 1);
+        const QString text = s.messages().last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("存盘失败!\n\r")) && text.contains(QStringLiteral(" (错误码:"))
+                     && text.endsWith(u')'),
+                 qPrintable(text));
+        QCOMPARE(s.messages().last().icon, ui::Icon::Error);
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(inTransaction());
+        QVERIFY(note->QDetail->hasPendingUpdates());
+        QVERIFY(!note->QDetail->masterSource());
+
+        note->acCancel->trigger();
+        QVERIFY(!inTransaction());
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QVERIFY(note->QMaster->isEmpty());
+        QCOMPARE(note->QDetail->masterSource(), note->dsMaster);
+        QCOMPARE(s.scalar("select fNO from tSellOut where fID = :p0", {id}).toString(), QStringLiteral("TAKEN"));
+        QCOMPARE(s.count("select count(*) from tSellOutSub"), 0);
+        note->close();
+    }
+
+    // A refused header drew a number that is not given back; the next save draws another and
+    // writes header and lines in the transaction the first attempt left open.
+    void headerRefusedThenSaveAgain()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        const int id = enterNote(note, d.customer, {d.product1, d.product2});
+        note->QMaster->field(QStringLiteral("fCustomerID")).setValue(d.customer + 1000); // no such customer
+
+        note->acSave->trigger();
+        QVERIFY(s.messages().last().text.startsWith(QStringLiteral("存盘失败!")));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(inTransaction());
+        const QString refusedNo = note->QMaster->field(QStringLiteral("fNO")).asString();
+        QVERIFY(!refusedNo.isEmpty());
+
+        note->QMaster->field(QStringLiteral("fCustomerID")).setValue(d.customer);
+        s.messages().clear();
+        note->acSave->trigger();
+        QVERIFY(s.messages().shown().isEmpty());
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QVERIFY(!inTransaction());
+        const QString no = note->QMaster->field(QStringLiteral("fNO")).asString();
+        QVERIFY(no != refusedNo);
+        QCOMPARE(s.scalar("select fNO from tSellOut where fID = :p0", {id}).toString().trimmed(), no);
+        QCOMPARE(s.count("select count(*) from tSellOutSub where fID = :p0", {id}), 2);
+        note->close();
+    }
+
+    void lineBatchRefused_data()
+    {
+        QTest::addColumn<bool>("saveAgain");
+        QTest::newRow("then save again") << true;
+        QTest::newRow("then cancel") << false;
+    }
+
+    // The lines refused: the header is written but not committed, back in edit, the lines cached.
+    void lineBatchRefused()
+    {
+        QFETCH(bool, saveAgain);
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        const int id = enterNote(note, d.customer, {d.product1});
+        addLine(note, d.product2 + 1000, 1, 5); // no such product
+
+        note->acSave->trigger();
+        QCOMPARE(s.messages().shown().size(), 1);
+        QVERIFY2(s.messages().last().text.startsWith(QStringLiteral("存盘失败！\r\n")), qPrintable(s.messages().last().text));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Edit);
+        QVERIFY(inTransaction());
+        QVERIFY(note->QDetail->hasPendingUpdates());
+        QCOMPARE(note->QDetail->recordCount(), 2);
+        QCOMPARE(s.count("select count(*) from tSellOut where fID = :p0", {id}), 0);
+        const QString no = note->QMaster->field(QStringLiteral("fNO")).asString();
+
+        s.messages().clear();
+        if (saveAgain) {
+            QVERIFY(note->QDetail->locate(QStringLiteral("fResID"), d.product2 + 1000));
+            note->QDetail->edit();
+            note->QDetail->field(QStringLiteral("fResID")).setValue(d.product2);
+            note->acSave->trigger();
+            QVERIFY(s.messages().shown().isEmpty());
+            QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+            QVERIFY(!inTransaction());
+            QCOMPARE(note->QMaster->field(QStringLiteral("fNO")).asString(), no);
+            QCOMPARE(s.scalar("select fNO from tSellOut where fID = :p0", {id}).toString().trimmed(), no);
+            QCOMPARE(s.count("select count(*) from tSellOutSub where fID = :p0", {id}), 2);
+            QCOMPARE(s.count("select max(fLast) from tBillDayNumber"), 1);
+        } else {
+            note->acCancel->trigger();
+            QVERIFY(!inTransaction());
+            QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+            QVERIFY(!note->QMaster->locate(QStringLiteral("fID"), id));
+            QCOMPARE(s.count("select count(*) from tSellOut"), 0);
+            QCOMPARE(s.count("select count(*) from tSellOutSub"), 0);
+        }
+        note->close();
+    }
+
+    // The rows of the enabling rules that matter when there is no note at all.
+    void emptySet()
+    {
+        NoteSession s;
+        TfrmCustomerOut* note = s.openNote();
+        QVERIFY(note->QMaster->isEmpty());
+        QVERIFY(note->acNew->isEnabled());
+        QVERIFY(note->acModify->isEnabled());
+        QVERIFY(!note->acConfirm->isEnabled());
+        QVERIFY(!note->acCounteract->isEnabled());
+        QVERIFY(!note->acSave->isEnabled());
+        QVERIFY(note->wwDGDetail->isReadOnly());
+
+        note->acDelete->trigger();
+        QVERIFY(s.messages().shown().isEmpty());
+
+        note->acModify->trigger(); // editing an empty set starts a new note
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(note->QMaster->field(QStringLiteral("fID")).asInteger() > 0);
+        QCOMPARE(note->QMaster->field(QStringLiteral("fOutDepot")).asInteger(), 31);
+        QVERIFY(note->acSave->isEnabled() && note->acCancel->isEnabled() && note->acAddLine->isEnabled());
+        QVERIFY(!note->acNew->isEnabled() && !note->acFind->isEnabled() && !note->acConfirm->isEnabled());
+        QVERIFY(note->acDelete->isEnabled());
+        QVERIFY(!note->wwDGDetail->isReadOnly());
+        QVERIFY(!note->wwDBEdit2->isReadOnly());
+    }
+
+    // 删除 discards a note being entered and deletes a stored one with its lines.
+    void deleting()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        const int id = enterNote(note, d.customer, {d.product1, d.product2});
+        note->acSave->trigger();
+        enterNote(note, d.customer, {d.product1});
+
+        note->acDelete->trigger();
+        QCOMPARE(s.messages().texts(), QStringList{QStringLiteral("您确定要删除当前单据吗?")});
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QCOMPARE(note->QMaster->recordCount(), 1);
+        QVERIFY(!inTransaction());
+
+        s.messages().answer(ui::Button::Cancel);
+        note->acDelete->trigger();
+        QCOMPARE(s.count("select count(*) from tSellOut"), 1);
+        note->acDelete->trigger();
+        QVERIFY(note->QMaster->isEmpty());
+        QCOMPARE(s.count("select count(*) from tSellOut where fID = :p0", {id}), 0);
+        QCOMPARE(s.count("select count(*) from tSellOutSub"), 0);
+        QVERIFY(!inTransaction());
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes, save refused") << int(ui::Button::Yes) << false;
+        QTest::newRow("no") << int(ui::Button::No) << true;
+        QTest::newRow("cancel") << int(ui::Button::Cancel) << false;
+    }
+
+    void closing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        NoteSession s;
+        frmmain->CoolBar1->hide();
+        QPointer<TfrmCustomerOut> note = s.openNote();
+        note->acNew->trigger(); // no customer: a save is refused
+        s.messages().answer(ui::Button(answer));
+        note->acExit->trigger();
+        QCOMPARE(s.messages().shown().first().text, QStringLiteral("是否保存当前的修改？"));
+        QVERIFY(s.messages().shown().first().buttons == (ui::Button::Yes | ui::Button::No | ui::Button::Cancel));
+        apptest::settle();
+        QCOMPARE(note.isNull(), closes);
+        QCOMPARE(frmCustomerOut.isNull(), closes);
+        QCOMPARE(frmmain->CoolBar1->isVisibleTo(frmmain), closes);
+        if (answer == int(ui::Button::Yes))
+            QCOMPARE(s.messages().shown().at(1).text, QStringLiteral("请指定客户！"));
+        QCOMPARE(s.count("select count(*) from tSellOut"), 0);
+        if (note) {
+            QVERIFY(note->QMaster->isEditing());
+            delete note.data();
+        }
+    }
+
+    // A note window's tool bar: hidden actions keep their shortcuts, the void button reads 作废.
+    void toolBar()
+    {
+        NoteSession s;
+        TfrmCustomerOut* note = s.openNote();
+        QCOMPARE(note->windowTitle(), QStringLiteral("送货单"));
+        QCOMPARE(note->lblBillCaption->text(), QStringLiteral("送货单"));
+        QCOMPARE(note->ALToolbar->button(QStringLiteral("acCounteract"))->text(), QStringLiteral("作废"));
+        QCOMPARE(note->ALToolbar->button(QStringLiteral("acConfirm"))->text(), QStringLiteral("签回"));
+        QVERIFY(!note->acImport->isVisible());
+        QCOMPARE(note->acImport->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+        QCOMPARE(note->acNew->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QCOMPARE(note->acCancel->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+        QCOMPARE(note->acAddLine->hint(), QStringLiteral("增加明细"));
+        int imports = 0;
+        TfrmCustomerOut::ImportHook = [&](TfrmCustomerOut&) { ++imports; };
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        QTest::keyClick(note, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        TfrmCustomerOut::ImportHook = nullptr;
+        QCOMPARE(imports, 1);
+        QVERIFY(note->lblMaker->isVisibleTo(note));
+        QVERIFY(!note->lblSubmitUser->isVisibleTo(note));
+    }
+
+    // Every 送货单 command opens another top-level note window; the global names the latest.
+    void openedFromMainWindow()
+    {
+        NoteSession s;
+        frmmain->N13Click();
+        QPointer<QWidget> first = frmCustomerOut;
+        QVERIFY(qobject_cast<TfrmCustomerOut*>(first));
+        QVERIFY(!frmmain->CoolBar1->isVisibleTo(frmmain));
+        frmmain->N13Click();
+        QPointer<QWidget> second = frmCustomerOut;
+        QVERIFY(qobject_cast<TfrmCustomerOut*>(second) && second != first);
+        QVERIFY(first->isWindow() && first->isVisible() && second->isVisible());
+        second->close();
+        apptest::settle();
+        QVERIFY(second.isNull() && frmCustomerOut.isNull());
+        QVERIFY(frmmain->CoolBar1->isVisibleTo(frmmain));
+        QVERIFY(!first.isNull());
+        delete first.data();
+    }
+
+    // Not a check: with GOODS_NOTE_SCREENSHOT naming a .png file, a note with two lines is drawn
+    // into it (run under Xvfb to see the window as a user does).
+    void screenshot()
+    {
+        const QString path = qEnvironmentVariable("GOODS_NOTE_SCREENSHOT");
+        if (path.isEmpty())
+            QSKIP("GOODS_NOTE_SCREENSHOT not set");
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        s.addSeller(QStringLiteral("01"), QStringLiteral("周经理"));
+        TfrmCustomerOut* note = s.openNote();
+        enterNote(note, d.customer, {d.product1, d.product2});
+        note->wwDBLookupCombo3->setValue(d.storage);
+        note->QMaster->field(QStringLiteral("fHandWorkNO")).setValue(QStringLiteral("DD-0815"));
+        note->QMaster->field(QStringLiteral("fRemarks")).setValue(QStringLiteral("下午送达"));
+        note->acSave->trigger();
+        note->acConfirm->trigger();
+        note->resize(1024, 727);
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        QTest::qWait(200);
+        QVERIFY(note->grab().save(path));
+        note->acNew->trigger();
+        s.onModal([&](QWidget& w) {
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::qWait(200);
+            QVERIFY(w.grab().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-pick.png"))));
+            dynamic_cast<PickDialog&>(w).btCancel->click();
+        });
+        note->wwDBLKProductCodeDblClick();
+    }
+};
+
+GOODS_QT_TEST(NoteTest)
+#include "NoteTest.moc"
