@@ -111,7 +111,7 @@ void deliveryCriteria(Criteria& f)
     f.equal("@fshch", "m.fShch", "shch");
     f.prefix("@fcpcode", "p.fCode", "cpcode");
     f.contains("@fcpname", "p.fName", "cpname");
-    f.contains("@fspec", "p.fSpec", "spec");
+    f.contains("@fspec", "p.fSpec", "guige");
     f.equal("@fywy", "m.fseller", "ywy");
     f.dateRange("m.fDate");
 }

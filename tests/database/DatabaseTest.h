@@ -91,11 +91,11 @@ protected:
         return con->scalar(QStringLiteral("SELECT fID FROM tcustomer WHERE fCode = :c"), {{"c", code}}).toInt();
     }
 
-    int addProduct(const QString& code, const QString& name, const QString& spec = {}, double xs = 0)
+    int addProduct(const QString& code, const QString& name, const QString& size = {}, double xs = 0)
     {
         con->execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fSpec, fColor, fUnitsName, fxs) "
                                     "VALUES (:c, :n, :s, :col, :u, :xs)"),
-                     {{"c", code}, {"n", name}, {"s", spec}, {"col", name + QStringLiteral("色")},
+                     {{"c", code}, {"n", name}, {"s", size}, {"col", name + QStringLiteral("色")},
                       {"u", QStringLiteral("个")}, {"xs", xs}});
         return con->scalar(QStringLiteral("SELECT MAX(fID) FROM tProduct WHERE fCode = :c"), {{"c", code}}).toInt();
     }
