@@ -5,6 +5,8 @@
 #include "Main.h"
 #include "Texts.h"
 #include "Welcome.h"
+#include "bills/ImportSellOut.h"
+#include "bills/LookupCustomerOut.h"
 #include "database/Database.h"
 
 #include <QPointer>
@@ -18,6 +20,8 @@ int main(int argc, char* argv[])
     // The main window ends the program through its exit question, not by being the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     database::registerCatalog();
+    installNoteSearch();
+    installSalesOrderImport();
 
     welForm = new TwelForm;
     welForm->show();

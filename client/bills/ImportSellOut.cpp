@@ -84,6 +84,11 @@ void TfrmImportSellOut::QDetailCalcFields()
                   QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
 }
 
+TfrmBillBase* TfrmImportSellOut::target() const
+{
+    return target_.data();
+}
+
 void TfrmImportSellOut::acImportExecute()
 {
     if (target_ && target_->QMaster->state() == db::DataSetState::Insert) {

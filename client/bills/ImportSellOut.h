@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class TfrmBillBase;
+#include "frames/BillBase.h"
 
 // 导入出仓单: lists the sales orders that are signed, not voided and not finished, and copies the
 // chosen one (customer, order, lines) into the new bill of the window that opened it, its owner.
@@ -18,7 +18,7 @@ public:
     // The window class as ShowModalForm takes it.
     static QWidget* create(QWidget* owner) { return new TfrmImportSellOut(owner); }
 
-    TfrmBillBase* target() const { return target_; }
+    TfrmBillBase* target() const;
 
     void acImportExecute() override;
     virtual void QDetailCalcFields();

@@ -22,7 +22,7 @@ namespace {
 const QString kCustomersSql = QStringLiteral("Select fID,fCode,fName from tCustomer");
 const QString kStoragesSql = QStringLiteral("select fId,fCode,fName from tStorage Order by fCode");
 
-// The search's SQL, piece by piece; every value is a parameter.
+// The search's SQL, one condition at a time; every value is a parameter.
 const QString kSearchSql = QStringLiteral("Select * from vCustomerOut where fid>=0");
 const QString kByNumber = QStringLiteral(" and fNO like :fNO escape '!'");
 const QString kByOrderNumber = QStringLiteral(" and fHandWorkNO like :fHandWorkNO escape '!'");

@@ -8,7 +8,7 @@
 #include <QPointer>
 
 class QLineEdit;
-class TfrmBillBase;
+#include "frames/BillBase.h"
 
 namespace ui {
 class LookupCombo;

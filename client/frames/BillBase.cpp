@@ -68,17 +68,6 @@ QDateTime today()
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
-bool isLookupKey(const db::DataSet& set, const db::Field& field)
-{
-    if (field.kind() != db::FieldKind::Data)
-        return false;
-    for (const auto& f : set.fields())
-        if (f->kind() == db::FieldKind::Lookup
-            && f->keyFields.split(u';').contains(field.name(), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 bool flag(const db::DataSet* set, const char* name)
 {
     if (!set->isActive())
@@ -372,13 +361,7 @@ void TfrmBillBase::bindEvents()
     QDetail->afterInsert = [this](db::DataSet&) { QDetailAfterInsert(); };
     QDetail->beforePost = [this](db::DataSet&) { QDetailBeforePost(); };
     connect(dsMaster, &db::DataSource::stateChanged, this, [this] { dsMasterStateChange(); });
-    connect(dsMaster, &db::DataSource::dataChanged, this, [this](db::Field* field) {
-        dsMasterDataChange();
-        // Controls follow only their own field; those showing a look-up of the changed key are
-        // told that the whole row changed.
-        if (field && isLookupKey(*QMaster, *field))
-            emit dsMaster->dataChanged(nullptr);
-    });
+    connect(dsMaster, &db::DataSource::dataChanged, this, [this](db::Field*) { dsMasterDataChange(); });
     connect(wwDGDetail, &ui::DataGrid::lookupDoubleClicked, this, [this](int) {
         run([this] { wwDBLKProductCodeDblClick(); });
     });

@@ -1,5 +1,7 @@
 #include "InfoBase.h"
 
+#include "AdoErrors.h"
+
 #include "LookupDialog.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -171,12 +173,7 @@ bool TfrmInfoBase::CheckSaved()
 
 QString TfrmInfoBase::GetADOErrorText(const std::exception& E) const
 {
-    const QList<db::DbError>& errors = QBaseInfo->connection()->errors();
-    if (!errors.isEmpty()) {
-        const db::DbError& first = errors.first();
-        return QStringLiteral("\n\r") + first.description + texts::errorCodeOpen + first.nativeCode + QStringLiteral(")");
-    }
-    return ui::errorText(E);
+    return ::GetADOErrorText(*QBaseInfo->connection(), &E);
 }
 
 bool TfrmInfoBase::IsUnique(const QString& ParamName, const QVariant& Value)

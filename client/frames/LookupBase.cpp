@@ -95,8 +95,7 @@ void TfrmLookupBase::showTopLevel()
     QWidget* over = owner() ? owner()->window() : nullptr;
     if (parentWidget() != over || !(windowFlags() & Qt::Dialog))
         setParent(over, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    adjustSize();
-    setFixedSize(sizeHint().expandedTo(size()));
+    setFixedSize(size().expandedTo(sizeHint()));
     QRect within = over ? over->frameGeometry()
                         : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                             : QRect());

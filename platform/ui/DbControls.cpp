@@ -109,7 +109,9 @@ void FieldLink::bind()
         return;
     connect(source_, &db::DataSource::stateChanged, this, &FieldLink::refresh);
     connect(source_, &db::DataSource::dataChanged, this, [this](db::Field* changed) {
-        if (!changed || changed == field())
+        // Look-up and calculated fields follow any change of their row.
+        const db::Field* own = field();
+        if (!changed || changed == own || (own && own->kind() != db::FieldKind::Data))
             refresh();
     });
     source_->addEditor(widget_, [this] { writeBack(); });

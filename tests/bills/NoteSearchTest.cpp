@@ -2,6 +2,7 @@
 #include "ui/QtTestMain.h"
 
 #include "ActionList.h"
+#include "Connection.h"
 #include "LookupCombo.h"
 #include "bills/CustomerOut.h"
 #include "bills/LookupCustomerOut.h"
@@ -264,6 +265,19 @@ private slots:
         dialog->bitbtnOk->click();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(numbersOf(*note->QMaster), QStringList{QStringLiteral("SH0001")});
+    }
+
+    void failedSearchLeavesHeaderClosedAndDialogOpen()
+    {
+        TfrmCustomerOut* note = s->openNote();
+        TfrmLookupCustomerOut* dialog = find(note);
+        s->app().database().connect()->execute(QStringLiteral("drop view vCustomerOut"));
+
+        dialog->bitbtnOk->click();
+        QCOMPARE(s->messages().shown().size(), 1);
+        QCOMPARE(s->messages().last().kind, ui::ShownMessage::Error);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!note->QMaster->isActive());
     }
 
     void cancelKeepsOwnerAndCriteriaThenClearListsAll()
