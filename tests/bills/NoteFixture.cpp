@@ -78,11 +78,11 @@ void NoteSession::addAccount(int customer, double paySum, double remain)
 int NoteSession::addProduct(const QString& code, const QString& name, const QString& typeCode)
 {
     return insert(QStringLiteral("insert into tProduct (fCode, fName, fTypeCode, fSpec, fColor, fUnitsName) "
-                                 "values (:code, :name, :type, :spec, :color, :unit)"),
+                                 "values (:code, :name, :type, :size, :color, :unit)"),
                   {{"code", code},
                    {"name", name},
                    {"type", typeCode},
-                   {"spec", QStringLiteral("规格") + code},
+                   {"size", QStringLiteral("规格") + code},
                    {"color", QStringLiteral("红")},
                    {"unit", QStringLiteral("个")}},
                   QStringLiteral("tProduct"), code);
