@@ -1,9 +1,9 @@
 #include "Globals.h"
 
+#include "ModalDialog.h"
+
 #include <QCoreApplication>
 #include <QDialog>
-#include <QEvent>
-#include <QEventLoop>
 #include <QTimer>
 
 QString OperatorName;
@@ -57,48 +57,6 @@ std::function<void()>& terminateAction()
     return action;
 }
 
-ModalRunner& modalRunner()
-{
-    static ModalRunner runner;
-    return runner;
-}
-
-// Runs a window that is not a dialog modally: until it hides or goes away. Its modal result is
-// the "modalResult" property at that moment.
-class ModalLoop : public QObject {
-public:
-    explicit ModalLoop(QWidget& window) : window_(&window) { window.installEventFilter(this); }
-
-    int exec()
-    {
-        window_->setWindowModality(Qt::ApplicationModal);
-        window_->show();
-        connect(window_, &QObject::destroyed, &loop_, &QEventLoop::quit);
-        if (window_->isVisible())
-            loop_.exec(QEventLoop::DialogExec);
-        if (window_) {
-            window_->removeEventFilter(this);
-            window_->setWindowModality(Qt::NonModal);
-        }
-        return result_;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == window_ && event->type() == QEvent::Hide) {
-            result_ = window_->property("modalResult").toInt();
-            loop_.quit();
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> window_;
-    QEventLoop loop_;
-    int result_ = 0;
-};
-
 } // namespace
 
 QString programFolder()
@@ -141,16 +99,26 @@ void resetTermination()
 
 int runModal(QWidget& window)
 {
-    if (modalRunner())
-        return modalRunner()(window);
-    if (auto* dialog = qobject_cast<QDialog*>(&window))
-        return dialog->exec();
-    return ModalLoop(window).exec();
+    return ui::runModal(window);
 }
 
+// The runner's value becomes the window's result, so that ui::runModal reads it as usual.
 void setModalRunner(ModalRunner runner)
 {
-    modalRunner() = std::move(runner);
+    if (!runner) {
+        ui::setModalDriver({});
+        return;
+    }
+    ui::setModalDriver([runner = std::move(runner)](QWidget& window) {
+        QPointer<QWidget> alive(&window);
+        const int result = runner(window);
+        if (!alive)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(alive.data()))
+            dialog->setResult(result);
+        else
+            alive->setProperty("modalResult", result);
+    });
 }
 
 int ShowModalForm(const FormClass& formClass, QWidget* owner, QPointer<QWidget>& ref)

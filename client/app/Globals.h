@@ -60,8 +60,9 @@ bool applicationTerminating();
 void setTerminateAction(std::function<void()> action);
 void resetTermination();
 
-// Shows a window modally and returns its modal result. Tests install a runner that drives the
-// window instead of entering a nested event loop.
+// Shows a window modally and returns its modal result, through ui::runModal. Tests install a
+// runner that drives the window instead of entering a nested event loop; it is a ui modal driver
+// whose returned value is taken as the window's result.
 using ModalRunner = std::function<int(QWidget&)>;
 int runModal(QWidget& window);
 void setModalRunner(ModalRunner runner);

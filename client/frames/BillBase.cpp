@@ -628,15 +628,12 @@ void TfrmBillBase::QMasterBeforePost()
         QMaster->field(QStringLiteral("fNO")).setValue(spGetOutNumber->param(QStringLiteral("OutNumber")).asString().trimmed());
     }
     detachDetail();
-    db::Connection* connection = dmClient->adocnClothing;
-    if (!connection->inTransaction())
-        connection->beginTransaction();
+    beginWriteTransaction();
 }
 
 void TfrmBillBase::QMasterPostError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    errorBox(this, texts::saveFailed + GetADOErrorText(&error));
-    action = db::ErrorAction::Abort;
+    reportWriteFailure(this, texts::saveFailed + GetADOErrorText(&error), action);
 }
 
 void TfrmBillBase::QMasterAfterPost()
@@ -650,9 +647,7 @@ void TfrmBillBase::QMasterAfterPost()
         QMaster->edit();
         db::abortSilently();
     }
-    db::Connection* connection = dmClient->adocnClothing;
-    if (connection->inTransaction())
-        connection->commit();
+    commitWriteTransaction();
     headerWritten_ = false;
     attachDetail();
 }
@@ -665,11 +660,7 @@ void TfrmBillBase::QMasterBeforeCancel()
 void TfrmBillBase::QMasterAfterCancel()
 {
     attachDetail();
-    db::Connection* connection = dmClient->adocnClothing;
-    const bool rolledBack = connection->inTransaction();
-    if (rolledBack)
-        connection->rollback();
-    if (rolledBack && headerWritten_) {
+    if (rollbackWriteTransaction() && headerWritten_) {
         // The rows on screen still hold the header the rollback took back.
         headerWritten_ = false;
         const QVariant id = QMaster->field(QStringLiteral("fID")).value();
@@ -681,16 +672,12 @@ void TfrmBillBase::QMasterAfterCancel()
 
 void TfrmBillBase::QMasterBeforeDelete()
 {
-    db::Connection* connection = dmClient->adocnClothing;
-    if (!connection->inTransaction())
-        connection->beginTransaction();
+    beginWriteTransaction();
 }
 
 void TfrmBillBase::QMasterAfterDelete()
 {
-    db::Connection* connection = dmClient->adocnClothing;
-    if (connection->inTransaction())
-        connection->commit();
+    commitWriteTransaction();
     headerWritten_ = false;
     // Unsaved line changes of a deleted bill go with it.
     QDetail->cancelBatch();
@@ -699,11 +686,8 @@ void TfrmBillBase::QMasterAfterDelete()
 
 void TfrmBillBase::QMasterDeleteError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    errorBox(this, texts::deleteFailed + GetADOErrorText(&error));
-    db::Connection* connection = dmClient->adocnClothing;
-    if (connection->inTransaction())
-        connection->rollback();
-    action = db::ErrorAction::Abort;
+    reportWriteFailure(this, texts::deleteFailed + GetADOErrorText(&error), action);
+    rollbackWriteTransaction();
 }
 
 // ---- lines -----------------------------------------------------------------------------------

@@ -18,6 +18,12 @@ PickDialog::Setup customerSetup()
     s.codeCaption = QStringLiteral("客户代码：");
     s.listSql = QStringLiteral("Select fid,fCode,fAreaCode,fName from vCustomer");
     s.treeColumn = QStringLiteral("fAreaCode");
+    s.treeSetName = QStringLiteral("QArea");
+    s.listSetName = QStringLiteral("QCustomer");
+    s.treeBoxName = QStringLiteral("lktvArea");
+    s.columns = {{QStringLiteral("fCode"), QStringLiteral("代码"), 67},
+                 {QStringLiteral("fAreaCode"), QStringLiteral("地区码"), 60},
+                 {QStringLiteral("fName"), QStringLiteral("名称"), 297}};
     return s;
 }
 
@@ -26,14 +32,8 @@ PickDialog::Setup customerSetup()
 TfrmCustomerFilter::TfrmCustomerFilter(QWidget* owner) : PickDialog(customerSetup(), owner)
 {
     QArea = treeSet();
-    QArea->setObjectName(QStringLiteral("QArea"));
     QCustomer = listSet();
-    QCustomer->setObjectName(QStringLiteral("QCustomer"));
     lktvArea = treeBox;
-    lktvArea->setObjectName(QStringLiteral("lktvArea"));
-    DBGrid1->setColumns({{QStringLiteral("fCode"), QStringLiteral("代码"), 67},
-                         {QStringLiteral("fAreaCode"), QStringLiteral("地区码"), 60},
-                         {QStringLiteral("fName"), QStringLiteral("名称"), 297}});
     FormCreate();
 }
 

@@ -1,8 +1,11 @@
 #include "FormBase.h"
 
+#include "DataSet.h"
 #include "EnterMovesOn.h"
+#include "Messages.h"
 #include "app/Globals.h"
 #include "app/Main.h"
+#include "app/Texts.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -34,6 +37,33 @@ bool askCloseQuery(QWidget* window)
 {
     auto* guard = dynamic_cast<ClosingGuard*>(window);
     return !guard || guard->CloseQuery();
+}
+
+bool askSaveChanges(QWidget* owner, db::DataSet& set)
+{
+    if (!set.isEditing())
+        return true;
+    switch (ui::Messages::instance().dialog(owner, texts::askSaveChanges, ui::Icon::Warning,
+                                             ui::Button::Yes | ui::Button::No | ui::Button::Cancel)) {
+    case ui::Button::Cancel:
+        return false;
+    case ui::Button::Yes:
+        set.post();
+        return set.state() == db::DataSetState::Browse;
+    case ui::Button::No:
+        set.cancel();
+        return set.state() == db::DataSetState::Browse;
+    default:
+        return true;
+    }
+}
+
+bool guardedCloseQuery(QWidget* window, const std::function<bool()>& ask)
+{
+    bool allowed = false;
+    if (!ui::guarded(window, [&] { allowed = ask(); }))
+        return false;
+    return allowed;
 }
 
 TfrmBase::TfrmBase(const QString& formName, QWidget* owner) : QWidget(nullptr), owner_(owner)

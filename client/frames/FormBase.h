@@ -3,8 +3,13 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QMdiSubWindow;
+
+namespace db {
+class DataSet;
+}
 
 // A window that may refuse to close (unsaved changes and the like). The main window asks its MDI
 // children through this before its exit sequence closes them.
@@ -16,6 +21,12 @@ public:
 
 // Whether a window agrees to close: its CloseQuery when it has one, else yes.
 bool askCloseQuery(QWidget* window);
+
+// The question of a window closing over an edited dataset: Yes posts, No cancels, Cancel keeps the
+// window. True when nothing was being edited or the dataset ends up browsing; a refused post throws.
+bool askSaveChanges(QWidget* owner, db::DataSet& set);
+// Runs a close question; a failure while asking (its box already shown) keeps the window open.
+bool guardedCloseQuery(QWidget* window, const std::function<bool()>& ask);
 
 // Root of the data windows and of the pick and search dialogs: an MDI child of the main window
 // unless it asks to be a top-level window, Enter in an edit control moves on like Tab, and the

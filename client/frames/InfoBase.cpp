@@ -9,6 +9,8 @@
 #include "app/Main.h"
 #include "app/Texts.h"
 
+#include <QHBoxLayout>
+#include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -133,11 +135,7 @@ void TfrmInfoBase::FormCreate()
 
 bool TfrmInfoBase::CloseQuery()
 {
-    // A failing save while asking keeps the window open; its failure has been shown.
-    bool allowed = false;
-    if (!ui::guarded(this, [this, &allowed] { allowed = FormCloseQuery(); }))
-        return false;
-    return allowed;
+    return guardedCloseQuery(this, [this] { return FormCloseQuery(); });
 }
 
 bool TfrmInfoBase::FormCloseQuery()
@@ -152,23 +150,21 @@ void TfrmInfoBase::FormClose(CloseAction& Action)
         frmmain->CoolBar1->show();
 }
 
+QSplitter* TfrmInfoBase::splitClientArea()
+{
+    auto* outer = new QHBoxLayout(clientArea());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, clientArea());
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setHandleWidth(4);
+    splitter->setChildrenCollapsible(false);
+    outer->addWidget(splitter);
+    return splitter;
+}
+
 bool TfrmInfoBase::CheckSaved()
 {
-    if (!QBaseInfo->isEditing())
-        return true;
-    switch (ui::Messages::instance().dialog(this, texts::askSaveChanges, ui::Icon::Warning,
-                                             ui::Button::Yes | ui::Button::No | ui::Button::Cancel)) {
-    case ui::Button::Cancel:
-        return false;
-    case ui::Button::Yes:
-        QBaseInfo->post();
-        return QBaseInfo->state() == db::DataSetState::Browse;
-    case ui::Button::No:
-        QBaseInfo->cancel();
-        return QBaseInfo->state() == db::DataSetState::Browse;
-    default:
-        return true;
-    }
+    return askSaveChanges(this, *QBaseInfo);
 }
 
 QString TfrmInfoBase::GetADOErrorText(const std::exception& E) const
@@ -272,23 +268,17 @@ void TfrmInfoBase::dsBaseInfoDataChange(db::Field*)
 
 void TfrmInfoBase::QBaseInfoBeforePost(db::DataSet&)
 {
-    db::Connection* connection = dmClient->adocnClothing;
-    if (!connection->inTransaction())
-        connection->beginTransaction();
+    beginWriteTransaction();
 }
 
 void TfrmInfoBase::QBaseInfoAfterPost(db::DataSet&)
 {
-    db::Connection* connection = dmClient->adocnClothing;
-    if (connection->inTransaction())
-        connection->commit();
+    commitWriteTransaction();
 }
 
 void TfrmInfoBase::QBaseInfoBeforeDelete(db::DataSet&)
 {
-    db::Connection* connection = dmClient->adocnClothing;
-    if (!connection->inTransaction())
-        connection->beginTransaction();
+    beginWriteTransaction();
 }
 
 void TfrmInfoBase::QBaseInfoPostError(db::DataSet&, const db::DatabaseError& E, db::ErrorAction& Action)
@@ -303,11 +293,8 @@ void TfrmInfoBase::QBaseInfoDeleteError(db::DataSet&, const db::DatabaseError& E
 
 void TfrmInfoBase::reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action)
 {
-    ui::Messages::instance().dialog(this, failure + GetADOErrorText(E), ui::Icon::Error, ui::Button::Ok);
-    Action = db::ErrorAction::Abort;
-    db::Connection* connection = dmClient->adocnClothing;
-    if (connection->inTransaction())
-        connection->rollback();
+    reportWriteFailure(this, failure + GetADOErrorText(E), Action);
+    rollbackWriteTransaction();
 }
 
 TfrmBaseInfoBase::TfrmBaseInfoBase(const QString& formName, QWidget* owner) : TfrmInfoBase(formName, owner)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <exception>
 
+class QSplitter;
 class QToolBar;
 class QVBoxLayout;
 
@@ -70,6 +71,8 @@ public:
 
     // Where a window puts its controls, below the tool bar.
     QWidget* clientArea() const { return clientArea_; }
+    // Fills the client area with a horizontal splitter named Splitter1 whose parts never collapse.
+    QSplitter* splitClientArea();
 
     // The window's designed size, widened when the tool bar needs more room; the main window's
     // area opens the window at this size.

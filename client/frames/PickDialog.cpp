@@ -52,9 +52,11 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
 
     db::Connection* connection = dmClient->adocnClothing;
     tree_ = new db::DataSet(connection, this);
+    tree_->setObjectName(setup.treeSetName);
     tree_->setSql(setup.treeSql);
     treeSource_ = new db::DataSource(tree_, this);
     list_ = new db::DataSet(connection, this);
+    list_->setObjectName(setup.listSetName);
     list_->setSql(setup.listSql);
     listSource_ = new db::DataSource(list_, this);
     treeColumn_ = setup.treeColumn;
@@ -64,6 +66,7 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* criteria = new QGridLayout(GroupBox1);
     treeBox = new ui::LookupTreeView(GroupBox1);
+    treeBox->setObjectName(setup.treeBoxName);
     treeBox->setListSource(treeSource_);
     treeBox->setKeyField(QStringLiteral("fID"));
     treeBox->setParentField(QStringLiteral("fParentID"));
@@ -87,6 +90,7 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
     DBGrid1 = new ui::DbGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(listSource_);
+    DBGrid1->setColumns(setup.columns);
     layout->addWidget(DBGrid1, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -4,6 +4,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "DataSetModel.h"
 
 class QGroupBox;
 class QLabel;
@@ -11,7 +12,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace ui {
-class DbGrid;
 class LookupTreeView;
 } // namespace ui
 
@@ -30,6 +30,11 @@ public:
         QString codeCaption;
         QString listSql;
         QString treeColumn; // the list's column that holds the tree node's code
+        // Object names of the tree rows, the list rows and the tree box, and the list's columns.
+        QString treeSetName;
+        QString listSetName;
+        QString treeBoxName;
+        QList<ui::GridColumn> columns;
     };
 
     PickDialog(const Setup& setup, QWidget* owner);

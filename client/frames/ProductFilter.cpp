@@ -20,6 +20,14 @@ PickDialog::Setup productSetup()
     s.codeCaption = QStringLiteral("产品代码：");
     s.listSql = QStringLiteral("Select fid,fCode,fTypeCode,fName,fSpec,fColor,fUnitsName from vProduct");
     s.treeColumn = QStringLiteral("fTypeCode");
+    s.treeSetName = QStringLiteral("QProductType");
+    s.listSetName = QStringLiteral("QProducts");
+    s.treeBoxName = QStringLiteral("lktvTypeCode");
+    s.columns = {{QStringLiteral("fCode"), QStringLiteral("产品代码"), 91},
+                 {QStringLiteral("fName"), QStringLiteral("产品名称"), 169},
+                 {QStringLiteral("fSpec"), QStringLiteral("规格"), 91},
+                 {QStringLiteral("fColor"), QStringLiteral("颜色"), 74},
+                 {QStringLiteral("fUnitsName"), QStringLiteral("单位"), 90}};
     return s;
 }
 
@@ -28,16 +36,8 @@ PickDialog::Setup productSetup()
 TfrmProductFilter::TfrmProductFilter(QWidget* owner) : PickDialog(productSetup(), owner)
 {
     QProductType = treeSet();
-    QProductType->setObjectName(QStringLiteral("QProductType"));
     QProducts = listSet();
-    QProducts->setObjectName(QStringLiteral("QProducts"));
     lktvTypeCode = treeBox;
-    lktvTypeCode->setObjectName(QStringLiteral("lktvTypeCode"));
-    DBGrid1->setColumns({{QStringLiteral("fCode"), QStringLiteral("产品代码"), 91},
-                         {QStringLiteral("fName"), QStringLiteral("产品名称"), 169},
-                         {QStringLiteral("fSpec"), QStringLiteral("规格"), 91},
-                         {QStringLiteral("fColor"), QStringLiteral("颜色"), 74},
-                         {QStringLiteral("fUnitsName"), QStringLiteral("单位"), 90}});
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGrid1->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: #808000; color: white; }"));

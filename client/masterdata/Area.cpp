@@ -23,6 +23,7 @@ CodeTreeKind areaKind()
     k.duplicateCode = QStringLiteral("地区编码重复，请重新输入");
     k.panelFixed = true;
     k.fixedWidth = 316;
+    k.instance = &frmBaseArea;
     return k;
 }
 
@@ -31,10 +32,4 @@ CodeTreeKind areaKind()
 TfrmBaseArea::TfrmBaseArea(QWidget* owner) : CodeTreeForm(areaKind(), owner)
 {
     FormCreate();
-}
-
-void TfrmBaseArea::FormClose(CloseAction& Action)
-{
-    CodeTreeForm::FormClose(Action);
-    frmBaseArea = nullptr;
 }

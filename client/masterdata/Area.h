@@ -7,7 +7,4 @@ class TfrmBaseArea : public CodeTreeForm {
     Q_OBJECT
 public:
     explicit TfrmBaseArea(QWidget* owner = nullptr);
-
-protected:
-    void FormClose(CloseAction& Action) override;
 };

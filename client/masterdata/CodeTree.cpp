@@ -49,13 +49,7 @@ CodeTreeForm::CodeTreeForm(const CodeTreeKind& kind, QWidget* owner) : TfrmBaseI
     bindAction(acSelf, &CodeTreeForm::acSelfExecute);
     bindAction(acChild, &CodeTreeForm::acChildExecute);
 
-    auto* outer = new QHBoxLayout(clientArea());
-    outer->setContentsMargins(0, 0, 0, 0);
-    Splitter1 = new QSplitter(Qt::Horizontal, clientArea());
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(4);
-    Splitter1->setChildrenCollapsible(false);
-    outer->addWidget(Splitter1);
+    Splitter1 = splitClientArea();
 
     dxDBTreeList1 = new ui::DbTreeList(dsBaseInfo, QStringLiteral("fID"), QStringLiteral("fParentID"),
                                        {ui::GridColumn{QStringLiteral("fCode"), kind.codeCaption, 160},
@@ -244,4 +238,11 @@ void CodeTreeForm::dsBaseInfoStateChange()
         edit->setReadOnly(!editing);
     for (ui::DbMemo* memo : Panel2->findChildren<ui::DbMemo*>())
         memo->setReadOnly(!editing);
+}
+
+void CodeTreeForm::FormClose(CloseAction& Action)
+{
+    TfrmBaseInfoBase::FormClose(Action);
+    if (kind_.instance)
+        *kind_.instance = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "frames/InfoBase.h"
 
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -36,6 +37,8 @@ struct CodeTreeKind {
     // The fixed side of the splitter: the panel (true) or the tree, and its width.
     bool panelFixed = true;
     int fixedWidth = 0;
+    // The program-wide reference to the window, emptied when it closes.
+    QPointer<QWidget>* instance = nullptr;
 };
 
 // A hierarchical code table (areas, product types): the tree of the nodes, three ways of adding
@@ -69,6 +72,7 @@ public:
     QLabel* Label4;
 
 protected:
+    void FormClose(CloseAction& Action) override;
     virtual void acParentExecute();
     virtual void acSelfExecute();
     virtual void acChildExecute();

@@ -183,22 +183,7 @@ void TfrmBaseCompanyInfo::btExitClick()
 
 bool TfrmBaseCompanyInfo::CheckSaved()
 {
-    db::DataSet* set = dmClient->QCompanyInfo;
-    if (!set->isEditing())
-        return true;
-    switch (ui::Messages::instance().dialog(this, texts::askSaveChanges, ui::Icon::Warning,
-                                             ui::Button::Yes | ui::Button::No | ui::Button::Cancel)) {
-    case ui::Button::Cancel:
-        return false;
-    case ui::Button::Yes:
-        set->post();
-        return set->state() == db::DataSetState::Browse;
-    case ui::Button::No:
-        set->cancel();
-        return set->state() == db::DataSetState::Browse;
-    default:
-        return true;
-    }
+    return askSaveChanges(this, *dmClient->QCompanyInfo);
 }
 
 QSize TfrmBaseCompanyInfo::sizeHint() const
@@ -208,10 +193,7 @@ QSize TfrmBaseCompanyInfo::sizeHint() const
 
 bool TfrmBaseCompanyInfo::CloseQuery()
 {
-    bool allowed = false;
-    if (!ui::guarded(this, [this, &allowed] { allowed = FormCloseQuery(); }))
-        return false;
-    return allowed;
+    return guardedCloseQuery(this, [this] { return FormCloseQuery(); });
 }
 
 bool TfrmBaseCompanyInfo::FormCloseQuery()

@@ -26,6 +26,7 @@ CodeTreeKind productTypeKind()
     k.duplicateCode = QStringLiteral("产品类别编码重复，请重新输入");
     k.panelFixed = false;
     k.fixedWidth = 361;
+    k.instance = &frmBaseProductType;
     return k;
 }
 
@@ -34,10 +35,4 @@ CodeTreeKind productTypeKind()
 TfrmBaseProductType::TfrmBaseProductType(QWidget* owner) : CodeTreeForm(productTypeKind(), owner)
 {
     FormCreate();
-}
-
-void TfrmBaseProductType::FormClose(CloseAction& Action)
-{
-    CodeTreeForm::FormClose(Action);
-    frmBaseProductType = nullptr;
 }

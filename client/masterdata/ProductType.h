@@ -7,7 +7,4 @@ class TfrmBaseProductType : public CodeTreeForm {
     Q_OBJECT
 public:
     explicit TfrmBaseProductType(QWidget* owner = nullptr);
-
-protected:
-    void FormClose(CloseAction& Action) override;
 };

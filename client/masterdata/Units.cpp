@@ -8,7 +8,6 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
 
@@ -27,13 +26,7 @@ TfrmBaseUnits::TfrmBaseUnits(QWidget* owner) : TfrmBaseInfoBase(QStringLiteral("
     QBaseInfo->setSql(kUnitsSql);
     QBaseInfo->afterInsert = [this](db::DataSet& set) { QBaseInfoAfterInsert(set); };
 
-    auto* outer = new QHBoxLayout(clientArea());
-    outer->setContentsMargins(0, 0, 0, 0);
-    Splitter1 = new QSplitter(Qt::Horizontal, clientArea());
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(4);
-    Splitter1->setChildrenCollapsible(false);
-    outer->addWidget(Splitter1);
+    Splitter1 = splitClientArea();
 
     DBGrid1 = new ui::DbGrid(dsBaseInfo, {ui::GridColumn{QStringLiteral("fName"), kNameCaption, 82}}, Splitter1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

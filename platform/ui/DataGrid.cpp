@@ -364,18 +364,7 @@ bool DataGrid::moveToRow(int row)
     db::DataSet* set = model_->dataSet();
     if (!set || !set->isActive())
         return false;
-    return guarded(window(), [set, row] {
-        int target = row;
-        if (set->isEditing()) {
-            // An untouched new row disappears when left, and the rows after it move up.
-            const int inserted = set->state() == db::DataSetState::Insert ? set->recNo() : -1;
-            const int before = set->recordCount();
-            set->checkBrowseMode();
-            if (inserted >= 0 && set->recordCount() < before && target > inserted)
-                --target;
-        }
-        set->moveTo(target);
-    });
+    return guarded(window(), [set, row] { moveToChosenRow(*set, row); });
 }
 
 bool DataGrid::changesRows() const

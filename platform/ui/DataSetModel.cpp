@@ -38,6 +38,36 @@ bool readsTrue(const QVariant& v)
 
 } // namespace
 
+db::Field* columnField(const db::DataSet* set, const QList<GridColumn>& columns, int column)
+{
+    if (!set || !set->isActive() || column < 0 || column >= columns.size())
+        return nullptr;
+    return set->findField(columns.at(column).field);
+}
+
+QVariant columnTitle(const QList<GridColumn>& columns, int column, const db::Field* field)
+{
+    const GridColumn& c = columns.at(column);
+    if (!c.title.isEmpty())
+        return c.title;
+    if (field && !field->displayLabel.isEmpty())
+        return field->displayLabel;
+    return c.field;
+}
+
+void moveToChosenRow(db::DataSet& set, int row)
+{
+    int target = row;
+    if (set.isEditing()) {
+        const int inserted = set.state() == db::DataSetState::Insert ? set.recNo() : -1;
+        const int before = set.recordCount();
+        set.checkBrowseMode();
+        if (inserted >= 0 && set.recordCount() < before && target > inserted)
+            --target;
+    }
+    set.moveTo(target);
+}
+
 // ---- DataSetModel ------------------------------------------------------------------------------
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent)
@@ -89,10 +119,7 @@ void DataSetModel::setColumns(const QList<GridColumn>& columns)
 
 db::Field* DataSetModel::fieldOf(int column) const
 {
-    const db::DataSet* set = dataSet();
-    if (!set || !set->isActive() || column < 0 || column >= columns_.size())
-        return nullptr;
-    return set->findField(columns_.at(column).field);
+    return columnField(dataSet(), columns_, column);
 }
 
 // The view only learns of a new row count through a reset; everything else repaints.
@@ -209,12 +236,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role != Qt::DisplayRole)
         return {};
-    const GridColumn& column = columns_.at(section);
-    if (!column.title.isEmpty())
-        return column.title;
-    if (const db::Field* f = fieldOf(section); f && !f->displayLabel.isEmpty())
-        return f->displayLabel;
-    return column.field;
+    return columnTitle(columns_, section, fieldOf(section));
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
@@ -288,18 +310,7 @@ void DbGrid::rowChosen(const QModelIndex& current)
         return;
     const int row = current.row();
     // Leaving the row may post it and fail; the grid then goes back to the dataset's row.
-    const bool moved = guarded(window(), [set, row] {
-        int target = row;
-        if (set->isEditing()) {
-            // An untouched new row disappears when left, and the rows after it move up.
-            const int inserted = set->state() == db::DataSetState::Insert ? set->recNo() : -1;
-            const int before = set->recordCount();
-            set->checkBrowseMode();
-            if (inserted >= 0 && set->recordCount() < before && target > inserted)
-                --target;
-        }
-        set->moveTo(target);
-    });
+    const bool moved = guarded(window(), [set, row] { moveToChosenRow(*set, row); });
     if (!moved)
         QMetaObject::invokeMethod(this, &DbGrid::followDataSet, Qt::QueuedConnection);
 }

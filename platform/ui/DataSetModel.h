@@ -21,6 +21,15 @@ struct GridColumn {
     bool checkBox = false;   // a tick for fields that read true
 };
 
+// Shared by the table and tree models: the field a column shows while the dataset is open
+// (nullptr otherwise), and the header a column shows (its title, the field's label, its name).
+db::Field* columnField(const db::DataSet* set, const QList<GridColumn>& columns, int column);
+QVariant columnTitle(const QList<GridColumn>& columns, int column, const db::Field* field);
+
+// Moves the dataset to a row a view chose. Leaving an edited row posts it first; an untouched new
+// row disappears when left, and the rows after it move up. A refused post throws.
+void moveToChosenRow(db::DataSet& set, int row);
+
 // The rows of a dataset as a read-only table, one column per GridColumn. It follows the data
 // source: a change of the row count or of the dataset's activity resets it; moves, requeries with
 // the same number of rows and field changes repaint the rows they touch.

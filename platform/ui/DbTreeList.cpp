@@ -272,10 +272,7 @@ bool DbTreeModel::hasChildren(const QModelIndex& parent) const
 
 db::Field* DbTreeModel::fieldOf(int column) const
 {
-    const db::DataSet* set = dataSet();
-    if (!set || !set->isActive() || column < 0 || column >= columns_.size())
-        return nullptr;
-    return set->findField(columns_.at(column).field);
+    return columnField(dataSet(), columns_, column);
 }
 
 QVariant DbTreeModel::data(const QModelIndex& index, int role) const
@@ -297,12 +294,7 @@ QVariant DbTreeModel::headerData(int section, Qt::Orientation orientation, int r
         return QAbstractItemModel::headerData(section, orientation, role);
     if (role != Qt::DisplayRole)
         return {};
-    const GridColumn& column = columns_.at(section);
-    if (!column.title.isEmpty())
-        return column.title;
-    if (const db::Field* f = fieldOf(section); f && !f->displayLabel.isEmpty())
-        return f->displayLabel;
-    return column.field;
+    return columnTitle(columns_, section, fieldOf(section));
 }
 
 Qt::ItemFlags DbTreeModel::flags(const QModelIndex& index) const
@@ -438,15 +430,7 @@ void DbTreeList::nodeChosen(const QModelIndex& current)
             set->locate(keyField, key);
             return;
         }
-        int target = row;
-        if (set->isEditing()) {
-            const int inserted = set->state() == db::DataSetState::Insert ? set->recNo() : -1;
-            const int before = set->recordCount();
-            set->checkBrowseMode();
-            if (inserted >= 0 && set->recordCount() < before && target > inserted)
-                --target;
-        }
-        set->moveTo(target);
+        moveToChosenRow(*set, row);
     });
     if (model_->rowOf(focusedNode()) != set->recNo())
         QMetaObject::invokeMethod(this, &DbTreeList::followDataSet, Qt::QueuedConnection);

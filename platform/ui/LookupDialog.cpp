@@ -78,15 +78,7 @@ bool LookupDialog::execute(QWidget* owner, db::DataSet* set, const QList<GridCol
     if (dialog.result() != QDialog::Accepted || row < 0)
         return false;
     // The dataset moves once the dialog is gone, so that a refused post shows over the window.
-    int target = row;
-    if (set->isEditing()) {
-        const int inserted = set->state() == db::DataSetState::Insert ? set->recNo() : -1;
-        const int before = set->recordCount();
-        set->checkBrowseMode();
-        if (inserted >= 0 && set->recordCount() < before && target > inserted)
-            --target;
-    }
-    set->moveTo(target);
+    moveToChosenRow(*set, row);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "frames/FormBase.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -150,6 +151,22 @@ private slots:
         answerWith(7);
         QCOMPARE(ShowModalForm(make, &owner, ref), 7);
         QCOMPARE(made, 1);
+    }
+
+    // A test runner's value is the modal result, of a dialog and of any other window.
+    void aModalRunnersValueIsTheResult()
+    {
+        struct Reset {
+            ~Reset() { setModalRunner({}); }
+        } reset;
+        setModalRunner([](QWidget& window) { return qobject_cast<QDialog*>(&window) ? 3 : 5; });
+        QWidget window;
+        window.setProperty("modalResult", 9);
+        QCOMPARE(runModal(window), 5);
+        QVERIFY(window.isHidden());
+        QDialog dialog;
+        QCOMPARE(runModal(dialog), 3);
+        QVERIFY(dialog.isHidden());
     }
 
     void aDialogIsCentredOnItsOwner()
