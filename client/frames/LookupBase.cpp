@@ -113,5 +113,12 @@ void TfrmLookupBase::keyPressEvent(QKeyEvent* event)
         bitbtnClose->click();
         return;
     }
+    // Enter that no control took: a focused button presses itself, anything else the default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        (button && button->isEnabled() ? button : bitbtnOk)->click();
+        return;
+    }
     TfrmBase::keyPressEvent(event);
 }

@@ -45,6 +45,9 @@ public:
     virtual void bitbtnCloseClick();
     virtual void bitbtnClearClick() {}
 
+    // Enter belongs to the default button 确定, never to moving on.
+    bool IsEditControlActive() override { return false; }
+
 protected:
     void FormClose(CloseAction& action) override;
     void showTopLevel() override;

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "ui/QtTestMain.h"
 
+#include "app/DataModules.h"
 #include "app/Enter.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -118,6 +119,26 @@ private slots:
         QVERIFY(!applicationTerminating());
     }
 
+    // The check cannot reach the database: its own message, the try counted, nothing unlocked.
+    void checkFailureIsReported()
+    {
+        app->onLoginDialog([](TEnter_F& d) {
+            apptest::typeInto(d.RzEdit2, QStringLiteral("001"));
+            apptest::typeInto(d.RzEdit1, QStringLiteral("639"));
+            DM->ADOCon->close();
+            DM->ADOCon->setConnectionString(QStringLiteral("File name=/nonexistent/condb.udl"));
+            QTest::mouseClick(d.RzBitBtn1, Qt::LeftButton);
+        });
+        frmmain->N17->trigger();
+        QCOMPARE(app->messages().texts(), QStringList{QStringLiteral("连接数据库出错")});
+        QCOMPARE(app->messages().last().kind, ShownMessage::Dialog);
+        QCOMPARE(app->messages().last().icon, Icon::Error);
+        QCOMPARE(app->messages().last().buttons, ui::Buttons(Button::Ok));
+        QCOMPARE(LoginTries, 1);
+        QVERIFY(!unlocked());
+        QVERIFY(!applicationTerminating());
+    }
+
     void passwordIsComparedAsTyped()
     {
         app->logIn(QStringLiteral("001"), QStringLiteral("639 "));
@@ -213,6 +234,17 @@ private slots:
         QCOMPARE(database::verifyPassword(stored, QStringLiteral("639")), !changed);
         QVERIFY(!stored.contains(QStringLiteral("new pw")));
 
+        if (!changed) {
+            // The next showing finds the group still open with what was left in it.
+            app->onLoginDialog([](TEnter_F& d) {
+                QVERIFY(d.GroupBox1->isVisibleTo(&d));
+                QVERIFY(d.Edit1->text().isEmpty());
+                QCOMPARE(d.Edit2->text(), QStringLiteral("new pw  "));
+                d.reject();
+            });
+            frmmain->N17->trigger();
+            QCOMPARE(app->loginDialogShowings(), 2);
+        }
         if (changed) {
             app->messages().clear();
             app->logIn(QStringLiteral("001"), QStringLiteral("new pw"));

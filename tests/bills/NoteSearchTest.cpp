@@ -240,6 +240,25 @@ private slots:
         QCOMPARE(s->messages().shown().size(), 0);
     }
 
+    // Enter in a criterion, text or date, presses the default button 确定.
+    void enterPressesOk()
+    {
+        TfrmCustomerOut* note = s->openNote();
+        TfrmLookupCustomerOut* dialog = find(note);
+        apptest::typeInto(dialog->edtNO, QStringLiteral("SH01"));
+        QTest::keyClick(dialog->edtNO, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(numbersOf(*note->QMaster), QStringList{QStringLiteral("SH0104")});
+
+        QCOMPARE(find(note), dialog);
+        dialog->edtNO->clear();
+        dialog->edtSubmitDateBegin->setValue(d(3, 6));
+        QTest::keyClick(dialog->edtSubmitDateBegin, Qt::Key_Enter);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(numbersOf(*note->QMaster), (QStringList{QStringLiteral("SH0003"), QStringLiteral("SH0104")}));
+        QCOMPARE(s->messages().shown().size(), 0);
+    }
+
     void okRefusedWhileNoteIsEdited()
     {
         TfrmCustomerOut* note = s->openNote();

@@ -11,6 +11,7 @@
 #include "bills/CustomerOut.h"
 #include "frames/PickDialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -326,6 +327,98 @@ private slots:
             QCOMPARE(s.count("select count(*) from tSellOut"), 0);
             QCOMPARE(s.count("select count(*) from tSellOutSub"), 0);
         }
+        note->close();
+    }
+
+    // The numbering procedures refused: 新建 leaves a new note without an id, which a cancel ends;
+    // the first save leaves the note being entered, with no number and no transaction.
+    void numberingRefused()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        s.seed().execute(QStringLiteral("drop table tBillDayNumber"));
+        enterNote(note, d.customer, {d.product1});
+        note->acSave->trigger();
+        QCOMPARE(s.messages().shown().size(), 1);
+        QVERIFY2(s.messages().last().text.startsWith(QStringLiteral("取单据号失败！\r\n")),
+                 qPrintable(s.messages().last().text));
+        QCOMPARE(s.messages().last().icon, ui::Icon::Error);
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(note->QMaster->field(QStringLiteral("fNO")).isNull());
+        QVERIFY(!inTransaction());
+        QVERIFY(note->QDetail->hasPendingUpdates());
+        note->acCancel->trigger();
+        QCOMPARE(s.count("select count(*) from tSellOut"), 0);
+
+        s.seed().execute(QStringLiteral("drop table tBillNumber"));
+        s.messages().clear();
+        note->acNew->trigger();
+        QCOMPARE(s.messages().shown().size(), 1);
+        QVERIFY2(s.messages().last().text.startsWith(QStringLiteral("新增单据失败！\r\n")),
+                 qPrintable(s.messages().last().text));
+        QCOMPARE(s.messages().last().icon, ui::Icon::Error);
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(note->QMaster->field(QStringLiteral("fID")).isNull());
+        QVERIFY(note->acCancel->isEnabled());
+        note->acCancel->trigger();
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QVERIFY(note->QMaster->isEmpty());
+        note->close();
+    }
+
+    // Undoing a sign-back and voiding refused by the note's own check: one box "操作失败！", the
+    // header left in edit with the new values, nothing written, the normal cursor back.
+    void stampRefused()
+    {
+        NoteSession s;
+        s.seed().execute(QStringLiteral("insert into tSellOut (fID, fNO, fSubmitFlag) values (900, 'OLD1', TRUE)"));
+        TfrmCustomerOut* note = s.openNote();
+        QCOMPARE(note->QMaster->field(QStringLiteral("fID")).asInteger(), 900);
+        for (ui::Action* action : {note->acConfirm, note->acCounteract}) {
+            QVERIFY2(action->isEnabled(), qPrintable(action->name()));
+            s.messages().clear();
+            action->trigger();
+            QCOMPARE(s.messages().shown().size(), 2);
+            QCOMPARE(s.messages().last().text, QStringLiteral("操作失败！\r\n请指定客户！"));
+            QCOMPARE(s.messages().last().icon, ui::Icon::Error);
+            QVERIFY(!QApplication::overrideCursor());
+            QCOMPARE(note->QMaster->state(), db::DataSetState::Edit);
+            QVERIFY(!inTransaction());
+            if (action == note->acConfirm)
+                QVERIFY(!note->QMaster->field(QStringLiteral("fSubmitFlag")).asBoolean());
+            else
+                QVERIFY(note->QMaster->field(QStringLiteral("fCancelFlag")).asBoolean());
+            note->QMaster->cancel();
+        }
+        QCOMPARE(s.scalar("select fSubmitFlag from tSellOut where fID = 900").toBool(), true);
+        QCOMPARE(s.scalar("select fCancelFlag from tSellOut where fID = 900").toBool(), false);
+        note->close();
+    }
+
+    // A delete refused by the database: its box, the note current and unchanged, no transaction.
+    void deleteRefused()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        const int id = enterNote(note, d.customer, {d.product1});
+        note->acSave->trigger();
+        s.seed().execute(QStringLiteral("create table tHold (fID integer references tSellOut (fID))"));
+        s.seed().execute(QStringLiteral("insert into tHold (fID) values (:id)"), {{"id", id}});
+
+        s.messages().clear();
+        note->acDelete->trigger();
+        QCOMPARE(s.messages().shown().size(), 2);
+        const QString text = s.messages().last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("删除失败!\n\r")) && text.contains(QStringLiteral(" (错误码:")),
+                 qPrintable(text));
+        QCOMPARE(s.messages().last().icon, ui::Icon::Error);
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QCOMPARE(note->QMaster->field(QStringLiteral("fID")).asInteger(), id);
+        QVERIFY(!inTransaction());
+        QCOMPARE(s.count("select count(*) from tSellOut where fID = :p0", {id}), 1);
+        QCOMPARE(s.count("select count(*) from tSellOutSub where fID = :p0", {id}), 1);
         note->close();
     }
 
