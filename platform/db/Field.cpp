@@ -67,7 +67,11 @@ double Field::asFloat() const
 
 bool Field::asBoolean() const
 {
-    const QVariant v = value();
+    return readsTrue(value());
+}
+
+bool Field::readsTrue(const QVariant& v)
+{
     if (v.isNull() || !v.isValid())
         return false;
     if (v.typeId() == QMetaType::QString) {
@@ -107,26 +111,34 @@ QString formatNumber(double value, const QString& format)
     return c.toString(rounded, 'f', decimals);
 }
 
-QString Field::displayText() const
+QString Field::textOf(const QVariant& v, const QString& columnFormat) const
 {
-    if (isNull())
+    if (v.isNull() || !v.isValid())
         return {};
-    if (!displayFormat.isEmpty()) {
-        const QVariant v = value();
-        switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return formatNumber(v.toDouble(), displayFormat);
-        case QMetaType::QDateTime:
-            return v.toDateTime().toString(displayFormat);
-        default:
-            break;
-        }
+    const QString format = columnFormat.isEmpty() ? displayFormat : columnFormat;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        if (!format.isEmpty())
+            return formatNumber(v.toDouble(), format);
+        if (type() == FieldType::Decimal && scale() >= 0)
+            return QString::number(v.toDouble(), 'f', scale());
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!format.isEmpty())
+            return dt.toString(format);
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    if (type() == FieldType::Decimal && scale() >= 0)
-        return QString::number(asFloat(), 'f', scale());
-    return asString();
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
 }
 
 QVariant Field::coerce(const QVariant& value) const

@@ -40,7 +40,12 @@ public:
     QDate asDate() const;
     QByteArray asBytes() const;
     // The value as a grid or label shows it (display format applied).
-    QString displayText() const;
+    QString displayText() const { return textOf(value()); }
+    // Any value of this field (another row's, say) as it would be shown; format overrides the
+    // field's display format.
+    QString textOf(const QVariant& value, const QString& format = {}) const;
+    // Whether a stored flag reads as set ('1', 'true', 'y' ... count as set; null does not).
+    static bool readsTrue(const QVariant& value);
 
     // Validate, store, change, notify. Throws when the dataset is not editing, when the value
     // does not fit, or when the validate handler refuses (the old value stays).

@@ -25,17 +25,6 @@ bool isNumber(const db::Field& f)
     }
 }
 
-bool readsTrue(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return s == u"1" || s == u"true" || s == u"t" || s == u"y" || s == u"yes";
-    }
-    return v.toBool();
-}
-
 } // namespace
 
 db::Field* columnField(const db::DataSet* set, const QList<GridColumn>& columns, int column)
@@ -166,36 +155,6 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(columns_.size());
 }
 
-QString DataSetModel::displayText(const db::Field& field, const QVariant& v, const QString& columnFormat)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    const QString format = columnFormat.isEmpty() ? field.displayFormat : columnFormat;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        if (!format.isEmpty())
-            return db::formatNumber(v.toDouble(), format);
-        if (field.type() == db::FieldType::Decimal && field.scale() >= 0)
-            return QString::number(v.toDouble(), 'f', field.scale());
-        if (v.typeId() == QMetaType::Double)
-            return QString::number(v.toDouble(), 'g', 15);
-        return v.toString();
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (!format.isEmpty())
-            return dt.toString(format);
-        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return v.toString();
-    }
-}
-
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_.size())
@@ -212,11 +171,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (column.checkBox)
             return {};
-        return displayText(*field, set.valueAt(index.row(), field->index()), column.displayFormat);
+        return field->textOf(set.valueAt(index.row(), field->index()), column.displayFormat);
     case Qt::CheckStateRole:
         if (!column.checkBox)
             return {};
-        return readsTrue(set.valueAt(index.row(), field->index())) ? Qt::Checked : Qt::Unchecked;
+        return db::Field::readsTrue(set.valueAt(index.row(), field->index())) ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: {
         Qt::Alignment align = column.align;
         if (!(align & Qt::AlignHorizontal_Mask))

@@ -53,9 +53,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text a cell shows for a value of a field (the column's format, else the field's).
-    static QString displayText(const db::Field& field, const QVariant& value, const QString& format = {});
-
 signals:
     // The model has taken in a change of the data source (views follow the current row here).
     void synced();

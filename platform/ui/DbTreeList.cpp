@@ -284,7 +284,7 @@ QVariant DbTreeModel::data(const QModelIndex& index, int role) const
     // While notifications are held the dataset may hold fewer rows than the view knows.
     if (!field || node->row >= field->dataSet().recordCount())
         return {};
-    return DataSetModel::displayText(*field, field->dataSet().valueAt(node->row, field->index()),
+    return field->textOf(field->dataSet().valueAt(node->row, field->index()),
                                      columns_.at(index.column()).displayFormat);
 }
 

@@ -200,7 +200,7 @@ QString LookupCombo::displayTextFor(const QVariant& key) const
     const db::Field* shown = set->findField(displayField());
     if (!shown || !set->findField(lookupField_))
         return {};
-    return DataSetModel::displayText(*shown, set->lookup(lookupField_, {key}, shown->name()));
+    return shown->textOf(set->lookup(lookupField_, {key}, shown->name()));
 }
 
 bool LookupCombo::keyIsDisplay() const
@@ -214,7 +214,7 @@ QString LookupCombo::displayAt(int row) const
     const db::Field* shown = set ? set->findField(displayField()) : nullptr;
     if (!shown)
         return {};
-    return DataSetModel::displayText(*shown, set->valueAt(row, shown->index()));
+    return shown->textOf(set->valueAt(row, shown->index()));
 }
 
 QVariant LookupCombo::keyForText(const QString& text) const

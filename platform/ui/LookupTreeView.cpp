@@ -85,7 +85,7 @@ bool LookupTreeView::pick(const QVariant& key)
     if (row != set->recNo() && !guarded(window(), [set, row] { set->moveTo(row); }))
         return false;
     key_ = set->valueAt(row, keyField->index());
-    text_ = DataSetModel::displayText(*shown, set->valueAt(row, shown->index()));
+    text_ = shown->textOf(set->valueAt(row, shown->index()));
     update();
     emit picked(key_);
     return true;
@@ -127,7 +127,7 @@ void LookupTreeView::buildTree()
     QList<QPair<QStandardItem*, QString>> items;
     for (int r = 0; r < set->recordCount(); ++r) {
         const QVariant key = set->valueAt(r, keyField->index());
-        auto* item = new QStandardItem(DataSetModel::displayText(*shown, set->valueAt(r, shown->index())));
+        auto* item = new QStandardItem(shown->textOf(set->valueAt(r, shown->index())));
         item->setData(key, KeyRole);
         item->setEditable(false);
         const QString parent = parentField ? set->valueAt(r, parentField->index()).toString() : QString();
