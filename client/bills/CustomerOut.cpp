@@ -43,6 +43,7 @@ const QString kTooManyLines = QStringLiteral("每张送货单最多开6条！");
 const QString kNoSellOrder = QStringLiteral("无此销售订单！");
 
 constexpr int kMaxLines = 6;
+const QString kStoredLinesSql = QStringLiteral("select count(*) from tSellOutSub where fID = :id");
 constexpr int kBillType = 2;
 constexpr int kDefaultDepot = 31;
 
@@ -417,6 +418,17 @@ void TfrmCustomerOut::QMasterBeforePost()
 void TfrmCustomerOut::QMasterAfterPost()
 {
     TfrmBillBase::QMasterAfterPost();
+}
+
+// The limit holds for the lines as stored: another window may have added lines to this note.
+void TfrmCustomerOut::QMasterBeforeCommit()
+{
+    TfrmBillBase::QMasterBeforeCommit();
+    const int stored = QMaster->connection()
+                           ->scalar(kStoredLinesSql, {{"id", QMaster->field(QStringLiteral("fID")).value()}})
+                           .toInt();
+    if (stored > kMaxLines)
+        throw db::Exception(kTooManyLines);
 }
 
 void TfrmCustomerOut::QMasterAfterCancel()

@@ -63,6 +63,7 @@ public:
     void QMasterAfterInsert() override;
     void QMasterBeforePost() override;
     void QMasterAfterPost() override;
+    void QMasterBeforeCommit() override;
     void QMasterAfterCancel() override;
     void QMasterAfterDelete() override;
     virtual void QMasterfCustomerIDValidate();

@@ -43,6 +43,8 @@ const QString kConfirm = QStringLiteral("签回");
 const QString kUnconfirm = QStringLiteral("反签回");
 const QString kVoided = QStringLiteral("*已冲销*");
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kBillGone = QStringLiteral("该单据已被其他用户删除，请重新查询！");
+const QString kBillChanged = QStringLiteral("该单据已被其他用户修改（签回或作废），请查看后再操作！");
 
 // Tool-bar images of the actions that have no standard picture.
 enum ExtraImage { ConfirmImage = 6, VoidImage = 7, FinishImage = 12, ImportImage = 13, AddLineImage = 18, DelLineImage = 19 };
@@ -130,6 +132,8 @@ TfrmBillBase::TfrmBillBase(const QString& formName, QWidget* owner) : TfrmBase(f
     spGetOutNumber = new db::StoredProc(connection, this);
     spGetOutNumber->setProcedureName(kOutNumberProc);
     QDetail->setMasterSource(dsMaster);
+    // An edit of a bill that another user signed back or voided meanwhile must not pass.
+    QMaster->setUpdateCheckFields({QStringLiteral("fSubmitFlag"), QStringLiteral("fCancelFlag")});
 
     buildActions();
     buildLayout();
@@ -467,6 +471,8 @@ void TfrmBillBase::acNewExecute()
 
 void TfrmBillBase::acModifyExecute()
 {
+    if (!storedStillAllows([this] { return !flag(QMaster, "fSubmitFlag"); }))
+        return;
     QMaster->edit();
 }
 
@@ -476,7 +482,24 @@ void TfrmBillBase::acDeleteExecute()
         return;
     if (!askWarning(this, kAskDelete))
         return;
+    if (!storedStillAllows([this] { return !flag(QMaster, "fSubmitFlag"); }))
+        return;
     QMaster->remove();
+}
+
+bool TfrmBillBase::storedStillAllows(const std::function<bool()>& allowed)
+{
+    if (QMaster->isEditing() || QMaster->isEmpty())
+        return true;
+    if (!QMaster->refreshCurrent()) {
+        errorBox(this, kBillGone);
+        return false;
+    }
+    if (!allowed()) {
+        errorBox(this, kBillChanged);
+        return false;
+    }
+    return true;
 }
 
 void TfrmBillBase::acFirstExecute()
@@ -504,6 +527,10 @@ void TfrmBillBase::acConfirmExecute()
     const bool signing = acConfirm->caption() == kConfirm;
     if (!askWarning(this, signing ? kAskConfirm : kAskUnconfirm))
         return;
+    if (!storedStillAllows([this, signing] {
+            return flag(QMaster, "fSubmitFlag") != signing && !flag(QMaster, "fCancelFlag");
+        }))
+        return;
     stampAndPost([this, signing] {
         QMaster->field(QStringLiteral("fSubmitFlag")).setValue(signing);
         QMaster->field(QStringLiteral("fSubmitDate")).setValue(today());
@@ -514,6 +541,8 @@ void TfrmBillBase::acConfirmExecute()
 void TfrmBillBase::acCounteractExecute()
 {
     if (!askWarning(this, kAskVoid))
+        return;
+    if (!storedStillAllows([this] { return flag(QMaster, "fSubmitFlag") && !flag(QMaster, "fCancelFlag"); }))
         return;
     const QVariant id = QMaster->field(QStringLiteral("fID")).value();
     const bool posted = stampAndPost([this] {
@@ -617,39 +646,78 @@ void TfrmBillBase::QMasterAfterInsert()
 
 void TfrmBillBase::QMasterBeforePost()
 {
+    // What the window shows before the save, so that any failure up to the commit puts it back.
+    write_.prepare({QMaster, QDetail});
     if (QMaster->state() == db::DataSetState::Insert) {
         try {
             spGetOutNumber->param(QStringLiteral("BillType")).value = FBillType;
             spGetOutNumber->execProc();
         } catch (const std::exception& e) {
+            write_.clear();
             errorBox(this, kNumberFailed + kCrLf + messageOf(e));
             db::abortSilently();
         }
         QMaster->field(QStringLiteral("fNO")).setValue(spGetOutNumber->param(QStringLiteral("OutNumber")).asString().trimmed());
     }
     detachDetail();
-    beginWriteTransaction();
+    try {
+        write_.begin();
+    } catch (const std::exception& e) {
+        failWrite(texts::saveFailed + GetADOErrorText(&e));
+    }
 }
 
 void TfrmBillBase::QMasterPostError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    reportWriteFailure(this, texts::saveFailed + GetADOErrorText(&error), action);
+    const QString text = texts::saveFailed + GetADOErrorText(&error);
+    write_.fail();
+    reportWriteFailure(this, text, action);
 }
 
 void TfrmBillBase::QMasterAfterPost()
 {
-    // From here until the commit the header is written but not committed.
-    headerWritten_ = true;
     try {
         QDetail->applyBatch();
+        QMasterBeforeCommit();
+    } catch (const db::Abort&) {
+        write_.fail();
+        throw;
     } catch (const std::exception& e) {
-        errorBox(this, kLinesSaveFailed + kCrLf + messageOf(e));
-        QMaster->edit();
-        db::abortSilently();
+        failWrite(kLinesSaveFailed + kCrLf + messageOf(e));
     }
-    commitWriteTransaction();
-    headerWritten_ = false;
+    try {
+        write_.commit();
+    } catch (const std::exception& e) {
+        failWrite(texts::saveFailed + GetADOErrorText(&e));
+    }
+    write_.clear();
     attachDetail();
+}
+
+void TfrmBillBase::QMasterBeforeCommit()
+{
+    // The stored header is locked for the rest of the save, and the flags the rules rest on must
+    // still be what this window wrote: a bill signed back or voided meanwhile is not changed.
+    const QVariant id = QMaster->field(QStringLiteral("fID")).value();
+    db::Connection& connection = *QMaster->connection();
+    const QString relation = QMaster->updateRelation();
+    if (connection.execute(QStringLiteral("UPDATE %1 SET fID = fID WHERE fID = :id").arg(relation), {{"id", id}}) == 0)
+        throw db::Exception(kBillGone);
+    for (const char* name : {"fSubmitFlag", "fCancelFlag"}) {
+        const bool stored =
+            connection.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE fID = :id").arg(QLatin1String(name), relation),
+                              {{"id", id}})
+                .toBool();
+        if (stored != flag(QMaster, name))
+            throw db::Exception(kBillChanged);
+    }
+}
+
+void TfrmBillBase::failWrite(const QString& text)
+{
+    write_.fail();
+    errorBox(this, text);
+    db::abortSilently();
 }
 
 void TfrmBillBase::QMasterBeforeCancel()
@@ -659,26 +727,28 @@ void TfrmBillBase::QMasterBeforeCancel()
 
 void TfrmBillBase::QMasterAfterCancel()
 {
+    write_.clear();
     attachDetail();
-    if (rollbackWriteTransaction() && headerWritten_) {
-        // The rows on screen still hold the header the rollback took back.
-        headerWritten_ = false;
-        const QVariant id = QMaster->field(QStringLiteral("fID")).value();
-        QMaster->requery();
-        if (!QMaster->locate(QStringLiteral("fID"), id))
-            QMaster->last();
-    }
 }
 
 void TfrmBillBase::QMasterBeforeDelete()
 {
-    beginWriteTransaction();
+    write_.prepare({QMaster, QDetail});
+    try {
+        write_.begin();
+    } catch (const std::exception& e) {
+        failWrite(texts::deleteFailed + GetADOErrorText(&e));
+    }
 }
 
 void TfrmBillBase::QMasterAfterDelete()
 {
-    commitWriteTransaction();
-    headerWritten_ = false;
+    try {
+        write_.commit();
+    } catch (const std::exception& e) {
+        failWrite(texts::deleteFailed + GetADOErrorText(&e));
+    }
+    write_.clear();
     // Unsaved line changes of a deleted bill go with it.
     QDetail->cancelBatch();
     attachDetail();
@@ -686,8 +756,9 @@ void TfrmBillBase::QMasterAfterDelete()
 
 void TfrmBillBase::QMasterDeleteError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    reportWriteFailure(this, texts::deleteFailed + GetADOErrorText(&error), action);
-    rollbackWriteTransaction();
+    const QString text = texts::deleteFailed + GetADOErrorText(&error);
+    write_.fail();
+    reportWriteFailure(this, text, action);
 }
 
 // ---- lines -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdoErrors.h"
 #include "FormBase.h"
 
 #include "DataSet.h"
@@ -131,6 +132,9 @@ public:
     virtual void QMasterAfterDelete();
     virtual void QMasterPostError(const db::DatabaseError& error, db::ErrorAction& action);
     virtual void QMasterDeleteError(const db::DatabaseError& error, db::ErrorAction& action);
+    // Runs inside the save's transaction after header and lines are written, before the commit;
+    // throws to refuse the save. The framework locks the stored header and checks its flags.
+    virtual void QMasterBeforeCommit();
     virtual void QDetailAfterInsert();
     virtual void QDetailBeforePost();
     virtual void wwDBLKProductCodeDblClick();
@@ -170,7 +174,11 @@ private:
     bool stampAndPost(const std::function<void()>& stamp);
     QString GetADOErrorText(const std::exception* failure) const;
 
-    // The header was written inside the open transaction and the lines were not: a rollback
-    // takes it back.
-    bool headerWritten_ = false;
+    // Reads the current bill again before an action that its stored flags must allow; says so and
+    // returns false when it is gone or another user changed it.
+    bool storedStillAllows(const std::function<bool()>& allowed);
+    // Ends a failed save or delete: the window back where it stood, the error box, a silent abort.
+    [[noreturn]] void failWrite(const QString& text);
+
+    WriteUnit write_;
 };

@@ -268,17 +268,40 @@ void TfrmInfoBase::dsBaseInfoDataChange(db::Field*)
 
 void TfrmInfoBase::QBaseInfoBeforePost(db::DataSet&)
 {
-    beginWriteTransaction();
+    beginWrite(texts::saveFailed);
 }
 
+// Ends a post or, bound to AfterDelete as well, a delete: the write is done when its commit is.
 void TfrmInfoBase::QBaseInfoAfterPost(db::DataSet&)
 {
-    commitWriteTransaction();
+    try {
+        write_.commit();
+    } catch (const std::exception& E) {
+        const QString text = writeFailure_ + ::GetADOErrorText(*QBaseInfo->connection(), &E);
+        write_.fail();
+        ui::Messages::instance().dialog(this, text, ui::Icon::Error, ui::Button::Ok);
+        db::abortSilently();
+    }
+    write_.clear();
 }
 
 void TfrmInfoBase::QBaseInfoBeforeDelete(db::DataSet&)
 {
-    beginWriteTransaction();
+    beginWrite(texts::deleteFailed);
+}
+
+void TfrmInfoBase::beginWrite(const QString& failure)
+{
+    writeFailure_ = failure;
+    write_.prepare({QBaseInfo});
+    try {
+        write_.begin();
+    } catch (const std::exception& E) {
+        const QString text = failure + ::GetADOErrorText(*QBaseInfo->connection(), &E);
+        write_.clear();
+        ui::Messages::instance().dialog(this, text, ui::Icon::Error, ui::Button::Ok);
+        db::abortSilently();
+    }
 }
 
 void TfrmInfoBase::QBaseInfoPostError(db::DataSet&, const db::DatabaseError& E, db::ErrorAction& Action)
@@ -291,10 +314,13 @@ void TfrmInfoBase::QBaseInfoDeleteError(db::DataSet&, const db::DatabaseError& E
     reportFailure(texts::deleteFailed, E, Action);
 }
 
+// The text is taken before the rollback (which clears the connection's errors), and the box is
+// shown only after it: no transaction stays open while the user reads it.
 void TfrmInfoBase::reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action)
 {
-    reportWriteFailure(this, failure + GetADOErrorText(E), Action);
-    rollbackWriteTransaction();
+    const QString text = failure + GetADOErrorText(E);
+    write_.fail();
+    reportWriteFailure(this, text, Action);
 }
 
 TfrmBaseInfoBase::TfrmBaseInfoBase(const QString& formName, QWidget* owner) : TfrmInfoBase(formName, owner)

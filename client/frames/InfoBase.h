@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AdoErrors.h"
+
 #include "ActionList.h"
 #include "DataSetModel.h"
 #include "DataSet.h"
@@ -118,6 +120,10 @@ protected:
 
 private:
     void reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action);
+    void beginWrite(const QString& failure);
+
+    WriteUnit write_;
+    QString writeFailure_; // the prefix of the write in progress: save or delete
 
     QWidget* clientArea_;
     QSize designSize_;

@@ -249,6 +249,9 @@ private slots:
         QTest::keyClick(dialog->edtNO, Qt::Key_Return);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(numbersOf(*note->QMaster), QStringList{QStringLiteral("SH0104")});
+        // The lines follow the header the search read.
+        QVERIFY(note->QDetail->isActive());
+        QCOMPARE(note->QDetail->param(QStringLiteral("fID")).value.toInt(), 4);
 
         QCOMPARE(find(note), dialog);
         dialog->edtNO->clear();

@@ -217,8 +217,8 @@ private slots:
         note->close();
     }
 
-    // The header refused by the database: insert state, lines cached, transaction open; a cancel
-    // rolls everything back.
+    // The header refused by the database: insert state, lines cached, nothing left open; a cancel
+    // discards the entry.
     void headerRefusedThenCancel()
     {
         NoteSession s;
@@ -235,7 +235,7 @@ private slots:
                  qPrintable(text));
         QCOMPARE(s.messages().last().icon, ui::Icon::Error);
         QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
-        QVERIFY(inTransaction());
+        QVERIFY(!inTransaction());
         QVERIFY(note->QDetail->hasPendingUpdates());
         QVERIFY(!note->QDetail->masterSource());
 
@@ -250,7 +250,7 @@ private slots:
     }
 
     // A refused header drew a number that is not given back; the next save draws another and
-    // writes header and lines in the transaction the first attempt left open.
+    // writes header and lines.
     void headerRefusedThenSaveAgain()
     {
         NoteSession s;
@@ -262,9 +262,9 @@ private slots:
         note->acSave->trigger();
         QVERIFY(s.messages().last().text.startsWith(QStringLiteral("存盘失败!")));
         QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
-        QVERIFY(inTransaction());
-        const QString refusedNo = note->QMaster->field(QStringLiteral("fNO")).asString();
-        QVERIFY(!refusedNo.isEmpty());
+        QVERIFY(!inTransaction());
+        QVERIFY(note->QMaster->field(QStringLiteral("fNO")).isNull());
+        const QString refusedNo = QStringLiteral("SH") + today() + QStringLiteral("0001");
 
         note->QMaster->field(QStringLiteral("fCustomerID")).setValue(d.customer);
         s.messages().clear();
@@ -286,7 +286,8 @@ private slots:
         QTest::newRow("then cancel") << false;
     }
 
-    // The lines refused: the header is written but not committed, back in edit, the lines cached.
+    // The lines refused: nothing stays written, the note is being entered again with its lines
+    // cached; saving again draws a new number and writes everything.
     void lineBatchRefused()
     {
         QFETCH(bool, saveAgain);
@@ -299,12 +300,13 @@ private slots:
         note->acSave->trigger();
         QCOMPARE(s.messages().shown().size(), 1);
         QVERIFY2(s.messages().last().text.startsWith(QStringLiteral("存盘失败！\r\n")), qPrintable(s.messages().last().text));
-        QCOMPARE(note->QMaster->state(), db::DataSetState::Edit);
-        QVERIFY(inTransaction());
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(!inTransaction());
         QVERIFY(note->QDetail->hasPendingUpdates());
         QCOMPARE(note->QDetail->recordCount(), 2);
         QCOMPARE(s.count("select count(*) from tSellOut where fID = :p0", {id}), 0);
-        const QString no = note->QMaster->field(QStringLiteral("fNO")).asString();
+        QVERIFY(note->QMaster->field(QStringLiteral("fNO")).isNull());
+        const QString no = QStringLiteral("SH") + today() + QStringLiteral("0002");
 
         s.messages().clear();
         if (saveAgain) {
@@ -318,7 +320,7 @@ private slots:
             QCOMPARE(note->QMaster->field(QStringLiteral("fNO")).asString(), no);
             QCOMPARE(s.scalar("select fNO from tSellOut where fID = :p0", {id}).toString().trimmed(), no);
             QCOMPARE(s.count("select count(*) from tSellOutSub where fID = :p0", {id}), 2);
-            QCOMPARE(s.count("select max(fLast) from tBillDayNumber"), 1);
+            QCOMPARE(s.count("select max(fLast) from tBillDayNumber"), 2);
         } else {
             note->acCancel->trigger();
             QVERIFY(!inTransaction());

@@ -3,6 +3,7 @@
 
 #include "DbControls.h"
 #include "LookupDialog.h"
+#include "CommitRefusal.h"
 #include "TestDatabase.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
@@ -130,10 +131,11 @@ private slots:
         QVERIFY(!dmClient->adocnClothing->inTransaction());
     }
 
-    // A save the database refuses: the error dialog, the transaction (joined from another window
-    // on the connection) rolled back, the row still being inserted with what the user typed.
-    // Corrected, the save joins the next open transaction and commits it.
-    void refusedSaveRollsBackTheSharedTransaction()
+    // A save the database refuses inside a transaction another window holds open: the error
+    // dialog, only the save's own work rolled back (the other window's stays), the row still being
+    // inserted with what the user typed. Corrected, the save writes its row and leaves the other
+    // window's transaction to it.
+    void refusedSaveLeavesAnotherWindowsTransaction()
     {
         auto* w = new TfrmBaseArea;
         Fixture::show(w);
@@ -158,8 +160,7 @@ private slots:
         QVERIFY2(m.text.endsWith(QStringLiteral(" (错误码:") + mdtest::uniqueViolationCode() + QStringLiteral(")")),
                  qPrintable(m.text));
         QVERIFY(m.text.size() > kSaveFailed.size() + 2 + 12); // the engine's description in between
-        QVERIFY(!shared->inTransaction());
-        QCOMPARE(f->count(QStringLiteral("tUnits")), 0);
+        QVERIFY(shared->inTransaction());
         QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Insert);
         QCOMPARE(code(w, "fCode"), QStringLiteral("A"));
         QCOMPARE(code(w, "fName"), QStringLiteral("东区"));
@@ -167,15 +168,74 @@ private slots:
         w->DBEdit1->setFocus();
         w->DBEdit1->selectAll();
         mdtest::type(w->DBEdit1, QStringLiteral("b"));
-        shared->beginTransaction();
-        shared->execute(QStringLiteral("INSERT INTO tUnits (fName) VALUES ('件')"));
         f->messages().clear();
         w->acSave->trigger();
         QVERIFY(f->messages().shown().isEmpty());
         QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Browse);
-        QVERIFY(!shared->inTransaction());
+        QVERIFY(shared->inTransaction());
+        shared->commit();
         QCOMPARE(f->count(QStringLiteral("tUnits")), 1);
         QCOMPARE(f->count(QStringLiteral("tArea"), QStringLiteral("fCode = 'B' AND fName = '东区'")), 1);
+    }
+
+    // The database refuses the commit itself (a full disk, a deferred check): the row is back in
+    // editing with the user's values and nothing is stored; a delete keeps its row. Saving again
+    // writes the row.
+    void refusedCommit()
+    {
+        f->addUnit(QStringLiteral("个"));
+        auto* w = new TfrmBaseUnits;
+        Fixture::show(w);
+        db::Connection* shared = dmClient->adocnClothing;
+        testsupport::refuseCommits(*shared, QStringLiteral("tUnits"));
+
+        w->acNew->trigger();
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("箱"));
+        w->acSave->trigger();
+        QCOMPARE(f->messages().shown().size(), 1);
+        QVERIFY2(f->messages().last().text.startsWith(kSaveFailed), qPrintable(f->messages().last().text));
+        QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Insert);
+        QCOMPARE(code(w, "fName"), QStringLiteral("箱"));
+        QVERIFY(!shared->inTransaction());
+        QCOMPARE(f->count(QStringLiteral("tUnits")), 1);
+        w->QBaseInfo->cancel();
+
+        f->messages().clear();
+        QVERIFY(w->QBaseInfo->locate(QStringLiteral("fName"), QStringLiteral("个")));
+        w->acDelete->trigger();
+        QCOMPARE(f->messages().shown().size(), 2);
+        QVERIFY2(f->messages().last().text.startsWith(kDeleteFailed), qPrintable(f->messages().last().text));
+        QCOMPARE(w->QBaseInfo->recordCount(), 1);
+        QCOMPARE(code(w, "fName"), QStringLiteral("个"));
+        QCOMPARE(f->count(QStringLiteral("tUnits")), 1);
+
+        testsupport::allowCommits(*shared, QStringLiteral("tUnits"));
+        f->messages().clear();
+        w->acModify->trigger();
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("只"));
+        w->acSave->trigger();
+        QVERIFY(f->messages().shown().isEmpty());
+        QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Browse);
+        QCOMPARE(f->count(QStringLiteral("tUnits"), QStringLiteral("fName = '只'")), 1);
+    }
+
+    // Two workstations edit one row: the second save is refused and keeps its values.
+    void lostUpdateDetected()
+    {
+        f->addUnit(QStringLiteral("个"));
+        auto* w = new TfrmBaseUnits;
+        Fixture::show(w);
+        w->acModify->trigger();
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("件"));
+        f->other().execute(QStringLiteral("UPDATE tUnits SET fName = '箱'"));
+        w->acSave->trigger();
+        QCOMPARE(f->messages().shown().size(), 1);
+        QVERIFY2(f->messages().last().text.contains(QStringLiteral("该记录已被其他用户修改或删除")),
+                 qPrintable(f->messages().last().text));
+        QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Edit);
+        QCOMPARE(code(w, "fName"), QStringLiteral("件"));
+        QCOMPARE(f->count(QStringLiteral("tUnits"), QStringLiteral("fName = '箱'")), 1);
+        QVERIFY(!dmClient->adocnClothing->inTransaction());
     }
 
     // A delete refused by a row that still references the area.
