@@ -277,10 +277,7 @@ void TfrmInfoBase::QBaseInfoAfterPost(db::DataSet&)
     try {
         write_.commit();
     } catch (const std::exception& E) {
-        const QString text = writeFailure_ + ::GetADOErrorText(*QBaseInfo->connection(), &E);
-        write_.fail();
-        ui::Messages::instance().dialog(this, text, ui::Icon::Error, ui::Button::Ok);
-        db::abortSilently();
+        failWrite(writeFailure_, E);
     }
     write_.clear();
 }
@@ -297,11 +294,16 @@ void TfrmInfoBase::beginWrite(const QString& failure)
     try {
         write_.begin();
     } catch (const std::exception& E) {
-        const QString text = failure + ::GetADOErrorText(*QBaseInfo->connection(), &E);
-        write_.clear();
-        ui::Messages::instance().dialog(this, text, ui::Icon::Error, ui::Button::Ok);
-        db::abortSilently();
+        failWrite(failure, E);
     }
+}
+
+void TfrmInfoBase::failWrite(const QString& failure, const std::exception& E)
+{
+    const QString text = failure + ::GetADOErrorText(*QBaseInfo->connection(), &E);
+    write_.fail();
+    ui::Messages::instance().dialog(this, text, ui::Icon::Error, ui::Button::Ok);
+    db::abortSilently();
 }
 
 void TfrmInfoBase::QBaseInfoPostError(db::DataSet&, const db::DatabaseError& E, db::ErrorAction& Action)

@@ -121,6 +121,8 @@ protected:
 private:
     void reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action);
     void beginWrite(const QString& failure);
+    // A write that failed after its start: rolled back, the window put back, the box, a silent abort.
+    [[noreturn]] void failWrite(const QString& failure, const std::exception& E);
 
     WriteUnit write_;
     QString writeFailure_; // the prefix of the write in progress: save or delete

@@ -1,5 +1,6 @@
 #include "NoteFixture.h"
 
+#include "ActionList.h"
 #include "Connection.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
@@ -113,6 +114,15 @@ TfrmCustomerOut* NoteSession::openNote()
     frmCustomerOut = note;
     note->showForm();
     return note;
+}
+
+void addLine(TfrmCustomerOut* note, int product, double qty, double price)
+{
+    note->acAddLine->trigger();
+    note->QDetail->field(QStringLiteral("fResID")).setValue(product);
+    note->QDetail->field(QStringLiteral("fQty")).setValue(qty);
+    note->QDetail->field(QStringLiteral("fUnitPrice")).setValue(price);
+    note->QDetail->post();
 }
 
 } // namespace notetest

@@ -57,4 +57,7 @@ private:
     int showings_ = 0;
 };
 
+// Appends a line through 增加 and posts it into the note's line cache.
+void addLine(TfrmCustomerOut* note, int product, double qty = 1, double price = 1);
+
 } // namespace notetest

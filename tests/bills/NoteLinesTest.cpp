@@ -15,6 +15,7 @@
 #include <QTest>
 
 using notetest::NoteSession;
+using notetest::addLine;
 
 namespace {
 
@@ -37,15 +38,6 @@ Seeded seedBasics(NoteSession& s)
     for (int i = 1; i <= 7; ++i)
         d.products << s.addProduct(QStringLiteral("P0%1").arg(i), QStringLiteral("产品%1").arg(i), QStringLiteral("01"));
     return d;
-}
-
-void addLine(TfrmCustomerOut* note, int product, double qty = 1, double price = 1)
-{
-    note->acAddLine->trigger();
-    note->QDetail->field(QStringLiteral("fResID")).setValue(product);
-    note->QDetail->field(QStringLiteral("fQty")).setValue(qty);
-    note->QDetail->field(QStringLiteral("fUnitPrice")).setValue(price);
-    note->QDetail->post();
 }
 
 TfrmCustomerOut* noteWithLines(NoteSession& s, const Seeded& d, int lines)

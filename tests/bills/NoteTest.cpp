@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 using notetest::NoteSession;
+using notetest::addLine;
 
 namespace {
 
@@ -38,15 +39,6 @@ Seeded seedBasics(NoteSession& s)
     d.product1 = s.addProduct(QStringLiteral("P01"), QStringLiteral("衬衫"));
     d.product2 = s.addProduct(QStringLiteral("P02"), QStringLiteral("长裤"));
     return d;
-}
-
-void addLine(TfrmCustomerOut* note, int product, double qty, double price)
-{
-    note->acAddLine->trigger();
-    note->QDetail->field(QStringLiteral("fResID")).setValue(product);
-    note->QDetail->field(QStringLiteral("fQty")).setValue(qty);
-    note->QDetail->field(QStringLiteral("fUnitPrice")).setValue(price);
-    note->QDetail->post();
 }
 
 // A new note with a customer and the given lines, not saved.

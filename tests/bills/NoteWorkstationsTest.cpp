@@ -13,6 +13,7 @@
 #include <QTest>
 
 using notetest::NoteSession;
+using notetest::addLine;
 
 namespace {
 
@@ -35,21 +36,12 @@ Basics seed(NoteSession& s)
     return b;
 }
 
-void addLine(TfrmCustomerOut* note, int product, double qty = 2, double price = 10.5)
-{
-    note->acAddLine->trigger();
-    note->QDetail->field(QStringLiteral("fResID")).setValue(product);
-    note->QDetail->field(QStringLiteral("fQty")).setValue(qty);
-    note->QDetail->field(QStringLiteral("fUnitPrice")).setValue(price);
-    note->QDetail->post();
-}
-
 int enterNote(TfrmCustomerOut* note, int customer, const QList<int>& products)
 {
     note->acNew->trigger();
     note->QMaster->field(QStringLiteral("fCustomerID")).setValue(customer);
     for (int p : products)
-        addLine(note, p);
+        addLine(note, p, 2, 10.5);
     return note->QMaster->field(QStringLiteral("fID")).asInteger();
 }
 
