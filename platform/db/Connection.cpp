@@ -374,6 +374,23 @@ void Connection::startTransaction()
         fail(QStringLiteral("无法开始事务"), error);
     }
     begun_ = true;
+    QSqlDatabase db = database();
+    changesAtBegin_ = engine_->changesMade(db);
+}
+
+bool Connection::yieldWriteLock()
+{
+    if (!inTransaction_ || !begun_)
+        return true;
+    QSqlDatabase db = database();
+    if (!engine_->holdsWriteLock(db))
+        return true;
+    if (engine_->changesMade(db) != changesAtBegin_)
+        return false;
+    if (!QSqlQuery(db).exec(QStringLiteral("ROLLBACK")))
+        return false;
+    begun_ = false; // BEGIN goes out again with the next statement
+    return true;
 }
 
 void Connection::commit()

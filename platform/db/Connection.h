@@ -47,6 +47,11 @@ public:
     void beginTransaction(); // throws DatabaseError when one is open
     void commit();           // ends whatever is open; nothing when none
     void rollback();
+    // For work that must not wait for this connection's own transaction (a number drawn on the
+    // sibling): false when the open transaction holds the engine's write lock and has changed rows.
+    // A transaction that took the lock without changing anything (its statements failed) gives it
+    // up by beginning afresh.
+    bool yieldWriteLock();
 
     // Errors of the last failed statement; the next successful statement clears them.
     const QList<DbError>& errors() const { return errors_; }
@@ -99,6 +104,7 @@ private:
     std::unique_ptr<Engine> engine_;
     bool inTransaction_ = false;
     bool begun_ = false; // BEGIN was sent for the open transaction
+    qint64 changesAtBegin_ = 0;
     bool sessionLost_ = false;
     bool acceptNew_ = false;
     QString file_; // the database file and its identity when opened (device, inode)

@@ -156,6 +156,11 @@ bool Engine::holdsWriteLock(QSqlDatabase&) const
     return false;
 }
 
+qint64 Engine::changesMade(QSqlDatabase&) const
+{
+    return 0;
+}
+
 bool Engine::sessionLost(QSqlDatabase&, const QSqlError&) const
 {
     return false;

@@ -48,6 +48,8 @@ public:
     // Whether this session's open transaction holds the database's write lock, so that a second
     // connection could only wait for it to end.
     virtual bool holdsWriteLock(QSqlDatabase& db) const;
+    // Rows this session has changed so far (inserted, updated, deleted), where the engine counts them.
+    virtual qint64 changesMade(QSqlDatabase& db) const;
     // Whether a statement failed because the session is gone (server restart, ended backend,
     // network): the connection then opens a new one.
     virtual bool sessionLost(QSqlDatabase& db, const QSqlError& error) const;

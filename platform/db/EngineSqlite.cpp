@@ -157,6 +157,12 @@ public:
         return handle && sqlite3_txn_state(handle, nullptr) == SQLITE_TXN_WRITE;
     }
 
+    qint64 changesMade(QSqlDatabase& db) const override
+    {
+        sqlite3* handle = handleOf(db);
+        return handle ? qint64(sqlite3_total_changes64(handle)) : 0;
+    }
+
     QString databaseFile(const QSqlDatabase& db) const override { return db.databaseName(); }
 
     QList<DbError> errorsOf(const QSqlError& error) const override

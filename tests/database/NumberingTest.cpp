@@ -72,7 +72,12 @@ TEST_F(NumberingTest, NumbersDrawnInsideARolledBackTransactionStayUsedUp)
 // connection wait for that very transaction: the draw fails at once instead.
 TEST_F(NumberingTest, DrawingAfterWritingInATransaction)
 {
+    con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (8, 20000101, 1)"));
     con->beginTransaction();
+    // A refused write changed nothing: the draw still goes through, outside the transaction.
+    EXPECT_THROW(con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (8, 20000101, 2)")),
+                 db::DatabaseError);
+    EXPECT_EQ(inNumber(*con, 3), 1);
     con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (9, 20000101, 1)"));
     if (testsupport::onPostgres()) {
         EXPECT_EQ(inNumber(*con, 2), 1);
@@ -87,6 +92,7 @@ TEST_F(NumberingTest, DrawingAfterWritingInATransaction)
     EXPECT_TRUE(con->inTransaction());
     con->rollback();
     EXPECT_EQ(inNumber(*con, 2), testsupport::onPostgres() ? 2 : 1);
+    EXPECT_EQ(inNumber(*con, 3), 2);
 }
 
 TEST_F(NumberingTest, ConnectionsDrawingAtOnceGetDistinctIds)

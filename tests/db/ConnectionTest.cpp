@@ -233,8 +233,9 @@ TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
         c->beginTransaction();
         c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D1')"));
         ASSERT_TRUE(QFile::rename(file, moved));
-        if (replace)
+        if (replace) {
             ASSERT_TRUE(QFile::copy(moved, file));
+        }
         refused([&] { c->commit(); });
         EXPECT_FALSE(c->inTransaction());
         refused([&] { c->beginTransaction(); });
@@ -291,4 +292,22 @@ TEST_F(ConnectionTest, ALostSessionIsReopenedOnNextUse)
     }
     s->requery();
     EXPECT_EQ(s->recordCount(), 2);
+}
+
+// Without a Password key none is sent (the test server trusts its socket, as peer authentication
+// or a password file would); SSL Mode reaches libpq as a valid option.
+TEST_F(ConnectionTest, ServerLinkWithoutPasswordAndWithSslMode)
+{
+    if (!testsupport::onPostgres())
+        GTEST_SKIP() << "a server option";
+    db::DataLink link = con->dataLink();
+    ASSERT_FALSE(link.contains(QStringLiteral("Password")));
+    QMap<QString, QString> props = link.properties();
+    QString line;
+    for (auto it = props.begin(); it != props.end(); ++it)
+        line += it.key() + u'=' + it.value() + u';';
+    const db::DataLink withSsl = db::DataLink::parse(QStringLiteral("[oledb]\r\n;\r\n") + line + QStringLiteral("SSL Mode=Prefer"));
+    db::Connection other;
+    other.open(withSsl);
+    EXPECT_EQ(other.scalar(QStringLiteral("select 1")).toInt(), 1);
 }
