@@ -293,6 +293,7 @@ std::unique_ptr<db::Connection> openSqlite()
         }
         {
             db::Connection c;
+            c.setAcceptNewDatabase(true);
             c.open(linkOf(QStringLiteral("Provider=SQLite;Data Source=") + part));
             generate(c);
             c.close();

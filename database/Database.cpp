@@ -88,6 +88,7 @@ void registerCatalog()
         detail::registerReports(catalog);
         registerKeys(catalog);
         catalog.addNames(spellings());
+        catalog.setSignatureRelation(QStringLiteral("tuser"));
     });
 }
 

@@ -16,13 +16,17 @@ namespace database::detail {
 
 namespace {
 
-// A number drawn must stay used up even when the caller rolls its transaction back; where the
-// engine lets a second connection write meanwhile, draw outside the caller's transaction.
+// A number drawn must stay used up even when the caller rolls its transaction back: inside a
+// transaction it is drawn on the second connection, which commits at once. A caller that has
+// written under the engine's write lock would have that connection wait for its own commit, so
+// the draw fails at once instead.
 db::Connection& drawingConnection(db::Connection& c)
 {
-    if (c.inTransaction() && c.engine().concurrentWriters())
-        return c.sibling();
-    return c;
+    if (!c.inTransaction())
+        return c;
+    if (!c.yieldWriteLock())
+        throw db::DatabaseError(QStringLiteral("事务中已经写入数据，不能再取号：请在写入之前取号"));
+    return c.sibling();
 }
 
 const QString kNextInNumber = QStringLiteral(

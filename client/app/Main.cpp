@@ -15,6 +15,7 @@
 #include "masterdata/ProductType.h"
 #include "masterdata/Units.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 
@@ -328,18 +330,48 @@ void Tfrmmain::FormActivate()
 
 bool Tfrmmain::connectOrTerminate(const std::function<void()>& reconnect)
 {
+    const bool unsaved = hasUnsavedWork();
     try {
         reconnect();
         return true;
-    } catch (const ConnectFailed&) {
-        ui::Messages::instance().box(this, kConnectFirst, kErrorCaption, ui::Icon::Warning, ui::Button::Ok);
-        terminateApplication();
+    } catch (const ConnectFailed& e) {
+        QTextStream(stderr) << kConnectFirst << ' ' << e.message() << Qt::endl;
+        ui::Messages::instance().box(this, kConnectFirst, kErrorCaption, ui::Icon::Warning, ui::Button::Ok, e.message());
+        // Ending now would throw away what the user has not saved yet; the program stays, and the
+        // next activation tries the database again.
+        if (!unsaved && !hasUnsavedWork())
+            terminateApplication();
         return false;
     }
 }
 
+bool Tfrmmain::hasUnsavedWork() const
+{
+    return (DM && DM->ADOCon->hasPendingChanges()) || (dmClient && dmClient->adocnClothing->hasPendingChanges());
+}
+
+bool Tfrmmain::askWindowsToSave()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QMdiSubWindow* frame : mdiArea_->subWindowList())
+        if (!frame->isHidden() && frame->widget())
+            windows << frame->widget();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            windows << window;
+    for (const QPointer<QWidget>& window : windows) {
+        auto* guard = window ? dynamic_cast<ClosingGuard*>(window.data()) : nullptr;
+        if (guard && !guardedCloseQuery(window, [guard] { return guard->CheckSaved(); }))
+            return false;
+    }
+    return true;
+}
+
 void Tfrmmain::N17Click()
 {
+    // Reconnecting closes every dataset: the windows settle their changes first.
+    if (!askWindowsToSave())
+        return;
     if (!connectOrTerminate(reconnectBoth) || applicationTerminating())
         return;
     if (runModal(*Enter_F) != QDialog::Accepted)
@@ -353,6 +385,8 @@ void Tfrmmain::N17Click()
 
 void Tfrmmain::ToolButton5Click()
 {
+    if (!askWindowsToSave())
+        return;
     if (!connectOrTerminate(reconnectADOCon))
         return;
     N17Click();

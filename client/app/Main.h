@@ -121,8 +121,12 @@ private:
     void createStatusBar();
     void openForm(const QString& handler);
     void CheckLogin(const QString& Code, const QString& Password);
-    // Runs a reconnect rule; a failure shows the connection message and ends the program.
+    // Runs a reconnect rule; a failure shows the connection message with its cause and ends the
+    // program, unless a dataset holds changes not saved yet.
     bool connectOrTerminate(const std::function<void()>& reconnect);
+    bool hasUnsavedWork() const;
+    // Every open window's save question (MDI children and top-level windows); false on Cancel.
+    bool askWindowsToSave();
     void FormClose(QCloseEvent* event);
 
     QMdiArea* mdiArea_;

@@ -142,7 +142,7 @@ public:
     virtual void SetRights();
 
     // Whether the window may close: the header is not being edited, or the user settled it.
-    bool CheckSaved();
+    bool CheckSaved() override;
     bool CloseQuery() override;
 
 protected:

@@ -17,6 +17,8 @@ class ClosingGuard {
 public:
     virtual ~ClosingGuard() = default;
     virtual bool CloseQuery() { return true; }
+    // Puts the save question for unsaved changes; false when the user cancelled.
+    virtual bool CheckSaved() { return true; }
 };
 
 // Whether a window agrees to close: its CloseQuery when it has one, else yes.

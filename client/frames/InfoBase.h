@@ -63,7 +63,7 @@ public:
 
     virtual void SetRights();
     // Asks about unsaved changes; false keeps the window open.
-    bool CheckSaved();
+    bool CheckSaved() override;
     // The text shown after "存盘失败!" / "删除失败!" for a failure.
     QString GetADOErrorText(const std::exception& E) const;
     // True when QIsUnique, with its parameter ParamName set to Value, returns no row.

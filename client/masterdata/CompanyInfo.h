@@ -44,7 +44,7 @@ public:
     QPushButton* btExit;
 
     virtual void SetRights();
-    bool CheckSaved();
+    bool CheckSaved() override;
     bool CloseQuery() override;
     QSize sizeHint() const override;
 

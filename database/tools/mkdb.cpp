@@ -84,6 +84,7 @@ int createFile(const QString& databasePath, const QString& udlPath)
 
     try {
         db::Connection c;
+        c.setAcceptNewDatabase(true); // the file is empty until the objects are in
         c.open(db::DataLink::parse(linkText(info.absoluteFilePath())));
         database::createObjects(c);
         c.close();
@@ -107,6 +108,7 @@ int createInLinkedDatabase(const QString& udlPath)
 {
     try {
         db::Connection c;
+        c.setAcceptNewDatabase(true);
         c.open(db::DataLink::load(udlPath));
         QSqlDatabase handle = c.database();
         if (c.engine().hasRelation(handle, QStringLiteral("tuser")))

@@ -72,7 +72,13 @@ public:
     void addNames(const QStringList& names);
     QString spelling(const QString& name) const; // the registered spelling, else name itself
 
+    // A relation every database of the system holds: a database file without it is refused at
+    // connect. Empty (the default): no check.
+    void setSignatureRelation(const QString& relation) { signature_ = relation; }
+    QString signatureRelation() const { return signature_; }
+
 private:
+    QString signature_;
     QHash<QString, ProcedureDef> procedures_;
     QHash<QString, RelationKey> keys_;
     QHash<QString, QString> names_;

@@ -5,7 +5,14 @@
 #include "SqlText.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlRecord>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace db {
 
@@ -15,6 +22,27 @@ QAtomicInt connectionCounter;
 QString notOpenText()
 {
     return QStringLiteral("数据库连接没有打开");
+}
+
+// Device and inode of a path; false when it does not exist (elsewhere than Unix: existence only).
+bool identify(const QString& path, quint64& device, quint64& inode)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    device = quint64(info.st_dev);
+    inode = quint64(info.st_ino);
+    return true;
+#else
+    device = inode = 0;
+    return QFileInfo::exists(path);
+#endif
+}
+
+bool holdsNul(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0'));
 }
 } // namespace
 
@@ -68,7 +96,7 @@ void Connection::open(const DataLink& link)
         throw ConnectionError(text, errors_);
     }
     try {
-        engine->configure(db, link);
+        engine->configure(db, link, acceptNew_);
     } catch (const ConnectionError& e) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
@@ -82,10 +110,24 @@ void Connection::open(const DataLink& link)
         QSqlDatabase::removeDatabase(name_);
         throw ConnectionError(text, errors_);
     }
-    engine->prepareSession(db);
+    try {
+        engine->checkDatabase(db, acceptNew_ ? QString() : Catalog::instance().signatureRelation());
+        engine->prepareSession(db);
+    } catch (const ConnectionError& e) {
+        errors_ = e.errors().isEmpty() ? QList<DbError>{DbError{e.message(), QString()}} : e.errors();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw;
+    }
+    file_ = engine->databaseFile(db);
+    if (!file_.isEmpty())
+        identify(file_, fileDevice_, fileInode_);
     link_ = link;
     engine_ = std::move(engine);
     inTransaction_ = false;
+    begun_ = false;
+    sessionLost_ = false;
     columns_.clear();
     errors_.clear();
     emit opened();
@@ -101,11 +143,11 @@ void Connection::close()
     const auto sets = datasets_;
     for (DataSet* set : sets)
         set->close();
-    if (inTransaction_) {
-        QSqlQuery q(database());
-        q.exec(QStringLiteral("ROLLBACK"));
-        inTransaction_ = false;
-    }
+    if (inTransaction_ && begun_)
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+    inTransaction_ = false;
+    begun_ = false;
+    sessionLost_ = false;
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -122,8 +164,11 @@ bool Connection::isOpen() const
 
 void Connection::ensureOpen()
 {
-    if (isOpen())
+    if (isOpen()) {
+        if (sessionLost_ && !inTransaction_)
+            reopenSession();
         return;
+    }
     if (!connectionString_.isEmpty())
         open();
     else if (!link_.properties().isEmpty())
@@ -154,53 +199,119 @@ void Connection::fail(const QString& message, const QSqlError& error)
 QSqlQuery Connection::run(const QString& sqlText, const Params& params)
 {
     ensureOpen();
-    QSqlDatabase db = database();
-    const bool guard = inTransaction_ && engine_->statementSavepoints();
-    if (guard) {
-        QSqlQuery sp(db);
-        sp.exec(QStringLiteral("SAVEPOINT goods_statement"));
-    }
-    QSqlQuery q(db);
-    engine_->setupQuery(q);
-    // The savepoint is released right after; a result still streaming from the server would be
-    // cut off by that, so the whole result is fetched at once.
-    if (guard)
-        q.setForwardOnly(false);
     const sql::Positional p = sql::toPositional(engine_->translate(sqlText));
-    bool ok;
-    if (p.names.isEmpty()) {
-        ok = q.exec(p.text);
-    } else {
-        ok = q.prepare(p.text);
-        if (ok) {
-            for (const QString& name : p.names) {
-                const Param* param = params.find(name);
-                if (!param) {
-                    const QString text = QStringLiteral("参数没有赋值：%1").arg(name);
-                    errors_ = {DbError{text, QString()}};
-                    if (guard)
-                        QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT goods_statement"));
-                    throw DatabaseError(text, errors_);
-                }
-                q.addBindValue(engine_->toDb(param->value, param->type));
-            }
-            ok = q.exec();
+    QVariantList values;
+    values.reserve(p.names.size());
+    for (const QString& name : p.names) {
+        const Param* param = params.find(name);
+        if (!param) {
+            const QString text = QStringLiteral("参数没有赋值：%1").arg(name);
+            errors_ = {DbError{text, QString()}};
+            throw DatabaseError(text, errors_);
         }
+        // The engines cut the text at the NUL or refuse it with an error that shows the other values.
+        if (holdsNul(param->value)) {
+            const QString text = QStringLiteral("文本中不能含有空字符（NUL）：%1").arg(name);
+            errors_ = {DbError{text, QString()}};
+            throw DatabaseError(text, errors_);
+        }
+        values << engine_->toDb(param->value, param->type);
     }
-    if (!ok) {
-        const QSqlError error = q.lastError();
-        if (guard) {
-            QSqlQuery sp(db);
-            sp.exec(QStringLiteral("ROLLBACK TO SAVEPOINT goods_statement"));
+    if (inTransaction_)
+        startTransaction();
+    else
+        checkFileUnchanged();
+
+    for (int attempt = 0;; ++attempt) {
+        QSqlDatabase db = database();
+        const bool guard = inTransaction_ && engine_->statementSavepoints();
+        if (guard)
+            QSqlQuery(db).exec(QStringLiteral("SAVEPOINT goods_statement"));
+        QSqlQuery q(db);
+        engine_->setupQuery(q);
+        // The savepoint is released right after; a result still streaming from the server would be
+        // cut off by that, so the whole result is fetched at once.
+        if (guard)
+            q.setForwardOnly(false);
+        bool ok;
+        if (p.names.isEmpty()) {
+            ok = q.exec(p.text);
+        } else {
+            ok = q.prepare(p.text);
+            if (ok) {
+                for (const QVariant& value : values)
+                    q.addBindValue(value);
+                ok = q.exec();
+            }
         }
+        if (ok) {
+            if (guard)
+                QSqlQuery(db).exec(QStringLiteral("RELEASE SAVEPOINT goods_statement"));
+            succeed();
+            return q;
+        }
+        const QSqlError error = q.lastError();
+        q = QSqlQuery();
+        if (attempt == 0 && recoverLostSession(error))
+            continue; // once, on the new session
+        if (guard && !sessionLost_)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT goods_statement"));
         fail(QStringLiteral("语句执行失败"), error);
     }
-    if (guard) {
-        QSqlQuery sp(db);
-        sp.exec(QStringLiteral("RELEASE SAVEPOINT goods_statement"));
+}
+
+bool Connection::recoverLostSession(const QSqlError& error)
+{
+    QSqlDatabase db = database();
+    if (!engine_->sessionLost(db, error))
+        return false;
+    if (inTransaction_) {
+        // The server's transaction went with the session: what it wrote is gone.
+        inTransaction_ = false;
+        begun_ = false;
+        sessionLost_ = true;
+        return false;
     }
-    succeed();
-    return q;
+    reopenSession();
+    return true;
+}
+
+void Connection::reopenSession()
+{
+    sessionLost_ = true;
+    QSqlDatabase db = database();
+    db.close();
+    if (!db.open()) {
+        errors_ = engine_->errorsOf(db.lastError());
+        throw ConnectionError(QStringLiteral("无法连接数据库：%1").arg(errors_.value(0).description), errors_);
+    }
+    try {
+        engine_->prepareSession(db);
+    } catch (const ConnectionError& e) {
+        errors_ = e.errors();
+        throw;
+    }
+    sessionLost_ = false;
+    inTransaction_ = false;
+    begun_ = false;
+}
+
+bool Connection::fileChanged() const
+{
+    if (file_.isEmpty())
+        return false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    return !identify(file_, device, inode) || device != fileDevice_ || inode != fileInode_;
+}
+
+void Connection::checkFileUnchanged()
+{
+    if (!fileChanged())
+        return;
+    const QString text = QStringLiteral("数据库文件已被删除或替换：%1").arg(QDir::toNativeSeparators(file_));
+    errors_ = {DbError{text, QString()}};
+    throw DatabaseError(text, errors_);
 }
 
 int Connection::execute(const QString& sql, const Params& params)
@@ -238,25 +349,77 @@ void Connection::beginTransaction()
     ensureOpen();
     if (inTransaction_)
         throw DatabaseError(QStringLiteral("事务已经开始，不能再开始新的事务"));
-    QSqlQuery q(database());
-    if (!q.exec(engine_->beginSql()))
-        fail(QStringLiteral("无法开始事务"), q.lastError());
+    checkFileUnchanged();
     inTransaction_ = true;
+    begun_ = false;
+    if (!engine_->lateBegin())
+        startTransaction();
     succeed();
+}
+
+void Connection::startTransaction()
+{
+    if (!inTransaction_ || begun_)
+        return;
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(database());
+        if (q.exec(engine_->beginSql()))
+            break;
+        const QSqlError error = q.lastError();
+        inTransaction_ = false;
+        if (attempt == 0 && recoverLostSession(error)) {
+            inTransaction_ = true;
+            continue;
+        }
+        fail(QStringLiteral("无法开始事务"), error);
+    }
+    begun_ = true;
+    QSqlDatabase db = database();
+    changesAtBegin_ = engine_->changesMade(db);
+}
+
+bool Connection::yieldWriteLock()
+{
+    if (!inTransaction_ || !begun_)
+        return true;
+    QSqlDatabase db = database();
+    if (!engine_->holdsWriteLock(db))
+        return true;
+    if (engine_->changesMade(db) != changesAtBegin_)
+        return false;
+    if (!QSqlQuery(db).exec(QStringLiteral("ROLLBACK")))
+        return false;
+    begun_ = false; // BEGIN goes out again with the next statement
+    return true;
 }
 
 void Connection::commit()
 {
     if (!inTransaction_ || !isOpen())
         return;
+    if (!begun_) { // nothing was run: nothing to commit
+        inTransaction_ = false;
+        succeed();
+        return;
+    }
+    if (fileChanged()) {
+        // Committing would write into a file nobody reads any more.
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        inTransaction_ = false;
+        begun_ = false;
+        checkFileUnchanged();
+    }
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError error = q.lastError();
-        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        if (!recoverLostSession(error))
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         inTransaction_ = false;
+        begun_ = false;
         fail(QStringLiteral("无法提交事务"), error);
     }
     inTransaction_ = false;
+    begun_ = false;
     succeed();
 }
 
@@ -264,16 +427,30 @@ void Connection::rollback()
 {
     if (!inTransaction_ || !isOpen())
         return;
-    QSqlQuery q(database());
-    const bool ok = q.exec(QStringLiteral("ROLLBACK"));
+    const bool begun = begun_;
     inTransaction_ = false;
-    if (!ok)
-        fail(QStringLiteral("无法回滚事务"), q.lastError());
+    begun_ = false;
+    if (!begun) {
+        succeed();
+        return;
+    }
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("ROLLBACK"))) {
+        const QSqlError error = q.lastError();
+        inTransaction_ = true; // so that a lost session is taken for what it is
+        begun_ = true;
+        const bool lost = recoverLostSession(error);
+        inTransaction_ = false;
+        begun_ = false;
+        if (!lost) // with the session the transaction is gone: rolled back all the same
+            fail(QStringLiteral("无法回滚事务"), error);
+    }
     succeed();
 }
 
 void Connection::savepoint(const QString& name)
 {
+    startTransaction();
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("SAVEPOINT ") + name))
         fail(QStringLiteral("无法建立保存点"), q.lastError());
@@ -281,6 +458,7 @@ void Connection::savepoint(const QString& name)
 
 void Connection::releaseSavepoint(const QString& name)
 {
+    startTransaction();
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + name))
         fail(QStringLiteral("无法释放保存点"), q.lastError());
@@ -288,6 +466,8 @@ void Connection::releaseSavepoint(const QString& name)
 
 void Connection::rollbackToSavepoint(const QString& name)
 {
+    if (!begun_)
+        return;
     QSqlQuery q(database());
     q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
 }
@@ -297,6 +477,7 @@ Connection& Connection::sibling()
     ensureOpen();
     if (!sibling_)
         sibling_ = std::make_unique<Connection>();
+    sibling_->setAcceptNewDatabase(acceptNew_);
     if (!sibling_->isOpen())
         sibling_->open(link_);
     return *sibling_;
@@ -310,6 +491,14 @@ void Connection::attach(DataSet* set)
 void Connection::detach(DataSet* set)
 {
     datasets_.remove(set);
+}
+
+bool Connection::hasPendingChanges() const
+{
+    for (const DataSet* set : datasets_)
+        if (set->isEditing() || set->hasPendingUpdates())
+            return true;
+    return false;
 }
 
 TransactionScope::TransactionScope(Connection& connection) : connection_(connection)

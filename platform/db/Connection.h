@@ -29,6 +29,9 @@ public:
     QString connectionString() const { return connectionString_; }
     // Opens from an already parsed link (tests and tools); the connection string is left as is.
     void open(const DataLink& link);
+    // Lets the next opens take an empty database file, or one without the system's signature
+    // relation: only for the tool that builds a database (and tests with databases of their own).
+    void setAcceptNewDatabase(bool on) { acceptNew_ = on; }
     void open(); // from the connection string; throws ConnectionError
     void close();
     bool isOpen() const;
@@ -44,6 +47,11 @@ public:
     void beginTransaction(); // throws DatabaseError when one is open
     void commit();           // ends whatever is open; nothing when none
     void rollback();
+    // For work that must not wait for this connection's own transaction (a number drawn on the
+    // sibling): false when the open transaction holds the engine's write lock and has changed rows.
+    // A transaction that took the lock without changing anything (its statements failed) gives it
+    // up by beginning afresh.
+    bool yieldWriteLock();
 
     // Errors of the last failed statement; the next successful statement clears them.
     const QList<DbError>& errors() const { return errors_; }
@@ -69,20 +77,39 @@ public:
     // Datasets register themselves so that closing the connection closes them.
     void attach(DataSet* set);
     void detach(DataSet* set);
+    // Whether a dataset on this connection is being edited or holds batch changes not yet written.
+    bool hasPendingChanges() const;
 
 signals:
     void opened();
     void closing();
 
 private:
-    void fail(const QString& message, const QSqlError& error);
+    [[noreturn]] void fail(const QString& message, const QSqlError& error);
     void succeed() { errors_.clear(); }
+    // Sends the BEGIN that an engine with a late begin puts off until the first statement.
+    void startTransaction();
+    // A new session in place of a lost one; the datasets keep their rows. Throws ConnectionError.
+    void reopenSession();
+    // After a failed statement: whether the session was lost. Inside a transaction the transaction
+    // is gone with it and the connection says so; outside, the session is reopened at once.
+    bool recoverLostSession(const QSqlError& error);
+    // Fails when the database file was deleted or replaced since the connection opened it.
+    void checkFileUnchanged();
+    bool fileChanged() const;
 
     QString connectionString_;
     QString name_;
     DataLink link_;
     std::unique_ptr<Engine> engine_;
     bool inTransaction_ = false;
+    bool begun_ = false; // BEGIN was sent for the open transaction
+    qint64 changesAtBegin_ = 0;
+    bool sessionLost_ = false;
+    bool acceptNew_ = false;
+    QString file_; // the database file and its identity when opened (device, inode)
+    quint64 fileDevice_ = 0;
+    quint64 fileInode_ = 0;
     QList<DbError> errors_;
     QSet<DataSet*> datasets_;
     QHash<QString, QStringList> columns_;

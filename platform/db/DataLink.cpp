@@ -94,6 +94,10 @@ DataLink DataLink::load(const QString& path)
     } else if (bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decode(QStringDecoder::Utf16BE);
         text = decode(bytes.mid(2));
+    } else if (bytes.contains('\0')) {
+        // Notepad's "Unicode" without its mark: read as UTF-8 it would only lack "[oledb]".
+        throw ConnectionError(
+            QStringLiteral("数据连接文件是没有字节顺序标记的 UTF-16 文件：%1").arg(QDir::toNativeSeparators(path)));
     } else {
         QStringDecoder decode(QStringDecoder::Utf8);
         text = decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);

@@ -147,6 +147,30 @@ QStringList Engine::tableDdl(const TableDef& t) const
     return ddl;
 }
 
+void Engine::checkDatabase(QSqlDatabase&, const QString&) const
+{
+}
+
+bool Engine::holdsWriteLock(QSqlDatabase&) const
+{
+    return false;
+}
+
+qint64 Engine::changesMade(QSqlDatabase&) const
+{
+    return 0;
+}
+
+bool Engine::sessionLost(QSqlDatabase&, const QSqlError&) const
+{
+    return false;
+}
+
+QString Engine::databaseFile(const QSqlDatabase&) const
+{
+    return {};
+}
+
 QList<DbError> Engine::errorsOf(const QSqlError& error) const
 {
     QString text = error.databaseText().trimmed();

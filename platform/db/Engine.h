@@ -37,11 +37,24 @@ public:
     virtual QString name() const = 0;
     virtual QString driverName() const = 0;
     // Applies the data link's settings to a new database handle; throws ConnectionError.
-    virtual void configure(QSqlDatabase& db, const DataLink& link) const = 0;
-    // Runs once after a successful open (pragmas, SQL functions).
+    // acceptNew: an empty database file may be opened (only the tool that builds one asks for it).
+    virtual void configure(QSqlDatabase& db, const DataLink& link, bool acceptNew) const = 0;
+    // Runs after the open and before anything is written: refuses a database that lacks the
+    // relation naming this system's databases (none given: no check). Throws ConnectionError.
+    virtual void checkDatabase(QSqlDatabase& db, const QString& signature) const;
+    // Runs once after a successful open (pragmas, session settings); a setting that does not take
+    // is a ConnectionError.
     virtual void prepareSession(QSqlDatabase& db) const = 0;
-    // Whether a second connection may write while this one holds an open transaction.
-    virtual bool concurrentWriters() const = 0;
+    // Whether this session's open transaction holds the database's write lock, so that a second
+    // connection could only wait for it to end.
+    virtual bool holdsWriteLock(QSqlDatabase& db) const;
+    // Rows this session has changed so far (inserted, updated, deleted), where the engine counts them.
+    virtual qint64 changesMade(QSqlDatabase& db) const;
+    // Whether a statement failed because the session is gone (server restart, ended backend,
+    // network): the connection then opens a new one.
+    virtual bool sessionLost(QSqlDatabase& db, const QSqlError& error) const;
+    // The file holding the database (empty for a server).
+    virtual QString databaseFile(const QSqlDatabase& db) const;
 
     // Portable SQL to this engine's dialect (applied outside string literals).
     virtual QString translate(const QString& sql) const = 0;
@@ -51,6 +64,9 @@ public:
     // BEGIN statement; a failed statement inside a transaction is rolled back to a savepoint where
     // the engine would otherwise abort the whole transaction.
     virtual QString beginSql() const = 0;
+    // Whether BEGIN goes out with the transaction's first statement rather than at once, so that a
+    // transaction that has run nothing yet keeps no lock.
+    virtual bool lateBegin() const { return false; }
     virtual bool statementSavepoints() const = 0;
 
     virtual QVector<ColumnInfo> describe(const QSqlQuery& query) const = 0;

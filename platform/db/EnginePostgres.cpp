@@ -22,29 +22,56 @@ public:
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
 
-    void configure(QSqlDatabase& db, const DataLink& link) const override
+    void configure(QSqlDatabase& db, const DataLink& link, bool) const override
     {
         const QString database = link.value(QStringLiteral("Initial Catalog"));
         if (database.trimmed().isEmpty())
             throw ConnectionError(QStringLiteral("数据连接文件没有指定数据库（Initial Catalog）"));
+        QString options = QStringLiteral("connect_timeout=15;application_name=goods");
+        const QString sslMode = link.value(QStringLiteral("SSL Mode")).trimmed().toLower();
+        if (!sslMode.isEmpty()) {
+            static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"),
+                                              QStringLiteral("prefer"), QStringLiteral("require"),
+                                              QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+            if (!modes.contains(sslMode))
+                throw ConnectionError(QStringLiteral("数据连接文件的 SSL Mode 无效：%1（可用的值：%2）")
+                                          .arg(link.value(QStringLiteral("SSL Mode")).trimmed(), modes.join(u", ")));
+            options += QStringLiteral(";sslmode=") + sslMode;
+        }
         db.setHostName(link.value(QStringLiteral("Data Source")).trimmed());
         const QString port = link.value(QStringLiteral("Port")).trimmed();
         if (!port.isEmpty())
             db.setPort(port.toInt());
         db.setDatabaseName(database.trimmed());
         db.setUserName(link.value(QStringLiteral("User ID")).trimmed());
-        db.setPassword(link.value(QStringLiteral("Password")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=15;application_name=goods"));
+        // Without a password the server's own means apply: peer authentication, a password file.
+        if (link.contains(QStringLiteral("Password")))
+            db.setPassword(link.value(QStringLiteral("Password")));
+        db.setConnectOptions(options);
     }
 
     void prepareSession(QSqlDatabase& db) const override
     {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SET client_encoding = 'UTF8'"));
-        q.exec(QStringLiteral("SET datestyle = 'ISO, YMD'"));
+        for (const QString& sql : {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET datestyle = 'ISO, YMD'")}) {
+            QSqlQuery q(db);
+            if (!q.exec(sql)) {
+                const QList<DbError> errors = errorsOf(q.lastError());
+                throw ConnectionError(
+                    QStringLiteral("无法设置数据库连接（%1）：%2").arg(sql, errors.value(0).description), errors);
+            }
+        }
     }
 
-    bool concurrentWriters() const override { return true; }
+    // Class 08 (connection exception) and 57P (server shutting down, backend ended) name a lost
+    // session; the driver's own "server closed the connection" carries no code, so a probe decides.
+    bool sessionLost(QSqlDatabase& db, const QSqlError& error) const override
+    {
+        const QString code = error.nativeErrorCode();
+        if (!code.isEmpty() && !code.startsWith(QLatin1String("08")) && !code.startsWith(QLatin1String("57P")))
+            return false;
+        QSqlQuery probe(db);
+        return !probe.exec(QStringLiteral("SELECT 1"));
+    }
 
     // The server compares text case-insensitively in LIKE, as the windows expect.
     QString translate(const QString& sql) const override

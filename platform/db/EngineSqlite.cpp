@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -17,6 +19,27 @@ Q_DECLARE_METATYPE(sqlite3_stmt*)
 namespace db {
 
 namespace {
+
+constexpr int busyTimeoutMs = 3000;
+
+QString refusedText(const QString& file, const QString& reason)
+{
+    return QStringLiteral("不能使用数据库文件 %1：%2").arg(QDir::toNativeSeparators(file), reason);
+}
+
+ConnectionError refused(const QString& file, const QString& reason)
+{
+    const QString text = refusedText(file, reason);
+    return ConnectionError(text, {DbError{text, QString()}});
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.constData());
+    return nullptr;
+}
 
 // Column type from the declared type ("DECIMAL(10,2)", "VARCHAR(50)", "BOOLEAN" ...).
 ColumnInfo fromDeclared(const QString& declared, ColumnInfo c)
@@ -63,7 +86,7 @@ public:
     QString name() const override { return QStringLiteral("SQLite"); }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
 
-    void configure(QSqlDatabase& db, const DataLink& link) const override
+    void configure(QSqlDatabase& db, const DataLink& link, bool acceptNew) const override
     {
         QString file = link.value(QStringLiteral("Data Source"));
         if (file.trimmed().isEmpty())
@@ -74,22 +97,90 @@ public:
         // Opening a missing file would silently create an empty database.
         if (!QFileInfo(file).isFile())
             throw ConnectionError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(file)));
+        // The header is read before the engine touches the file: it would turn an empty file into a
+        // new database and only find out about a text file at the first statement.
+        QFile head(file);
+        if (!head.open(QIODevice::ReadOnly))
+            throw refused(file, QStringLiteral("无法读取（%1）").arg(head.errorString()));
+        const QByteArray magic = head.read(16);
+        if (magic.isEmpty()) {
+            if (!acceptNew)
+                throw refused(file, QStringLiteral("文件为空"));
+        } else if (magic != QByteArray("SQLite format 3\0", 16)) {
+            throw refused(file, QStringLiteral("不是本系统的数据库文件（不是 SQLite 数据库）"));
+        }
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        // A lock held by another program is reported after a few seconds instead of freezing the window.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    }
+
+    // Only reads: the file must not change before it is known to be ours (journal_mode=WAL would
+    // convert a foreign file for good).
+    void checkDatabase(QSqlDatabase& db, const QString& signature) const override
+    {
+        if (signature.isEmpty())
+            return;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE lower(name) = lower(?)"));
+        q.addBindValue(signature);
+        if (!q.exec()) {
+            const QList<DbError> errors = errorsOf(q.lastError());
+            throw ConnectionError(refusedText(db.databaseName(), errors.value(0).description), errors);
+        }
+        if (!q.next())
+            throw refused(db.databaseName(), QStringLiteral("不是本系统的数据库文件"));
     }
 
     void prepareSession(QSqlDatabase& db) const override
     {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        auto setting = [&](const QString& sql) {
+            QSqlQuery q(db);
+            if (!q.exec(sql)) {
+                const QList<DbError> errors = errorsOf(q.lastError());
+                throw ConnectionError(
+                    QStringLiteral("无法设置数据库连接（%1）：%2").arg(sql, errors.value(0).description), errors);
+            }
+            return q.next() ? q.value(0).toString() : QString();
+        };
+        setting(QStringLiteral("PRAGMA foreign_keys = ON"));
+        if (setting(QStringLiteral("PRAGMA foreign_keys")) != u"1")
+            throw ConnectionError(QStringLiteral("无法设置数据库连接：外键检查没有打开"));
+        const QString mode = setting(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+            throw ConnectionError(QStringLiteral("无法设置数据库连接：日志模式是 %1 而不是 WAL").arg(mode));
+        setting(QStringLiteral("PRAGMA synchronous = NORMAL"));
     }
 
-    bool concurrentWriters() const override { return false; }
+    bool holdsWriteLock(QSqlDatabase& db) const override
+    {
+        sqlite3* handle = handleOf(db);
+        return handle && sqlite3_txn_state(handle, nullptr) == SQLITE_TXN_WRITE;
+    }
+
+    qint64 changesMade(QSqlDatabase& db) const override
+    {
+        sqlite3* handle = handleOf(db);
+        return handle ? qint64(sqlite3_total_changes64(handle)) : 0;
+    }
+
+    QString databaseFile(const QSqlDatabase& db) const override { return db.databaseName(); }
+
+    QList<DbError> errorsOf(const QSqlError& error) const override
+    {
+        QList<DbError> errors = Engine::errorsOf(error);
+        bool numeric = false;
+        const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+        if (numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED) && !errors.isEmpty())
+            errors.first().description = QStringLiteral("数据库正忙（被其他程序锁定），请稍后再试：") + errors.first().description;
+        return errors;
+    }
+
     QString translate(const QString& sql) const override { return sql; }
     void setupQuery(QSqlQuery& query) const override { query.setForwardOnly(true); }
+    // One writer at a time: the transaction takes the write lock with its first statement and a
+    // second writer waits there (busy timeout); until then a second connection may still write.
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    bool lateBegin() const override { return true; }
     bool statementSavepoints() const override { return false; }
 
     QVector<ColumnInfo> describe(const QSqlQuery& query) const override

@@ -61,11 +61,14 @@ Button escapeAnswer(Buttons buttons)
 
 class DialogMessages : public Messages {
 public:
-    Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons) override
+    Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons,
+               const QString& detail = {}) override
     {
         if (!buttons)
             buttons = Button::Ok;
         QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, owner);
+        if (!detail.isEmpty())
+            box.setDetailedText(detail);
         QList<QPair<QAbstractButton*, Button>> made;
         for (const ButtonText& b : buttonTexts) {
             if (!buttons.testFlag(b.button))
@@ -205,9 +208,10 @@ Button ScriptedMessages::take(Buttons offered)
     return Button::Ok;
 }
 
-Button ScriptedMessages::box(QWidget*, const QString& text, const QString& caption, Icon icon, Buttons buttons)
+Button ScriptedMessages::box(QWidget*, const QString& text, const QString& caption, Icon icon, Buttons buttons,
+                             const QString& detail)
 {
-    ShownMessage m{ShownMessage::Box, text, caption, icon, buttons, take(buttons)};
+    ShownMessage m{ShownMessage::Box, text, caption, icon, buttons, take(buttons), detail};
     shown_ << m;
     if (onShown)
         onShown(m);
@@ -216,7 +220,7 @@ Button ScriptedMessages::box(QWidget*, const QString& text, const QString& capti
 
 Button ScriptedMessages::dialog(QWidget*, const QString& text, Icon icon, Buttons buttons)
 {
-    ShownMessage m{ShownMessage::Dialog, text, dialogCaption(icon), icon, buttons, take(buttons)};
+    ShownMessage m{ShownMessage::Dialog, text, dialogCaption(icon), icon, buttons, take(buttons), {}};
     shown_ << m;
     if (onShown)
         onShown(m);
@@ -225,7 +229,7 @@ Button ScriptedMessages::dialog(QWidget*, const QString& text, Icon icon, Button
 
 void ScriptedMessages::plain(QWidget*, const QString& text)
 {
-    ShownMessage m{ShownMessage::Plain, text, applicationTitle(), Icon::None, Button::Ok, Button::Ok};
+    ShownMessage m{ShownMessage::Plain, text, applicationTitle(), Icon::None, Button::Ok, Button::Ok, {}};
     shown_ << m;
     if (onShown)
         onShown(m);
@@ -233,7 +237,7 @@ void ScriptedMessages::plain(QWidget*, const QString& text)
 
 void ScriptedMessages::error(QWidget*, const QString& text)
 {
-    ShownMessage m{ShownMessage::Error, text, applicationTitle(), Icon::Error, Button::Ok, Button::Ok};
+    ShownMessage m{ShownMessage::Error, text, applicationTitle(), Icon::Error, Button::Ok, Button::Ok, {}};
     shown_ << m;
     if (onShown)
         onShown(m);

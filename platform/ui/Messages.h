@@ -22,8 +22,10 @@ class Messages {
 public:
     virtual ~Messages() = default;
 
-    // A Windows-style message box with a caption, an icon and buttons of the caller's choice.
-    virtual Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;
+    // A Windows-style message box with a caption, an icon and buttons of the caller's choice;
+    // detail, when given, is the box's detailed text (the cause behind the message).
+    virtual Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons,
+                       const QString& detail = {}) = 0;
     // The platform's message dialog: the caption follows from the icon (警告, 错误, 信息, 确认).
     virtual Button dialog(QWidget* owner, const QString& text, Icon icon, Buttons buttons) = 0;
     // A plain message with the application's title and an OK button.
@@ -55,6 +57,7 @@ struct ShownMessage {
     Icon icon = Icon::None;
     Buttons buttons;
     Button answer = Button::None;
+    QString detail;
 };
 
 // Answers questions from a script and records every message. Installs itself while it lives.
@@ -72,7 +75,8 @@ public:
     void clear() { shown_.clear(); }
     int pendingAnswers() const { return int(answers_.size()); }
 
-    Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
+    Button box(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons,
+               const QString& detail = {}) override;
     Button dialog(QWidget* owner, const QString& text, Icon icon, Buttons buttons) override;
     void plain(QWidget* owner, const QString& text) override;
     void error(QWidget* owner, const QString& text) override;

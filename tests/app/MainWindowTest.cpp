@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Qxgl.h"
+#include "DataSet.h"
 #include "frames/FormBase.h"
 
 #include <QDir>
@@ -34,7 +35,14 @@ public:
         ++asked;
         return !refuse_;
     }
+    bool CheckSaved() override
+    {
+        ++saveAsked;
+        return !cancelSave;
+    }
     int asked = 0;
+    int saveAsked = 0;
+    bool cancelSave = false;
 
 private:
     bool refuse_;
@@ -61,6 +69,13 @@ void activate()
 {
     QEvent event(QEvent::WindowActivate);
     QCoreApplication::sendEvent(frmmain, &event);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
 }
 
 } // namespace
@@ -141,6 +156,7 @@ private slots:
         QCOMPARE(m.caption, QStringLiteral("错误"));
         QCOMPARE(m.icon, Icon::Warning);
         QCOMPARE(m.buttons, ui::Buttons(Button::Ok));
+        QVERIFY2(m.detail.startsWith(QStringLiteral("找不到数据连接文件")), qPrintable(m.detail));
         QVERIFY(applicationTerminating());
         QCOMPARE(app->loginDialogShowings(), 0);
         QCOMPARE(LoginTries, 0);
@@ -148,6 +164,116 @@ private slots:
         // While the program ends, activations try nothing more.
         activate();
         QCOMPARE(app->messages().shown().size(), 1);
+    }
+
+    // The box keeps its text and names the cause in its details.
+    void connectionFailureTellsTheCause_data()
+    {
+        QTest::addColumn<QByteArray>("link");     // condb.udl's bytes; empty: no file
+        QTest::addColumn<QByteArray>("database"); // goods.db's bytes; null: no file
+        QTest::addColumn<QString>("cause");
+        auto utf16 = [](const QString& text, bool mark) {
+            QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+            bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            return bytes;
+        };
+        const QString sqlite = QStringLiteral("[oledb]\r\n; comment\r\nProvider=SQLite;Data Source=goods.db\r\n");
+        QTest::newRow("no link file") << QByteArray() << QByteArray() << "找不到数据连接文件";
+        QTest::newRow("UTF-16 without mark") << utf16(sqlite, false) << QByteArray("x") << "数据连接文件是没有字节顺序标记的 UTF-16 文件";
+        QTest::newRow("no database file") << utf16(sqlite, true) << QByteArray() << "数据库文件不存在";
+        QTest::newRow("empty database file") << utf16(sqlite, true) << QByteArray("") << "文件为空";
+        QTest::newRow("not a database") << utf16(sqlite, true) << QByteArray("just text") << "不是本系统的数据库文件";
+        QTest::newRow("server unreachable")
+            << utf16(QStringLiteral("[oledb]\r\n; comment\r\nProvider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=x\r\n"), true)
+            << QByteArray() << "无法连接数据库";
+    }
+    void connectionFailureTellsTheCause()
+    {
+        QFETCH(QByteArray, link);
+        QFETCH(QByteArray, database);
+        QFETCH(QString, cause);
+        QTemporaryDir elsewhere;
+        if (!link.isEmpty())
+            writeFile(elsewhere.filePath(QStringLiteral("condb.udl")), link);
+        if (!database.isNull())
+            writeFile(elsewhere.filePath(QStringLiteral("goods.db")), database);
+        setProgramFolder(elsewhere.path());
+        activate();
+        QCOMPARE(app->messages().texts(), QStringList{QStringLiteral("请您先连接数据库，再登录系统！")});
+        QCOMPARE(app->messages().last().caption, QStringLiteral("错误"));
+        QVERIFY2(app->messages().last().detail.contains(cause), qPrintable(app->messages().last().detail));
+        QVERIFY(applicationTerminating());
+    }
+
+    // Mid-session a failed reconnect does not end the program while a dataset holds unsaved work.
+    void connectionFailureKeepsUnsavedWork_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("row being edited") << false;
+        QTest::newRow("batch changes") << true;
+    }
+    void connectionFailureKeepsUnsavedWork()
+    {
+        QFETCH(bool, batch);
+        db::DataSet* company = dmClient->QCompanyInfo;
+        dmClient->adocnClothing->setConnectionString(connectionString());
+        company->setBatchMode(batch);
+        company->open();
+        company->append();
+        company->field(QStringLiteral("fCompanyName")).setValue(QStringLiteral("未保存"));
+        if (batch)
+            company->post();
+        QCOMPARE(dmClient->adocnClothing->hasPendingChanges(), true);
+
+        const QString home = app->database().folder();
+        QTemporaryDir elsewhere;
+        setProgramFolder(elsewhere.path());
+        activate();
+        QCOMPARE(app->messages().texts(), QStringList{QStringLiteral("请您先连接数据库，再登录系统！")});
+        QVERIFY(!applicationTerminating());
+        QVERIFY(company->isActive());
+        QCOMPARE(company->field(QStringLiteral("fCompanyName")).asString(), QStringLiteral("未保存"));
+
+        // Once the database is back the work can be saved.
+        setProgramFolder(home);
+        activate();
+        QVERIFY(DM->ADOCon->isOpen());
+        if (batch)
+            company->applyBatch();
+        else
+            company->post();
+        QCOMPARE(app->scalar(QStringLiteral("select count(*) from tCompanyInfo where fCompanyName = :p0"), {QStringLiteral("未保存")}).toInt(), 1);
+        QCOMPARE(app->messages().shown().size(), 1);
+    }
+
+    // 登录 reconnects both connections, which closes every dataset: each open window settles its
+    // changes first, and a Cancel stops the command.
+    void logInAsksEveryWindowToSaveFirst_data()
+    {
+        QTest::addColumn<int>("cancelling"); // -1: none; 0: the MDI child; 1: the top-level window
+        QTest::newRow("both save") << -1;
+        QTest::newRow("MDI child cancels") << 0;
+        QTest::newRow("top-level window cancels") << 1;
+    }
+    void logInAsksEveryWindowToSaveFirst()
+    {
+        QFETCH(int, cancelling);
+        Child* inside = openChild(QStringLiteral("frmBaseUnits"));
+        auto* outside = new Child(QStringLiteral("frmCustomerOut"));
+        outside->setMdiChild(false);
+        outside->showForm();
+        inside->cancelSave = cancelling == 0;
+        outside->cancelSave = cancelling == 1;
+        DM->Q_qxgl->open();
+
+        app->onLoginDialog([](TEnter_F& d) { d.reject(); });
+        frmmain->N17->trigger();
+        QCOMPARE(inside->saveAsked, 1);
+        QCOMPARE(outside->saveAsked, cancelling == 0 ? 0 : 1);
+        QCOMPARE(app->loginDialogShowings(), cancelling < 0 ? 1 : 0);
+        QCOMPARE(DM->Q_qxgl->isActive(), cancelling >= 0); // not reconnected after a Cancel
+        QCOMPARE(openChildren(), 1);
+        outside->close();
     }
 
     void existFormMatchesWholeNames_data()

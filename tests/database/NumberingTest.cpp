@@ -49,18 +49,50 @@ TEST_F(NumberingTest, VisibleNumbersCarryTheDayAndADailySequence)
     EXPECT_EQ(outNumber(3), QStringLiteral("B3-") + day + QStringLiteral("0001"));
 }
 
-TEST_F(NumberingTest, AnIdDrawnInsideARolledBackTransactionStaysUsedUp)
+TEST_F(NumberingTest, NumbersDrawnInsideARolledBackTransactionStayUsedUp)
 {
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     EXPECT_EQ(inNumber(*con, 2), 1);
     con->beginTransaction();
-    const int drawn = inNumber(*con, 2);
-    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(inNumber(*con, 2), 2);
+    EXPECT_EQ(outNumber(2), QStringLiteral("SH") + day + QStringLiteral("0001"));
     con->rollback();
-    const int next = inNumber(*con, 2);
-    if (con->engine().concurrentWriters())
-        EXPECT_EQ(next, 3);
-    else
-        EXPECT_GE(next, 2); // one writer at a time: the draw shares the caller's transaction
+    EXPECT_EQ(inNumber(*con, 2), 3);
+    EXPECT_EQ(outNumber(2), QStringLiteral("SH") + day + QStringLiteral("0002"));
+
+    // Drawn, then written and rolled back: still used up.
+    con->beginTransaction();
+    EXPECT_EQ(inNumber(*con, 5), 1);
+    con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (9, 20000101, 1)"));
+    con->rollback();
+    EXPECT_EQ(inNumber(*con, 5), 2);
+}
+
+// Once the caller's transaction has written, a single-writer engine would have the drawing
+// connection wait for that very transaction: the draw fails at once instead.
+TEST_F(NumberingTest, DrawingAfterWritingInATransaction)
+{
+    con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (8, 20000101, 1)"));
+    con->beginTransaction();
+    // A refused write changed nothing: the draw still goes through, outside the transaction.
+    EXPECT_THROW(con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (8, 20000101, 2)")),
+                 db::DatabaseError);
+    EXPECT_EQ(inNumber(*con, 3), 1);
+    con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (9, 20000101, 1)"));
+    if (testsupport::onPostgres()) {
+        EXPECT_EQ(inNumber(*con, 2), 1);
+    } else {
+        try {
+            inNumber(*con, 2);
+            ADD_FAILURE() << "drawn while holding the write lock";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("取号"))) << e.what();
+        }
+    }
+    EXPECT_TRUE(con->inTransaction());
+    con->rollback();
+    EXPECT_EQ(inNumber(*con, 2), testsupport::onPostgres() ? 2 : 1);
+    EXPECT_EQ(inNumber(*con, 3), 2);
 }
 
 TEST_F(NumberingTest, ConnectionsDrawingAtOnceGetDistinctIds)

@@ -2,6 +2,10 @@
 #include "StoredProc.h"
 
 #include <QDate>
+#include <QFile>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 class ConnectionTest : public DbFixture {};
 
@@ -139,4 +143,171 @@ TEST_F(ConnectionTest, DestroyedConnectionLeavesNoDatasetPointingAtIt)
         EXPECT_EQ(s->connection(), nullptr);
         EXPECT_FALSE(s->isActive());
     }
+}
+
+TEST_F(ConnectionTest, TextWithANulCharacterIsRefusedBeforeItRuns)
+{
+    const QString withNul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction)
+            con->beginTransaction();
+        try {
+            addItem(QStringLiteral("N"), withNul);
+            ADD_FAILURE() << "accepted";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("文本中不能含有空字符（NUL）"))) << e.what();
+        }
+        ASSERT_EQ(con->errors().size(), 1);
+        addItem(QStringLiteral("N"), QStringLiteral("ab")); // the transaction goes on
+        con->commit();
+        EXPECT_EQ(count(QStringLiteral("tItem")), 1);
+        con->execute(QStringLiteral("DELETE FROM tItem"));
+    }
+}
+
+// The first writer holds the lock until its commit; the second one waits for it, then writes.
+TEST_F(ConnectionTest, ASecondWriterWaitsForTheFirstOnesCommit)
+{
+    con->beginTransaction();
+    addItem(QStringLiteral("W1"), QStringLiteral("first"));
+    std::string failure;
+    std::thread second([&] {
+        try {
+            auto other = tdb->connect(); // a connection belongs to the thread that opens it
+            other->beginTransaction();
+            other->execute(QStringLiteral("INSERT INTO tItem (fCode, fName) VALUES ('W2', 'second')"));
+            other->commit();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    con->commit();
+    second.join();
+    EXPECT_EQ(failure, std::string());
+    EXPECT_EQ(count(QStringLiteral("tItem")), 2);
+}
+
+TEST_F(ConnectionTest, AFileLockedByAnotherWriterFailsWithABusyText)
+{
+    if (testsupport::onPostgres())
+        GTEST_SKIP() << "the server locks rows, not the database";
+    auto other = tdb->connect();
+    other->beginTransaction();
+    other->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('L1')")); // holds the write lock
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction)
+            con->beginTransaction();
+        try {
+            addItem(QStringLiteral("L2"), QStringLiteral("blocked"));
+            ADD_FAILURE() << "written past the lock";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库正忙（被其他程序锁定），请稍后再试"))) << e.what();
+        }
+        con->rollback();
+    }
+    other->rollback();
+    addItem(QStringLiteral("L3"), QStringLiteral("free again"));
+    EXPECT_EQ(count(QStringLiteral("tItem")), 1);
+}
+
+TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
+{
+    if (testsupport::onPostgres())
+        GTEST_SKIP() << "no database file";
+    const QString file = tdb->folder() + QStringLiteral("/goods.db");
+    const QString moved = tdb->folder() + QStringLiteral("/moved.db");
+    auto refused = [](const std::function<void()>& step) {
+        try {
+            step();
+            ADD_FAILURE() << "not refused";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库文件已被删除或替换"))) << e.what();
+        }
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "deleted");
+        auto c = tdb->connect();
+        c->beginTransaction();
+        c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D1')"));
+        ASSERT_TRUE(QFile::rename(file, moved));
+        if (replace) {
+            ASSERT_TRUE(QFile::copy(moved, file));
+        }
+        refused([&] { c->commit(); });
+        EXPECT_FALSE(c->inTransaction());
+        refused([&] { c->beginTransaction(); });
+        EXPECT_FALSE(c->inTransaction());
+        refused([&] { c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D2')")); });
+        c.reset();
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::rename(moved, file));
+    }
+    con = tdb->connect();
+    EXPECT_EQ(count(QStringLiteral("tItem")), 0);
+}
+
+// The server ends the session (restart, administrator): the next statement runs on a new one, and
+// the datasets keep their rows; a transaction under way fails once.
+TEST_F(ConnectionTest, ALostSessionIsReopenedOnNextUse)
+{
+    if (!testsupport::onPostgres())
+        GTEST_SKIP() << "SQLite has no server session";
+    addItem(QStringLiteral("A"), QStringLiteral("a"));
+    addItem(QStringLiteral("B"), QStringLiteral("b"));
+    auto s = query(QStringLiteral("select * from tItem order by fCode"));
+    s->open();
+    auto admin = tdb->connect();
+    auto endSession = [&] {
+        const int pid = con->scalar(QStringLiteral("select pg_backend_pid()")).toInt();
+        EXPECT_TRUE(admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{QStringLiteral("pid"), pid}}).toBool());
+        return pid;
+    };
+
+    const int first = endSession();
+    EXPECT_EQ(count(QStringLiteral("tItem")), 2);
+    EXPECT_NE(con->scalar(QStringLiteral("select pg_backend_pid()")).toInt(), first);
+    EXPECT_TRUE(s->isActive());
+    EXPECT_EQ(s->recordCount(), 2);
+    s->last();
+    EXPECT_EQ(s->field(QStringLiteral("fCode")).asString(), QStringLiteral("B"));
+
+    // A statement inside a transaction, then a commit: each fails once, and what the transaction
+    // wrote is gone with the session.
+    for (const bool atCommit : {false, true}) {
+        SCOPED_TRACE(atCommit ? "commit" : "statement");
+        con->beginTransaction();
+        addItem(QStringLiteral("C"), QStringLiteral("lost"));
+        endSession();
+        EXPECT_THROW(atCommit ? con->commit() : addItem(QStringLiteral("D"), QStringLiteral("lost")), db::DatabaseError);
+        EXPECT_FALSE(con->inTransaction());
+        EXPECT_FALSE(con->errors().isEmpty());
+        con->beginTransaction();
+        addItem(QStringLiteral("E"), QStringLiteral("kept"));
+        con->commit();
+        EXPECT_EQ(count(QStringLiteral("tItem")), 3);
+        con->execute(QStringLiteral("DELETE FROM tItem WHERE fCode = 'E'"));
+    }
+    s->requery();
+    EXPECT_EQ(s->recordCount(), 2);
+}
+
+// Without a Password key none is sent (the test server trusts its socket, as peer authentication
+// or a password file would); SSL Mode reaches libpq as a valid option.
+TEST_F(ConnectionTest, ServerLinkWithoutPasswordAndWithSslMode)
+{
+    if (!testsupport::onPostgres())
+        GTEST_SKIP() << "a server option";
+    db::DataLink link = con->dataLink();
+    ASSERT_FALSE(link.contains(QStringLiteral("Password")));
+    QMap<QString, QString> props = link.properties();
+    QString line;
+    for (auto it = props.begin(); it != props.end(); ++it)
+        line += it.key() + u'=' + it.value() + u';';
+    const db::DataLink withSsl = db::DataLink::parse(QStringLiteral("[oledb]\r\n;\r\n") + line + QStringLiteral("SSL Mode=Prefer"));
+    db::Connection other;
+    other.open(withSsl);
+    EXPECT_EQ(other.scalar(QStringLiteral("select 1")).toInt(), 1);
 }

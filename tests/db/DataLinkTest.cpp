@@ -2,7 +2,11 @@
 #include "DataLink.h"
 #include "TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -55,6 +59,14 @@ TEST(DataLink, BadFilesAreConnectionFailures)
     EXPECT_THROW(DataLink::load(path), db::ConnectionError);
     writeBytes(path, QByteArray("\xC3\x28\xA0\xA1 garbage=1", 14));
     EXPECT_THROW(DataLink::load(path), db::ConnectionError);
+    // Saved as "Unicode" without the mark: said so, not "no properties".
+    writeBytes(path, utf16le(linkText).mid(2));
+    try {
+        DataLink::load(path);
+        ADD_FAILURE() << "read";
+    } catch (const db::ConnectionError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据连接文件是没有字节顺序标记的 UTF-16 文件"))) << e.what();
+    }
 }
 
 TEST(DataLink, ConnectionStringNamesTheFile)
@@ -69,26 +81,84 @@ TEST(DataLink, ConnectionFailuresKeepTheirError)
 {
     QTemporaryDir dir;
     const QString udl = dir.filePath(QStringLiteral("condb.udl"));
+    const QString file = dir.filePath(QStringLiteral("goods.db"));
     struct Case {
         const char* name;
         QString properties; // empty: no file at all
+        QByteArray database; // written as goods.db beside the link
+        QString cause;       // the start of the message
     };
+    const QString sqlite = QStringLiteral("Provider=SQLite;Data Source=goods.db");
+    const QString refused = QStringLiteral("不能使用数据库文件 ") + QDir::toNativeSeparators(file) + QStringLiteral("：");
     const Case cases[] = {
-        {"missing file", QString()},
-        {"unknown provider", QStringLiteral("Provider=SQLOLEDB.1;Data Source=(local)")},
-        {"missing database file", QStringLiteral("Provider=SQLite;Data Source=nothing-here.db")},
-        {"unreachable server", QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=1;Initial Catalog=x;User ID=x").arg(dir.path())},
+        {"missing file", QString(), {}, QStringLiteral("找不到数据连接文件")},
+        {"unknown provider", QStringLiteral("Provider=SQLOLEDB.1;Data Source=(local)"), {}, QStringLiteral("不支持的数据提供程序")},
+        {"missing database file", QStringLiteral("Provider=SQLite;Data Source=nothing-here.db"), {}, QStringLiteral("数据库文件不存在")},
+        {"empty database file", sqlite, QByteArray(""), refused + QStringLiteral("文件为空")},
+        {"text file", sqlite, QByteArray("fID,fName\r\n1,a\r\n"), refused + QStringLiteral("不是本系统的数据库文件")},
+        {"unreachable server", QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=1;Initial Catalog=x;User ID=x").arg(dir.path()), {},
+         QStringLiteral("无法连接数据库")},
+        {"unknown SSL mode", QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=1;Initial Catalog=x;SSL Mode=sometimes").arg(dir.path()), {},
+         QStringLiteral("数据连接文件的 SSL Mode 无效：sometimes")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(udl);
+        QFile::remove(file);
         if (!c.properties.isEmpty())
             testsupport::writeDataLink(udl, c.properties);
+        if (!c.database.isNull())
+            writeBytes(file, c.database);
         db::Connection con;
         con.setConnectionString(QStringLiteral("File name=") + udl);
-        EXPECT_THROW(con.open(), db::ConnectionError);
+        try {
+            con.open();
+            ADD_FAILURE() << "opened";
+        } catch (const db::ConnectionError& e) {
+            EXPECT_TRUE(e.message().startsWith(c.cause)) << e.what();
+        }
         EXPECT_FALSE(con.isOpen());
         ASSERT_FALSE(con.errors().isEmpty());
         EXPECT_FALSE(con.errors().first().description.isEmpty());
     }
+    EXPECT_EQ(QFileInfo(file).size(), 0); // the engine never made a database of the empty file
+}
+
+// A valid SQLite file of some other program is refused before the connection changes it.
+TEST(DataLink, AForeignSqliteFileIsRefusedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("other.db"));
+    auto journalMode = [&] {
+        QString mode;
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            raw.setDatabaseName(file);
+            EXPECT_TRUE(raw.open());
+            QSqlQuery q(raw);
+            q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tNotes (fText TEXT)"));
+            if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+                mode = q.value(0).toString();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        return mode;
+    };
+    ASSERT_EQ(journalMode(), QStringLiteral("delete"));
+    testsupport::writeDataLink(dir.filePath(QStringLiteral("condb.udl")), QStringLiteral("Provider=SQLite;Data Source=other.db"));
+    db::Connection con;
+    con.setConnectionString(QStringLiteral("File name=") + dir.filePath(QStringLiteral("condb.udl")));
+    try {
+        con.open();
+        ADD_FAILURE() << "opened";
+    } catch (const db::ConnectionError& e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("：不是本系统的数据库文件"))) << e.what();
+    }
+    EXPECT_EQ(journalMode(), QStringLiteral("delete"));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+
+    // The tool that builds a database may open it (and then sets it up as every session does).
+    con.setAcceptNewDatabase(true);
+    con.open();
+    EXPECT_TRUE(con.isOpen());
 }

@@ -90,6 +90,7 @@ void createEmptyFile(const QString& path)
 void buildObjects(const db::DataLink& link)
 {
     db::Connection connection;
+    connection.setAcceptNewDatabase(true);
     connection.open(link);
     database::createObjects(connection);
     connection.close();
@@ -162,7 +163,7 @@ void writeDataLink(const QString& path, const QString& properties)
         fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
-TestDatabase::TestDatabase(bool withObjects)
+TestDatabase::TestDatabase(bool withObjects) : withObjects_(withObjects)
 {
     if (!dir_.isValid())
         fail(QStringLiteral("cannot create a temporary folder: ") + dir_.errorString());
@@ -197,6 +198,7 @@ TestDatabase::TestDatabase(bool withObjects)
     if (direct) {
         try {
             db::Connection connection;
+            connection.setAcceptNewDatabase(true);
             connection.setConnectionString(connectionString());
             connection.open();
             database::createObjects(connection);
@@ -244,6 +246,7 @@ QString TestDatabase::connectionString() const
 std::unique_ptr<db::Connection> TestDatabase::connect() const
 {
     auto connection = std::make_unique<db::Connection>();
+    connection->setAcceptNewDatabase(!withObjects_); // the test builds tables of its own
     connection->setConnectionString(connectionString());
     connection->open();
     return connection;

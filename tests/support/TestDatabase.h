@@ -24,6 +24,8 @@ public:
     QString folder() const;
     QString udlPath() const;
     QString connectionString() const; // "File name=" + udlPath()
+    // A new open connection; for a database without the system's objects it accepts a file
+    // without them.
     std::unique_ptr<db::Connection> connect() const;
 
 private:
@@ -31,6 +33,7 @@ private:
 
     QTemporaryDir dir_;
     QString pgName_;
+    bool withObjects_ = true;
 };
 
 // Writes a data-link file as Windows writes it: UTF-16LE with BOM, "[oledb]", the comment line,
