@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -97,18 +96,12 @@ public:
         // Opening a missing file would silently create an empty database.
         if (!QFileInfo(file).isFile())
             throw ConnectionError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(file)));
-        // The header is read before the engine touches the file: it would turn an empty file into a
-        // new database and only find out about a text file at the first statement.
-        QFile head(file);
-        if (!head.open(QIODevice::ReadOnly))
-            throw refused(file, QStringLiteral("无法读取（%1）").arg(head.errorString()));
-        const QByteArray magic = head.read(16);
-        if (magic.isEmpty()) {
-            if (!acceptNew)
-                throw refused(file, QStringLiteral("文件为空"));
-        } else if (magic != QByteArray("SQLite format 3\0", 16)) {
-            throw refused(file, QStringLiteral("不是本系统的数据库文件（不是 SQLite 数据库）"));
-        }
+        // The file itself is never opened here: closing any descriptor of a database file drops
+        // every lock this process holds on it (POSIX), and another program would then take the
+        // write-ahead log of a live connection for an orphan and delete it. An empty file would
+        // become a new database; anything else SQLite reads itself (checkDatabase).
+        if (QFileInfo(file).size() == 0 && !acceptNew)
+            throw refused(file, QStringLiteral("文件为空"));
         db.setDatabaseName(file);
         // A lock held by another program is reported after a few seconds instead of freezing the window.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
@@ -118,9 +111,18 @@ public:
     // convert a foreign file for good).
     void checkDatabase(QSqlDatabase& db, const QString& signature) const override
     {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            const QList<DbError> errors = errorsOf(q.lastError());
+            bool numeric = false;
+            const int code = q.lastError().nativeErrorCode().toInt(&numeric) & 0xff;
+            const QString reason = numeric && code == SQLITE_NOTADB
+                                       ? QStringLiteral("不是本系统的数据库文件（不是 SQLite 数据库）")
+                                       : errors.value(0).description;
+            throw ConnectionError(refusedText(db.databaseName(), reason), errors);
+        }
         if (signature.isEmpty())
             return;
-        QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE lower(name) = lower(?)"));
         q.addBindValue(signature);
         if (!q.exec()) {

@@ -3,6 +3,9 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QProcess>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -247,6 +250,35 @@ TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
     }
     con = tdb->connect();
     EXPECT_EQ(count(QStringLiteral("tItem")), 0);
+}
+
+// Connecting again (the main window does it on every activation) must not touch the database
+// file behind the engine's back: a descriptor closed by this process drops all its locks on the
+// file, and another program closing its own connection then deletes the write-ahead log that a
+// live connection still writes to, and every later save goes into the void.
+TEST_F(ConnectionTest, ReconnectingKeepsTheLiveConnectionsLog)
+{
+    if (testsupport::onPostgres())
+        GTEST_SKIP() << "no database file";
+    const QString file = tdb->folder() + QStringLiteral("/goods.db");
+    con->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('A')"));
+    auto second = tdb->connect();
+    for (int i = 0; i < 2; ++i) {
+        second->close();
+        second->open(second->dataLink());
+        second->scalar(QStringLiteral("SELECT count(*) FROM tItem"));
+    }
+
+    // Another program opens the database, reads, and closes it again.
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-sqlite"), file});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.exitCode(), 0);
+
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    con->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('B')"));
+    auto fresh = tdb->connect();
+    EXPECT_EQ(fresh->scalar(QStringLiteral("SELECT count(*) FROM tItem")).toInt(), 2);
 }
 
 // The server ends the session (restart, administrator): the next statement runs on a new one, and
