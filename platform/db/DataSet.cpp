@@ -962,6 +962,11 @@ void DataSet::runChecked(const QString& statement, const Params& binds, const QS
         throw DatabaseError(notFound);
 }
 
+void DataSet::rowsChanged()
+{
+    lookupIndexes_.clear();
+}
+
 // ---- batch -----------------------------------------------------------------------------------
 
 bool DataSet::hasPendingUpdates() const
@@ -1062,6 +1067,55 @@ void DataSet::cancelBatch()
     bof_ = rows_.empty() || cur_ == 0;
     eof_ = rows_.empty();
     if (wasEditing)
+        notifyState();
+    notifyData(nullptr);
+}
+
+// ---- snapshots -------------------------------------------------------------------------------
+
+DataSet::Snapshot DataSet::snapshot() const
+{
+    Snapshot s;
+    s.valid_ = true;
+    for (const auto& f : fields_)
+        s.fieldNames << f->name();
+    s.state = state_;
+    s.rows = rows_;
+    s.deleted = deleted_;
+    s.cur = cur_;
+    s.bof = bof_;
+    s.eof = eof_;
+    s.editRow = editRow_;
+    s.modified = modified_;
+    s.insertedAt = insertedAt_;
+    s.beforeInsert = beforeInsert_;
+    s.sequence = sequence_;
+    return s;
+}
+
+void DataSet::restore(const Snapshot& s)
+{
+    if (!s.valid_)
+        throw Exception(QStringLiteral("无效的数据集快照"));
+    QStringList names;
+    for (const auto& f : fields_)
+        names << f->name();
+    if (names != s.fieldNames)
+        throw Exception(QStringLiteral("数据集的字段已经改变，无法恢复快照"));
+    const bool stateChanged = state_ != s.state;
+    state_ = s.state;
+    rows_ = s.rows;
+    deleted_ = s.deleted;
+    cur_ = s.cur;
+    bof_ = s.bof;
+    eof_ = s.eof;
+    editRow_ = s.editRow;
+    modified_ = s.modified;
+    insertedAt_ = s.insertedAt;
+    beforeInsert_ = s.beforeInsert;
+    sequence_ = std::max(sequence_, s.sequence); // cached changes keep their order
+    rowsChanged();
+    if (stateChanged)
         notifyState();
     notifyData(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "Params.h"
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
@@ -51,6 +52,13 @@ public:
     QString updateRelation() const;
     void setKeyFields(const QStringList& fields) { keyFields_ = fields; }
     QStringList keyFields() const;
+    // Columns whose value as read is part of every UPDATE's condition, changed or not: a flag a
+    // rule depends on, so that an edit of a row changed meanwhile cannot pass.
+    void setUpdateCheckFields(const QStringList& fields) { updateCheckFields_ = fields; }
+    const QStringList& updateCheckFields() const { return updateCheckFields_; }
+
+    // The text of a write that found no row: another workstation changed or deleted it.
+    static QString conflictText();
 
     // Lifecycle
     void open();
@@ -88,6 +96,19 @@ public:
     void remove(); // the classic Delete
     void checkBrowseMode(); // settle a pending edit: post if changed, else cancel
     bool isModified() const { return modified_; }
+
+    // Reads the current row again from its table by key and takes the stored values as its own
+    // (values and originals; calculated and look-up fields recomputed). False when the row is gone
+    // (it stays on screen). Only in Browse state.
+    bool refreshCurrent();
+
+    // Everything a window shows of this dataset: rows with their cached changes and originals,
+    // deleted rows of the batch, cursor, BOF/EOF, state and the edit buffer (modified flag, the
+    // position of a row being inserted). A save takes one before it writes and restores it when
+    // its transaction does not commit, so the user's values and cached lines are back as they were.
+    class Snapshot;   // copyable value type, defined in the header
+    Snapshot snapshot() const;
+    void restore(const Snapshot& snapshot); // no dataset events except the state and data notifications to the data sources; does not touch the database, the master link or the details
 
     // Fields
     const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
@@ -154,6 +175,19 @@ private:
         QVector<QVariant> original; // as last read from or written to the database
         UpdateStatus status = UpdateStatus::Unmodified;
         quint64 sequence = 0;       // order of cached changes
+        double order = 0;           // place among the rows as read, so undone deletes go back there
+    };
+    // Where the cursor was before an append/insert, for a cancel to go back to.
+    struct Cursor {
+        int row = -1;
+        bool bof = true;
+        bool eof = true;
+    };
+    // Key → rows of one look-up key list, built on first use and dropped whenever the rows change.
+    struct LookupIndex {
+        QVector<int> fields;
+        QHash<size_t, QVector<int>> buckets;
+        QVector<int> unhashed; // rows whose values the index cannot hash: always checked
     };
 
     void buildFields(const QVector<ColumnInfo>& columns);
@@ -168,6 +202,9 @@ private:
     void doScroll(const std::function<void()>& move);
     void refreshDetails();
     void masterChanged(Field* field);
+    void masterOpened();
+    void guardDetails(const Field* field) const;
+    bool detailsPending(const Field* field) const;
     void beginInsert(bool atEnd);
     void writeRow(Row& row, UpdateStatus what);
     void writeDelete(const Row& row);
@@ -177,12 +214,19 @@ private:
     int fieldIndexOf(const QString& name) const;
     QVariant keyValue(const Row& row, const QString& field) const;
     const QStringList& relationColumns();
+    bool inRelation(const Field& field);
+    void rowsChanged();
+    void renumber();
+    const LookupIndex* lookupIndex(const QString& keyFields) const;
+
+    friend class Field;
 
     Connection* connection_ = nullptr;
     QString sql_;
     Params params_;
     QString updateRelation_;
     QStringList keyFields_;
+    QStringList updateCheckFields_;
     QStringList relationColumns_;
     QString relationColumnsFor_;
 
@@ -197,16 +241,42 @@ private:
     Row* calcRow_ = nullptr; // the row whose calculated fields are being computed
     bool modified_ = false;
     int insertedAt_ = -1;  // position of the row being inserted
+    Cursor beforeInsert_;  // where a cancelled insert goes back to
     bool batchMode_ = false;
     bool byValues_ = false; // the last row condition matched values, not a key
+    bool opened_ = false;   // opened at least once: a master's open reopens it
     quint64 sequence_ = 0;
     int controlsDisabled_ = 0;
     bool pendingDataNotice_ = false;
     bool pendingStateNotice_ = false;
+    mutable QHash<QString, LookupIndex> lookupIndexes_;
 
     QList<DataSource*> sources_;
     QPointer<DataSource> master_;
     QList<QPointer<DataSet>> details_;
+};
+
+// A copy of what a window shows of a dataset; restore() puts it back.
+class DataSet::Snapshot {
+public:
+    Snapshot() = default;
+    bool isValid() const { return valid_; }
+
+private:
+    friend class DataSet;
+    bool valid_ = false;
+    QStringList fieldNames; // the field list it belongs to
+    DataSetState state = DataSetState::Inactive;
+    std::vector<Row> rows;
+    std::vector<Row> deleted;
+    int cur = -1;
+    bool bof = true;
+    bool eof = true;
+    Row editRow;
+    bool modified = false;
+    int insertedAt = -1;
+    Cursor beforeInsert;
+    quint64 sequence = 0;
 };
 
 } // namespace db
