@@ -4,7 +4,9 @@
 #include "DataSource.h"
 #include "SqlText.h"
 
+#include <QLocale>
 #include <QSet>
+#include <QSqlRecord>
 #include <algorithm>
 
 namespace db {
@@ -53,6 +55,67 @@ bool matches(const QVariant& cell, const QVariant& wanted, const Field& field, L
     }
     return sameValue(cell, w);
 }
+
+bool isText(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::FixedChar || type == FieldType::Memo
+           || type == FieldType::Unknown;
+}
+
+constexpr size_t nullHash = 0x9e3779b97f4a7c15ULL;
+
+// A hash under which matches() can only find values of equal hash; false for a value of a kind
+// the index does not know (such rows are always checked one by one).
+bool hashValue(const QVariant& v, FieldType type, size_t& h)
+{
+    if (v.isNull() || !v.isValid()) {
+        h = nullHash;
+        return true;
+    }
+    if (isText(type)) {
+        h = qHash(v.toString());
+        return true;
+    }
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        if (v.typeId() != QMetaType::Int && v.typeId() != QMetaType::LongLong)
+            return false;
+        h = qHash(v.toLongLong());
+        return true;
+    case FieldType::Decimal:
+    case FieldType::Float: {
+        if (v.typeId() != QMetaType::Double)
+            return false;
+        const double d = v.toDouble();
+        h = qHash(d == 0 ? 0.0 : d);
+        return true;
+    }
+    case FieldType::Boolean:
+        if (v.typeId() != QMetaType::Bool)
+            return false;
+        h = v.toBool() ? 1 : 2;
+        return true;
+    case FieldType::DateTime:
+        if (v.typeId() != QMetaType::QDateTime)
+            return false;
+        h = qHash(v.toDateTime().toMSecsSinceEpoch());
+        return true;
+    case FieldType::Blob:
+        if (v.typeId() != QMetaType::QByteArray)
+            return false;
+        h = qHash(v.toByteArray());
+        return true;
+    default:
+        return false;
+    }
+}
+
+size_t combine(size_t seed, size_t h)
+{
+    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
 
 // Cached changes are written under this savepoint so that a failed batch leaves nothing behind.
 const QString batchSavepoint = QStringLiteral("goods_batch");
@@ -164,7 +227,11 @@ void DataSet::open()
     modified_ = false;
     deleted_.clear();
     state_ = DataSetState::Browse;
-    refreshDetails();
+    opened_ = true;
+    rowsChanged();
+    for (const auto& d : std::as_const(details_))
+        if (d)
+            d->masterOpened();
     if (afterOpen)
         afterOpen(*this);
     notifyState();
@@ -217,6 +284,7 @@ void DataSet::loadRows(QSqlQuery& query)
         for (int i = 0; i < cols.size(); ++i)
             row.values[i] = engine.fromDb(query.value(i), cols[i]);
         row.original = row.values;
+        row.order = double(rows_.size());
         rows_.push_back(std::move(row));
     }
     if (computed)
@@ -238,6 +306,7 @@ void DataSet::close()
     modified_ = false;
     insertedAt_ = -1;
     state_ = DataSetState::Inactive;
+    rowsChanged();
     for (const auto& d : std::as_const(details_))
         if (d)
             d->close();
@@ -336,6 +405,7 @@ void DataSet::doScroll(const std::function<void()>& move)
 
 void DataSet::first()
 {
+    guardDetails(nullptr);
     checkBrowseMode();
     doScroll([this] {
         cur_ = rows_.empty() ? -1 : 0;
@@ -346,6 +416,7 @@ void DataSet::first()
 
 void DataSet::last()
 {
+    guardDetails(nullptr);
     checkBrowseMode();
     doScroll([this] {
         cur_ = int(rows_.size()) - 1;
@@ -356,6 +427,8 @@ void DataSet::last()
 
 void DataSet::next()
 {
+    if (cur_ + 1 < int(rows_.size()) || state_ == DataSetState::Insert)
+        guardDetails(nullptr);
     checkBrowseMode();
     if (cur_ + 1 < int(rows_.size())) {
         doScroll([this] {
@@ -370,6 +443,8 @@ void DataSet::next()
 
 void DataSet::prior()
 {
+    if (cur_ > 0 || state_ == DataSetState::Insert)
+        guardDetails(nullptr);
     checkBrowseMode();
     if (cur_ > 0) {
         doScroll([this] {
@@ -384,6 +459,8 @@ void DataSet::prior()
 
 void DataSet::moveTo(int row)
 {
+    if ((row >= 0 && row < int(rows_.size())) || state_ == DataSetState::Insert)
+        guardDetails(nullptr);
     checkBrowseMode();
     if (row < 0 || row >= int(rows_.size()))
         return;
@@ -403,6 +480,8 @@ int DataSet::fieldIndexOf(const QString& name) const
 
 bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOptions options)
 {
+    if (isEditing())
+        guardDetails(nullptr);
     checkBrowseMode();
     const QStringList names = splitNames(fields);
     QVector<int> idx;
@@ -413,6 +492,7 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOp
         for (int k = 0; k < idx.size() && all; ++k)
             all = matches(rows_[r].values[idx[k]], values.value(k), field(idx[k]), options);
         if (all) {
+            guardDetails(nullptr);
             doScroll([this, r] {
                 cur_ = r;
                 bof_ = eof_ = false;
@@ -429,19 +509,56 @@ QVariant DataSet::lookup(const QString& keyFields, const QVariantList& values, c
     QVector<int> idx;
     for (const QString& n : names)
         idx << fieldIndexOf(n);
-    const QStringList results = splitNames(resultField);
-    for (const Row& row : rows_) {
-        bool all = true;
-        for (int k = 0; k < idx.size() && all; ++k)
-            all = matches(row.values[idx[k]], values.value(k), field(idx[k]), {});
-        if (!all)
-            continue;
+    auto matchesRow = [&](const Row& row) {
+        for (int k = 0; k < idx.size(); ++k)
+            if (!matches(row.values[idx[k]], values.value(k), field(idx[k]), {}))
+                return false;
+        return true;
+    };
+    auto result = [&](const Row& row) -> QVariant {
+        const QStringList results = splitNames(resultField);
         if (results.size() == 1)
             return row.values[fieldIndexOf(results.first())];
         QVariantList out;
         for (const QString& r : results)
             out << row.values[fieldIndexOf(r)];
         return out;
+    };
+
+    // The wanted values hashed as the rows were: through the field's coercion, as matches() does.
+    const LookupIndex* ix = lookupIndex(keyFields);
+    size_t h = 0;
+    for (int k = 0; ix && k < idx.size(); ++k) {
+        const Field& f = field(idx[k]);
+        QVariant wanted = values.value(k);
+        if (!wanted.isNull() && wanted.isValid() && !isText(f.type())) {
+            try {
+                wanted = f.coerce(wanted);
+            } catch (const Exception&) {
+                return QVariant(); // matches() finds no row either
+            }
+        }
+        size_t one = 0;
+        if (!hashValue(wanted, f.type(), one))
+            ix = nullptr;
+        h = combine(h, one);
+    }
+    if (!ix) {
+        for (const Row& row : rows_)
+            if (matchesRow(row))
+                return result(row);
+        return QVariant();
+    }
+    // Candidates in row order: the bucket merged with the rows the index could not hash.
+    static const QVector<int> none;
+    const auto bucket = ix->buckets.constFind(h);
+    const QVector<int>& hashed = bucket == ix->buckets.cend() ? none : *bucket;
+    const QVector<int>& other = ix->unhashed;
+    for (qsizetype i = 0, j = 0; i < hashed.size() || j < other.size();) {
+        const bool takeHashed = j >= other.size() || (i < hashed.size() && hashed[i] < other[j]);
+        const int r = takeHashed ? hashed[i++] : other[j++];
+        if (matchesRow(rows_[size_t(r)]))
+            return result(rows_[size_t(r)]);
     }
     return QVariant();
 }
@@ -604,7 +721,9 @@ void DataSet::beginInsert(bool atEnd)
 {
     if (!isActive())
         throw Exception(QStringLiteral("数据集没有打开"));
+    guardDetails(nullptr);
     checkBrowseMode();
+    const Cursor before{cur_, bof_, eof_};
     int position = atEnd ? int(rows_.size()) : std::max(cur_, 0);
     if (beforeInsert)
         beforeInsert(*this);
@@ -613,9 +732,19 @@ void DataSet::beginInsert(bool atEnd)
     Row row;
     row.values.resize(int(fields_.size()));
     row.status = UpdateStatus::Inserted;
+    if (rows_.empty())
+        row.order = 0;
+    else if (position == 0)
+        row.order = rows_.front().order - 1;
+    else if (position == int(rows_.size()))
+        row.order = rows_.back().order + 1;
+    else
+        row.order = (rows_[size_t(position) - 1].order + rows_[size_t(position)].order) / 2;
     rows_.insert(rows_.begin() + position, row);
+    rowsChanged();
     editRow_ = row;
     cur_ = insertedAt_ = position;
+    beforeInsert_ = before;
     bof_ = eof_ = false;
     state_ = DataSetState::Insert;
     if (onNewRecord)
@@ -693,6 +822,7 @@ void DataSet::post()
         editRow_.status = (inserting || was == UpdateStatus::Inserted) ? UpdateStatus::Inserted : UpdateStatus::Modified;
         editRow_.sequence = ++sequence_;
         stored = editRow_;
+        rowsChanged();
     } else {
         for (bool retry = true; retry;) {
             retry = false;
@@ -705,6 +835,7 @@ void DataSet::post()
         editRow_.status = UpdateStatus::Unmodified;
         editRow_.original = editRow_.values;
         rows_[size_t(cur_)] = editRow_;
+        rowsChanged();
     }
     editRow_ = Row();
     insertedAt_ = -1;
@@ -725,9 +856,15 @@ void DataSet::cancel()
         beforeCancel(*this);
     if (state_ == DataSetState::Insert && insertedAt_ >= 0 && insertedAt_ < int(rows_.size())) {
         rows_.erase(rows_.begin() + insertedAt_);
-        cur_ = rows_.empty() ? -1 : std::min(insertedAt_, int(rows_.size()) - 1);
-        if (rows_.empty())
+        rowsChanged();
+        if (rows_.empty()) {
+            cur_ = -1;
             bof_ = eof_ = true;
+        } else {
+            cur_ = std::clamp(beforeInsert_.row, 0, int(rows_.size()) - 1);
+            bof_ = beforeInsert_.bof;
+            eof_ = beforeInsert_.eof;
+        }
     }
     editRow_ = Row();
     insertedAt_ = -1;
@@ -772,6 +909,7 @@ void DataSet::remove()
         }
     }
     rows_.erase(rows_.begin() + cur_);
+    rowsChanged();
     cur_ = rows_.empty() ? -1 : std::min(cur_, int(rows_.size()) - 1);
     bof_ = rows_.empty() || cur_ == 0;
     eof_ = rows_.empty();
@@ -810,25 +948,22 @@ const QStringList& DataSet::relationColumns()
     return relationColumns_;
 }
 
+bool DataSet::inRelation(const Field& f)
+{
+    return f.kind() == FieldKind::Data && relationColumns().contains(f.name(), Qt::CaseInsensitive);
+}
+
 void DataSet::writeRow(Row& row, UpdateStatus what)
 {
     ensureConnection();
-    const QStringList& columns = relationColumns();
     const QString relation = updateRelation();
+    relationColumns();
     const QString viewName = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
     // The generated column is the written table's; a view's own entry may only name its key.
     const RelationKey* key = Catalog::instance().key(relation);
     if (!key || key->identity.isEmpty())
         key = Catalog::instance().key(viewName);
     const QString identity = key ? key->identity : QString();
-    auto inRelation = [&](const Field& f) {
-        if (f.kind() != FieldKind::Data)
-            return false;
-        for (const QString& c : columns)
-            if (c.compare(f.name(), Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
 
     Params binds;
     QStringList names, values;
@@ -853,20 +988,27 @@ void DataSet::writeRow(Row& row, UpdateStatus what)
             names << f->name();
             values << bind(*f, v);
         }
-        QString sqlText = names.isEmpty()
-                              ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(relation)
-                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(relation, names.join(u", "), values.join(u", "));
-        const Field* idField = identity.isEmpty() ? nullptr : findField(identity);
-        if (!identity.isEmpty())
-            sqlText += QStringLiteral(" RETURNING ") + identity;
+        const QString sqlText = names.isEmpty()
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(relation)
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                                          .arg(relation, names.join(u", "), values.join(u", "));
+        // The stored row, defaults and generated key included, is the row's from now on: an
+        // update compares against it.
         QSqlQuery q = connection_->run(sqlText, binds);
-        if (!identity.isEmpty() && q.next() && idField)
-            row.values[idField->index()] = q.value(0).toInt();
+        if (q.next()) {
+            const Engine& engine = connection_->engine();
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                const Field* f = findField(rec.fieldName(i));
+                if (f && f->kind() == FieldKind::Data)
+                    row.values[f->index()] = engine.fromDb(q.value(i), f->column());
+            }
+        }
         q.finish();
         return;
     }
 
-    QStringList sets;
+    QStringList sets, compared;
     for (const auto& f : fields_) {
         if (!inRelation(*f) || f->name().compare(identity, Qt::CaseInsensitive) == 0)
             continue;
@@ -874,12 +1016,16 @@ void DataSet::writeRow(Row& row, UpdateStatus what)
         if (!row.original.isEmpty() && sameValue(v, row.original.value(f->index())))
             continue;
         sets << f->name() + QStringLiteral(" = ") + bind(*f, v);
+        compared << f->name();
     }
     if (sets.isEmpty())
         return;
-    const QString where = rowCondition(row, binds);
-    runChecked(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(relation, sets.join(u", "), where), binds,
-               QStringLiteral("找不到要更新的记录，它可能已被其他用户删除"));
+    if (!row.original.isEmpty())
+        compared << updateCheckFields_;
+    else
+        compared.clear();
+    const QString where = rowCondition(row, binds, compared);
+    runChecked(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(relation, sets.join(u", "), where), binds);
 }
 
 void DataSet::writeDelete(const Row& row)
@@ -889,14 +1035,24 @@ void DataSet::writeDelete(const Row& row)
     if (relation.isEmpty())
         throw DatabaseError(QStringLiteral("无法确定要删除的表：查询不是单表查询"));
     Params binds;
-    const QString where = rowCondition(row, binds);
-    runChecked(QStringLiteral("DELETE FROM %1 WHERE %2").arg(relation, where), binds,
-               QStringLiteral("找不到要删除的记录，它可能已被其他用户删除"));
+    const QString where = rowCondition(row, binds, row.original.isEmpty() ? QStringList() : comparableColumns());
+    runChecked(QStringLiteral("DELETE FROM %1 WHERE %2").arg(relation, where), binds);
+}
+
+// Columns of the relation this dataset holds whose stored value an engine compares reliably.
+QStringList DataSet::comparableColumns()
+{
+    QStringList out;
+    for (const auto& f : fields_)
+        if (f->type() != FieldType::Blob && f->type() != FieldType::Memo && inRelation(*f))
+            out << f->name();
+    return out;
 }
 
 // The stored row: by its key when the dataset holds every key field, otherwise by the values it
-// was read with (every comparable column of the relation).
-QString DataSet::rowCondition(const Row& row, Params& binds)
+// was read with (every comparable column of the relation); and in both cases by the values as
+// read of the compared columns, so that a row another user changed meanwhile is not found.
+QString DataSet::rowCondition(const Row& row, Params& binds, const QStringList& compared)
 {
     QStringList keys = keyFields();
     for (const QString& k : keys)
@@ -904,35 +1060,65 @@ QString DataSet::rowCondition(const Row& row, Params& binds)
             keys.clear();
     byValues_ = keys.isEmpty();
     if (byValues_) {
-        for (const auto& f : fields_) {
-            if (f->kind() != FieldKind::Data || f->type() == FieldType::Blob || f->type() == FieldType::Memo
-                || !relationColumns().contains(f->name(), Qt::CaseInsensitive))
-                continue;
-            keys << f->name();
-        }
+        keys = comparableColumns();
         if (keys.isEmpty())
             throw DatabaseError(QStringLiteral("表 %1 没有可以定位记录的字段").arg(updateRelation()));
     }
-    QStringList where;
-    for (const QString& k : keys) {
-        const QVariant v = keyValue(row, k);
-        if (v.isNull() || !v.isValid()) {
-            where << k + QStringLiteral(" IS NULL");
-            continue;
-        }
+    for (const QString& c : compared)
+        if (!keys.contains(c, Qt::CaseInsensitive))
+            keys << c;
+    return condition(keys, row, binds);
+}
+
+QString DataSet::condition(const QStringList& names, const Row& row, Params& binds)
+{
+    const Engine& engine = connection_->engine();
+    auto add = [&](const Field& f, const QVariant& v) {
         Param p;
         p.name = QStringLiteral("k%1").arg(binds.size());
         p.value = v;
-        p.type = field(k).type();
+        p.type = f.type();
         binds.add(p);
-        where << k + QStringLiteral(" = :") + p.name;
+        return u':' + p.name;
+    };
+    QStringList where;
+    for (const QString& name : names) {
+        const QVariant v = keyValue(row, name);
+        const Field& f = field(name);
+        if (v.isNull() || !v.isValid()) {
+            where << f.name() + QStringLiteral(" IS NULL");
+            continue;
+        }
+        if (f.type() == FieldType::Decimal && v.canConvert<double>()) {
+            // As the column stores it: 0.3 bound as 0.29999999999999999 would not match.
+            const double d = v.toDouble();
+            where << f.name() + QStringLiteral(" = ")
+                         + add(f, f.scale() >= 0 ? decimalText(d, f.scale())
+                                                 : QString::number(d, 'g', QLocale::FloatingPointShortest));
+        } else if (f.type() == FieldType::DateTime && v.typeId() == QMetaType::QDateTime) {
+            // The stored value may be finer than what was read (PostgreSQL keeps microseconds) or
+            // coarser than a QDateTime (whole seconds): match the step the engine binds at.
+            const QDateTime t = v.toDateTime();
+            const QDateTime probe(QDate(2000, 1, 1), QTime(0, 0, 0, 1));
+            const bool milliseconds = engine.toDb(probe, FieldType::DateTime) != engine.toDb(probe.addMSecs(-1), FieldType::DateTime);
+            const QDateTime lo = milliseconds ? t : t.addMSecs(-t.time().msec());
+            const QDateTime hi = milliseconds ? lo.addMSecs(1) : lo.addSecs(1);
+            where << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(f.name(), add(f, lo), add(f, hi));
+        } else {
+            where << f.name() + QStringLiteral(" = ") + add(f, v);
+        }
     }
     return where.join(QStringLiteral(" AND "));
 }
 
+QString DataSet::conflictText()
+{
+    return QStringLiteral("该记录已被其他用户修改或删除，请重新读取后再试");
+}
+
 // Runs an UPDATE or DELETE that must reach exactly one row; matched by values it might reach
 // several, and then it is undone.
-void DataSet::runChecked(const QString& statement, const Params& binds, const QString& notFound)
+void DataSet::runChecked(const QString& statement, const Params& binds)
 {
     static const QString guard = QStringLiteral("goods_row");
     const bool own = byValues_ && !connection_->inTransaction();
@@ -959,7 +1145,43 @@ void DataSet::runChecked(const QString& statement, const Params& binds, const QS
     else if (byValues_)
         connection_->releaseSavepoint(guard);
     if (changed == 0)
-        throw DatabaseError(notFound);
+        throw DatabaseError(conflictText());
+}
+
+bool DataSet::refreshCurrent()
+{
+    if (state_ != DataSetState::Browse)
+        throw Exception(QStringLiteral("只有浏览状态才能重新读取记录"));
+    if (cur_ < 0 || cur_ >= int(rows_.size()))
+        return false;
+    ensureConnection();
+    const QString relation = updateRelation();
+    if (relation.isEmpty())
+        throw DatabaseError(QStringLiteral("无法确定要读取的表：查询不是单表查询"));
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw DatabaseError(QStringLiteral("表 %1 没有关键字段，无法重新读取记录").arg(relation));
+    Row& row = rows_[size_t(cur_)];
+    Params binds;
+    const QString where = condition(keys, row, binds);
+    QSqlQuery q = connection_->run(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(relation, where), binds);
+    if (!q.next())
+        return false;
+    const Engine& engine = connection_->engine();
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const Field* f = findField(rec.fieldName(i));
+        if (f && f->kind() == FieldKind::Data)
+            row.values[f->index()] = engine.fromDb(q.value(i), f->column());
+    }
+    q.finish();
+    row.original = row.values;
+    row.status = UpdateStatus::Unmodified;
+    if (hasComputedFields())
+        computeRow(row);
+    rowsChanged();
+    notifyData(nullptr);
+    return true;
 }
 
 void DataSet::rowsChanged()
@@ -1024,13 +1246,19 @@ void DataSet::applyBatch()
         else
             connection_->rollbackToSavepoint(batchSavepoint);
         rows_ = savedRows; // generated keys read back during the failed attempt are void
+        rowsChanged();
         throw;
     }
+    const bool computed = hasComputedFields();
     for (Row& r : rows_) {
+        if (computed && r.status == UpdateStatus::Inserted)
+            computeRow(r); // the generated key and the defaults are in now
         r.status = UpdateStatus::Unmodified;
         r.original = r.values;
     }
     deleted_.clear();
+    renumber();
+    rowsChanged();
     notifyData(nullptr);
 }
 
@@ -1059,7 +1287,10 @@ void DataSet::cancelBatch()
         kept.push_back(std::move(r));
     }
     deleted_.clear();
+    std::stable_sort(kept.begin(), kept.end(), [](const Row& a, const Row& b) { return a.order < b.order; });
     rows_ = std::move(kept);
+    renumber();
+    rowsChanged();
     if (hasComputedFields())
         for (Row& r : rows_)
             computeRow(r);
@@ -1131,9 +1362,11 @@ void DataSet::setMasterSource(DataSource* source)
     master_ = source;
     if (!source)
         return;
-    if (source->dataSet())
-        source->dataSet()->details_ << QPointer<DataSet>(this);
-    if (isActive()) {
+    DataSet* m = source->dataSet();
+    if (m)
+        m->details_ << QPointer<DataSet>(this);
+    if (isActive() || (opened_ && m && m->isActive())) {
+        checkBrowseMode();
         close();
         open();
     }
@@ -1155,6 +1388,83 @@ void DataSet::masterChanged(Field* field)
     checkBrowseMode();
     close();
     open();
+}
+
+// The master opened or was requeried: a detail that was ever open follows it again, whatever
+// closed it meanwhile.
+void DataSet::masterOpened()
+{
+    if (!master_ || (!isActive() && !opened_))
+        return;
+    checkBrowseMode();
+    close();
+    open();
+}
+
+// Whether a move of this dataset (or a change of field) would reopen a detail that holds cached
+// changes, its own details included.
+bool DataSet::detailsPending(const Field* field) const
+{
+    for (const auto& d : details_) {
+        if (!d || !d->master_ || !d->isActive())
+            continue;
+        if (field && !d->params_.find(field->name()))
+            continue;
+        if ((d->batchMode_ && d->hasPendingUpdates()) || d->detailsPending(nullptr))
+            return true;
+    }
+    return false;
+}
+
+void DataSet::guardDetails(const Field* field) const
+{
+    if (detailsPending(field))
+        throw Exception(QStringLiteral("明细数据有未保存的修改，请先保存或取消"));
+}
+
+// ---- look-up index ---------------------------------------------------------------------------
+
+
+void DataSet::renumber()
+{
+    for (size_t i = 0; i < rows_.size(); ++i)
+        rows_[i].order = double(i);
+}
+
+const DataSet::LookupIndex* DataSet::lookupIndex(const QString& keyFields) const
+{
+    auto it = lookupIndexes_.find(keyFields);
+    if (it != lookupIndexes_.end())
+        return it->fields.isEmpty() ? nullptr : &*it;
+    LookupIndex ix;
+    for (const QString& n : splitNames(keyFields)) {
+        const Field* f = findField(n);
+        if (!f || f->kind() != FieldKind::Data) { // calculated values change without notice
+            ix.fields.clear();
+            break;
+        }
+        ix.fields << f->index();
+    }
+    if (!ix.fields.isEmpty()) {
+        ix.buckets.reserve(qsizetype(rows_.size()));
+        for (int r = 0; r < int(rows_.size()); ++r) {
+            size_t h = 0;
+            bool hashed = true;
+            for (int k : std::as_const(ix.fields)) {
+                size_t one = 0;
+                hashed = hashValue(rows_[size_t(r)].values[k], field(k).type(), one);
+                if (!hashed)
+                    break;
+                h = combine(h, one);
+            }
+            if (hashed)
+                ix.buckets[h] << r;
+            else
+                ix.unhashed << r;
+        }
+    }
+    it = lookupIndexes_.insert(keyFields, std::move(ix));
+    return it->fields.isEmpty() ? nullptr : &*it;
 }
 
 } // namespace db

@@ -208,8 +208,10 @@ private:
     void beginInsert(bool atEnd);
     void writeRow(Row& row, UpdateStatus what);
     void writeDelete(const Row& row);
-    QString rowCondition(const Row& row, Params& binds);
-    void runChecked(const QString& statement, const Params& binds, const QString& notFound);
+    QString rowCondition(const Row& row, Params& binds, const QStringList& compared);
+    QString condition(const QStringList& names, const Row& row, Params& binds);
+    QStringList comparableColumns();
+    void runChecked(const QString& statement, const Params& binds);
     void fireError(const ErrorEvent& handler, const DatabaseError& error, bool& retry);
     int fieldIndexOf(const QString& name) const;
     QVariant keyValue(const Row& row, const QString& field) const;

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -156,7 +157,9 @@ QVariant Field::coerce(const QVariant& value) const
     case FieldType::Memo: {
         const QString s = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
                                                              : value.toString();
-        if (size() > 0 && s.size() > size())
+        // Characters, not UTF-16 units: a supplementary-plane character counts once.
+        if (size() > 0 && s.size() > size()
+            && s.size() - std::count_if(s.cbegin(), s.cend(), [](QChar c) { return c.isLowSurrogate(); }) > size())
             throw Exception(QStringLiteral("字段 %1 最多 %2 个字符").arg(name()).arg(size()));
         return s;
     }
@@ -258,6 +261,7 @@ void Field::setValue(const QVariant& v)
     if (readOnly)
         throw Exception(QStringLiteral("字段 %1 是只读的").arg(name()));
     const QVariant next = coerce(v);
+    ds.guardDetails(this); // a detail following this field would drop its cached changes
     const QVariant old = value();
     ds.storeValue(index_, next);
     if (onValidate) {
