@@ -835,6 +835,8 @@ void DataSet::post()
         editRow_.status = UpdateStatus::Unmodified;
         editRow_.original = editRow_.values;
         rows_[size_t(cur_)] = editRow_;
+        if (inserting)
+            renumber(); // keeps the places exact however many rows go in at one spot
         rowsChanged();
     }
     editRow_ = Row();
