@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -207,6 +208,73 @@ void BM_Draw10000_Raw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * draws);
 }
 
+// The delivery-note window's opening (client/bills/CustomerOut.cpp, copied: the bench does not link
+// the client): its three look-up sets, then the note headers with their six look-up fields. The
+// argument caps the notes by key (0: every note, as the window reads them).
+const QString noteCustomerSql = QStringLiteral("Select fID,fCode,fName,faddress,ftel from tCustomer\norder by fname");
+const QString noteStorageSql = QStringLiteral("select fId,fCode,fName from tStorage Order by fCode");
+const QString noteSellOrderSql = QStringLiteral("Select fID,fNO,fCustomerID from vSOWorking");
+const QString noteHeaderSql = QStringLiteral("Select * from vCustomerOut ");
+
+QString noteHeaders(int cap)
+{
+    return cap > 0 ? noteHeaderSql + QStringLiteral("where fID <= :cap") : noteHeaderSql;
+}
+
+void BM_NoteWindowOpen_Layer(benchmark::State& state)
+{
+    const int cap = int(state.range(0));
+    db::DataSet customers(connection), storages(connection), orders(connection), master(connection);
+    customers.setSql(noteCustomerSql);
+    storages.setSql(noteStorageSql);
+    orders.setSql(noteSellOrderSql);
+    master.setSql(noteHeaders(cap));
+    if (cap > 0)
+        master.param(QStringLiteral("cap")).value = cap;
+    const QString customer = QStringLiteral("fCustomerID");
+    const QString id = QStringLiteral("fID");
+    master.addLookupField(QStringLiteral("sCustomerCode"), &customers, customer, id, QStringLiteral("fCode"));
+    master.addLookupField(QStringLiteral("sCustomerName"), &customers, customer, id, QStringLiteral("fName"));
+    master.addLookupField(QStringLiteral("Sadd"), &customers, customer, id, QStringLiteral("faddress"));
+    master.addLookupField(QStringLiteral("stel"), &customers, customer, id, QStringLiteral("ftel"));
+    master.addLookupField(QStringLiteral("sOutDepotName"), &storages, QStringLiteral("fOutDepot"), QStringLiteral("fId"),
+                          QStringLiteral("fName"));
+    master.addLookupField(QStringLiteral("sSONO"), &orders, QStringLiteral("fSOID"), id, QStringLiteral("fNO"));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        for (db::DataSet* set : {&customers, &storages, &orders, &master})
+            set->open();
+        master.last();
+        rows = master.recordCount();
+        benchmark::DoNotOptimize(master.field(QStringLiteral("sCustomerName")).value());
+        for (db::DataSet* set : {&master, &orders, &storages, &customers})
+            set->close();
+    }
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_NoteWindowOpen_Raw(benchmark::State& state)
+{
+    const int cap = int(state.range(0));
+    std::vector<std::pair<RawStatement, QSqlQuery>> statements;
+    for (const QString& sql : {noteCustomerSql, noteStorageSql, noteSellOrderSql}) {
+        RawStatement raw = rawStatement(sql, {});
+        QSqlQuery q = prepareRaw(raw);
+        statements.emplace_back(std::move(raw), std::move(q));
+    }
+    RawStatement header = rawStatement(noteHeaders(cap), cap > 0 ? db::Params{{"cap", cap}} : db::Params{});
+    QSqlQuery headerQuery = prepareRaw(header);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        for (auto& [raw, q] : statements)
+            execRaw(q, raw.values);
+        rows = execRaw(headerQuery, header.values);
+    }
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 // Runs a benchmark; a database failure marks it failed instead of ending the program.
 void guarded(benchmark::State& state, void (*run)(benchmark::State&))
 {
@@ -237,6 +305,18 @@ void registerAll()
     };
     for (const auto& b : list)
         benchmark::RegisterBenchmark(b.name, guarded, b.run)->Unit(b.unit);
+    // Opening notes capped at 10,000 and 40,000, then every note; a few iterations: one takes seconds.
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } window[] = {{"BM_NoteWindowOpen/Layer", BM_NoteWindowOpen_Layer}, {"BM_NoteWindowOpen/Raw", BM_NoteWindowOpen_Raw}};
+    for (const auto& b : window)
+        benchmark::RegisterBenchmark(b.name, guarded, b.run)
+            ->Arg(10000)
+            ->Arg(40000)
+            ->Arg(0)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
 }
 
 } // namespace

@@ -835,6 +835,8 @@ void DataSet::post()
         editRow_.status = UpdateStatus::Unmodified;
         editRow_.original = editRow_.values;
         rows_[size_t(cur_)] = editRow_;
+        if (inserting)
+            renumber(); // keeps the places exact however many rows go in at one spot
         rowsChanged();
     }
     editRow_ = Row();
@@ -866,12 +868,16 @@ void DataSet::cancel()
             eof_ = beforeInsert_.eof;
         }
     }
+    const bool wasInsert = state_ == DataSetState::Insert;
     editRow_ = Row();
     insertedAt_ = -1;
     modified_ = false;
     state_ = DataSetState::Browse;
     notifyState();
-    refreshDetails();
+    // An edit cancelled leaves the row where it was; details holding cached lines stay as they are
+    // (a change of a field they follow was refused).
+    if (wasInsert || !detailsPending(nullptr))
+        refreshDetails();
     if (afterCancel)
         afterCancel(*this);
     notifyData(nullptr);
@@ -1096,14 +1102,18 @@ QString DataSet::condition(const QStringList& names, const Row& row, Params& bin
                          + add(f, f.scale() >= 0 ? decimalText(d, f.scale())
                                                  : QString::number(d, 'g', QLocale::FloatingPointShortest));
         } else if (f.type() == FieldType::DateTime && v.typeId() == QMetaType::QDateTime) {
-            // The stored value may be finer than what was read (PostgreSQL keeps microseconds) or
-            // coarser than a QDateTime (whole seconds): match the step the engine binds at.
+            // The stored value may be finer than what was read (PostgreSQL keeps microseconds, and
+            // the driver rounds them to milliseconds) or coarser (whole seconds): match the step
+            // the engine binds at.
             const QDateTime t = v.toDateTime();
             const QDateTime probe(QDate(2000, 1, 1), QTime(0, 0, 0, 1));
             const bool milliseconds = engine.toDb(probe, FieldType::DateTime) != engine.toDb(probe.addMSecs(-1), FieldType::DateTime);
-            const QDateTime lo = milliseconds ? t : t.addMSecs(-t.time().msec());
-            const QDateTime hi = milliseconds ? lo.addMSecs(1) : lo.addSecs(1);
-            where << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(f.name(), add(f, lo), add(f, hi));
+            if (milliseconds) {
+                where << QStringLiteral("(%1 > %2 AND %1 < %3)").arg(f.name(), add(f, t.addMSecs(-1)), add(f, t.addMSecs(1)));
+            } else {
+                const QDateTime second = t.addMSecs(-t.time().msec());
+                where << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(f.name(), add(f, second), add(f, second.addSecs(1)));
+            }
         } else {
             where << f.name() + QStringLiteral(" = ") + add(f, v);
         }

@@ -442,3 +442,20 @@ TEST_F(DataSetTest, WithoutTheKeyRowsAreFoundByTheirValues)
     EXPECT_EQ(con->scalar(QStringLiteral("select COUNT(*) from tLine where fNote='same'")).toInt(), 2);
     EXPECT_EQ(lines->state(), DataSetState::Edit);
 }
+
+TEST_F(DataSetTest, TextSizesCountCharactersNotUtf16Units)
+{
+    const QString wide = QString::fromUtf8("𠀀"); // outside the basic plane: two UTF-16 units
+    ASSERT_EQ(wide.size(), 2);
+    auto s = query(QStringLiteral("select * from tItem order by fCode"));
+    s->open();
+    s->edit();
+    db::Field& name = s->field(QStringLiteral("fName")); // 20 characters
+    EXPECT_THROW(name.setValue(wide.repeated(21)), db::Exception);
+    EXPECT_THROW(name.setValue(wide.repeated(20) + u'x'), db::Exception);
+    name.setValue(wide.repeated(19) + u'x');
+    name.setValue(wide.repeated(20));
+    s->post();
+    s->requery();
+    EXPECT_EQ(s->field(QStringLiteral("fName")).asString(), wide.repeated(20)); // the database takes it too
+}
