@@ -9,7 +9,10 @@
 #include "bills/LookupCustomerOut.h"
 #include "database/Database.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QScreen>
 
 int main(int argc, char* argv[])
@@ -19,6 +22,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(texts::productTitle);
     // The main window ends the program through its exit question, not by being the last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own words in its dialogs (the details button of a message box) in the users' language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     database::registerCatalog();
     installNoteSearch();
     installSalesOrderImport();
