@@ -1001,15 +1001,8 @@ void DataSet::writeRow(Row& row, UpdateStatus what)
         // The stored row, defaults and generated key included, is the row's from now on: an
         // update compares against it.
         QSqlQuery q = connection_->run(sqlText, binds);
-        if (q.next()) {
-            const Engine& engine = connection_->engine();
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i) {
-                const Field* f = findField(rec.fieldName(i));
-                if (f && f->kind() == FieldKind::Data)
-                    row.values[f->index()] = engine.fromDb(q.value(i), f->column());
-            }
-        }
+        if (q.next())
+            takeStored(row, q);
         q.finish();
         return;
     }
@@ -1158,6 +1151,18 @@ void DataSet::runChecked(const QString& statement, const Params& binds)
         throw DatabaseError(conflictText());
 }
 
+// The columns of a stored row (as a query read it) become the row's values, matched by name.
+void DataSet::takeStored(Row& row, const QSqlQuery& query) const
+{
+    const Engine& engine = connection_->engine();
+    const QSqlRecord rec = query.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const Field* f = findField(rec.fieldName(i));
+        if (f && f->kind() == FieldKind::Data)
+            row.values[f->index()] = engine.fromDb(query.value(i), f->column());
+    }
+}
+
 bool DataSet::refreshCurrent()
 {
     if (state_ != DataSetState::Browse)
@@ -1177,13 +1182,7 @@ bool DataSet::refreshCurrent()
     QSqlQuery q = connection_->run(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(relation, where), binds);
     if (!q.next())
         return false;
-    const Engine& engine = connection_->engine();
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const Field* f = findField(rec.fieldName(i));
-        if (f && f->kind() == FieldKind::Data)
-            row.values[f->index()] = engine.fromDb(q.value(i), f->column());
-    }
+    takeStored(row, q);
     q.finish();
     row.original = row.values;
     row.status = UpdateStatus::Unmodified;

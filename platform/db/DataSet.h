@@ -208,6 +208,7 @@ private:
     bool detailsPending(const Field* field) const;
     void beginInsert(bool atEnd);
     void writeRow(Row& row, UpdateStatus what);
+    void takeStored(Row& row, const QSqlQuery& query) const;
     void writeDelete(const Row& row);
     QString rowCondition(const Row& row, Params& binds, const QStringList& compared);
     QString condition(const QStringList& names, const Row& row, Params& binds);
