@@ -13,9 +13,17 @@
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFile>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <cstdio>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -92,12 +100,156 @@ qint64 execRaw(QSqlQuery& query, const QVariantList& values)
     return rows;
 }
 
+// Memory, from the kernel's own figures: the peak resident set since the last reset, and the
+// resident set now (MB).
+void resetPeakMemory()
+{
+    // Freed heap goes back to the system first, so the peak starts from what is really in use.
+    malloc_trim(0);
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd >= 0) {
+        benchmark::DoNotOptimize(::write(fd, "5", 1));
+        ::close(fd);
+    }
+}
+
+double memoryMB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Peak memory of one benchmark: the counter it reports, whatever ran before it.
+class PeakMemory {
+public:
+    explicit PeakMemory(benchmark::State& state) : state_(state) { resetPeakMemory(); }
+    ~PeakMemory() { state_.counters["peak_MB"] = memoryMB("VmHWM:"); }
+
+private:
+    benchmark::State& state_;
+};
+
+// The floor: the engine's own C API runs the same statement on the same session and reads every
+// value as the engine hands it out (SQLite: typed values, UTF-8 text; libpq: text results).
+class Floor {
+public:
+    explicit Floor(const RawStatement& statement)
+    {
+        const QVariant handle = connection->database().driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            lite_ = *static_cast<sqlite3* const*>(handle.constData());
+            const QByteArray sql = statement.sql.toUtf8();
+            if (sqlite3_prepare_v3(lite_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr)
+                != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(lite_));
+        } else if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
+            pg_ = *static_cast<PGconn* const*>(handle.constData());
+            // libpq numbers its parameters.
+            QString numbered;
+            int n = 0;
+            for (const QChar c : statement.sql)
+                numbered += c == u'?' ? QStringLiteral("$%1").arg(++n) : QString(c);
+            pgSql_ = numbered.toUtf8();
+        } else {
+            throw std::runtime_error("no C API for this engine");
+        }
+    }
+    ~Floor()
+    {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+    }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    qint64 run(const QVariantList& values)
+    {
+        return lite_ ? runSqlite(values) : runPostgres(values);
+    }
+
+private:
+    qint64 runSqlite(const QVariantList& values)
+    {
+        sqlite3_reset(stmt_);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            if (v.isNull()) {
+                sqlite3_bind_null(stmt_, i + 1);
+            } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                sqlite3_bind_int64(stmt_, i + 1, v.toLongLong());
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(stmt_, i + 1, v.toDouble());
+            } else {
+                const QByteArray text = v.toString().toUtf8();
+                sqlite3_bind_text(stmt_, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        qint64 rows = 0;
+        const int columns = sqlite3_column_count(stmt_);
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i) {
+                switch (sqlite3_column_type(stmt_, i)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt_, i)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt_, i)); break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_column_text(stmt_, i));
+                    benchmark::DoNotOptimize(sqlite3_column_bytes(stmt_, i));
+                    break;
+                default: break;
+                }
+            }
+            ++rows;
+        }
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(lite_));
+        return rows;
+    }
+
+    qint64 runPostgres(const QVariantList& values)
+    {
+        std::vector<const char*> params;
+        QList<QByteArray> texts;
+        for (const QVariant& v : values)
+            texts << (v.isNull() ? QByteArray() : v.toString().toUtf8());
+        for (int i = 0; i < texts.size(); ++i)
+            params.push_back(values[i].isNull() ? nullptr : texts[i].constData());
+        PGresult* result =
+            PQexecParams(pg_, pgSql_.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK) {
+            const std::string error = PQresultErrorMessage(result);
+            PQclear(result);
+            throw std::runtime_error(error);
+        }
+        const int rows = PQntuples(result);
+        const int columns = PQnfields(result);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                benchmark::DoNotOptimize(PQgetvalue(result, r, c));
+                benchmark::DoNotOptimize(PQgetlength(result, r, c));
+            }
+        PQclear(result);
+        return rows;
+    }
+
+    sqlite3* lite_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    PGconn* pg_ = nullptr;
+    QByteArray pgSql_;
+};
+
 void reportLayer(benchmark::State& state, const QString& procedure, const db::Params& criteria)
 {
     db::StoredProc proc(connection);
     proc.setProcedureName(procedure);
     for (const db::Param& p : criteria.list())
         proc.param(p.name).value = p.value;
+    PeakMemory peak(state);
     qint64 rows = 0;
     for (auto _ : state) {
         proc.open();
@@ -112,9 +264,22 @@ void reportRaw(benchmark::State& state, const QString& procedure, const db::Para
 {
     const RawStatement statement = procedureStatement(procedure, criteria);
     QSqlQuery query = prepareRaw(statement);
+    PeakMemory peak(state);
     qint64 rows = 0;
     for (auto _ : state)
         rows = execRaw(query, statement.values);
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void reportFloor(benchmark::State& state, const QString& procedure, const db::Params& criteria)
+{
+    const RawStatement statement = procedureStatement(procedure, criteria);
+    Floor floor(statement);
+    PeakMemory peak(state);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = floor.run(statement.values);
     state.counters["rows"] = double(rows);
     state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -126,6 +291,18 @@ void BM_Fhmx_Month_Layer(benchmark::State& state)
 void BM_Fhmx_Month_Raw(benchmark::State& state)
 {
     reportRaw(state, QStringLiteral("RPT_CPFhmx"), reportCriteria(monthStart, monthEnd));
+}
+void BM_Fhmx_Month_Floor(benchmark::State& state)
+{
+    reportFloor(state, QStringLiteral("RPT_CPFhmx"), reportCriteria(monthStart, monthEnd));
+}
+void BM_Fhmx_All_Floor(benchmark::State& state)
+{
+    reportFloor(state, QStringLiteral("RPT_CPFhmx"), reportCriteria({}, {}));
+}
+void BM_Shtj_All_Floor(benchmark::State& state)
+{
+    reportFloor(state, QStringLiteral("RPT_CPshtj"), reportCriteria({}, {}));
 }
 void BM_Fhmx_All_Layer(benchmark::State& state)
 {
@@ -240,6 +417,7 @@ void BM_NoteWindowOpen_Layer(benchmark::State& state)
     master.addLookupField(QStringLiteral("sOutDepotName"), &storages, QStringLiteral("fOutDepot"), QStringLiteral("fId"),
                           QStringLiteral("fName"));
     master.addLookupField(QStringLiteral("sSONO"), &orders, QStringLiteral("fSOID"), id, QStringLiteral("fNO"));
+    PeakMemory peak(state);
     qint64 rows = 0;
     for (auto _ : state) {
         for (db::DataSet* set : {&customers, &storages, &orders, &master})
@@ -265,12 +443,32 @@ void BM_NoteWindowOpen_Raw(benchmark::State& state)
     }
     RawStatement header = rawStatement(noteHeaders(cap), cap > 0 ? db::Params{{"cap", cap}} : db::Params{});
     QSqlQuery headerQuery = prepareRaw(header);
+    PeakMemory peak(state);
     qint64 rows = 0;
     for (auto _ : state) {
         for (auto& [raw, q] : statements)
             execRaw(q, raw.values);
         rows = execRaw(headerQuery, header.values);
     }
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_NoteWindowOpen_Floor(benchmark::State& state)
+{
+    const int cap = int(state.range(0));
+    std::vector<std::unique_ptr<Floor>> floors;
+    std::vector<RawStatement> raws;
+    for (const QString& sql : {noteCustomerSql, noteStorageSql, noteSellOrderSql})
+        raws.push_back(rawStatement(sql, {}));
+    raws.push_back(rawStatement(noteHeaders(cap), cap > 0 ? db::Params{{"cap", cap}} : db::Params{}));
+    for (const RawStatement& raw : raws)
+        floors.push_back(std::make_unique<Floor>(raw));
+    PeakMemory peak(state);
+    qint64 rows = 0;
+    for (auto _ : state)
+        for (size_t i = 0; i < floors.size(); ++i)
+            rows = floors[i]->run(raws[i].values);
     state.counters["rows"] = double(rows);
     state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -294,10 +492,13 @@ void registerAll()
     } list[] = {
         {"BM_Fhmx_Month/Layer", BM_Fhmx_Month_Layer, benchmark::kMillisecond},
         {"BM_Fhmx_Month/Raw", BM_Fhmx_Month_Raw, benchmark::kMillisecond},
+        {"BM_Fhmx_Month/Floor", BM_Fhmx_Month_Floor, benchmark::kMillisecond},
         {"BM_Fhmx_All/Layer", BM_Fhmx_All_Layer, benchmark::kMillisecond},
         {"BM_Fhmx_All/Raw", BM_Fhmx_All_Raw, benchmark::kMillisecond},
+        {"BM_Fhmx_All/Floor", BM_Fhmx_All_Floor, benchmark::kMillisecond},
         {"BM_Shtj_All/Layer", BM_Shtj_All_Layer, benchmark::kMillisecond},
         {"BM_Shtj_All/Raw", BM_Shtj_All_Raw, benchmark::kMillisecond},
+        {"BM_Shtj_All/Floor", BM_Shtj_All_Floor, benchmark::kMillisecond},
         {"BM_NoteLines/Layer", BM_NoteLines_Layer, benchmark::kMicrosecond},
         {"BM_NoteLines/Raw", BM_NoteLines_Raw, benchmark::kMicrosecond},
         {"BM_Draw10000/Layer", BM_Draw10000_Layer, benchmark::kMillisecond},
@@ -309,7 +510,9 @@ void registerAll()
     const struct {
         const char* name;
         void (*run)(benchmark::State&);
-    } window[] = {{"BM_NoteWindowOpen/Layer", BM_NoteWindowOpen_Layer}, {"BM_NoteWindowOpen/Raw", BM_NoteWindowOpen_Raw}};
+    } window[] = {{"BM_NoteWindowOpen/Layer", BM_NoteWindowOpen_Layer},
+                  {"BM_NoteWindowOpen/Raw", BM_NoteWindowOpen_Raw},
+                  {"BM_NoteWindowOpen/Floor", BM_NoteWindowOpen_Floor}};
     for (const auto& b : window)
         benchmark::RegisterBenchmark(b.name, guarded, b.run)
             ->Arg(10000)

@@ -96,7 +96,8 @@ TableDef sellOut()
         text("fFinishUser"),
     };
     t.primaryKey = {"fID"};
-    t.indexes = {index(t.name, {"fDate"}), index(t.name, {"fCustomerID"}), index(t.name, {"fNO"})};
+    // The delivery reports read notes by date in this order: no sort over the month's notes.
+    t.indexes = {index(t.name, {"fDate", "fNO", "fID"}), index(t.name, {"fCustomerID"}), index(t.name, {"fNO"})};
     t.foreignKeys = {references("fCustomerID", "tcustomer")};
     return t;
 }
@@ -298,7 +299,9 @@ QList<TableDef> tables()
             decimal("fSOQty", 10, 2),
             decimal("fPrePrice", 10, 4),
         };
-        t.indexes = {index(t.name, {"fID"}), index(t.name, {"fResID"})};
+        // Covering the reports' columns: a note's lines come from the index alone, in line order.
+        t.indexes = {index(t.name, {"fID", "fSubID", "fResID", "fQty", "fUnitPrice", "fMoney"}),
+                     index(t.name, {"fResID"})};
         t.foreignKeys = {references("fID", "tSellOut", "fID", true), references("fResID", "tProduct")};
         list << t;
     }

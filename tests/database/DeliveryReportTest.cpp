@@ -1,4 +1,5 @@
 #include "DatabaseTest.h"
+#include "SqlText.h"
 
 #include <QLocale>
 #include <QMap>
@@ -178,3 +179,50 @@ TEST_F(DeliveryReportTest, TotalsApplyTheSameCriteria)
 }
 
 } // namespace
+
+// The month's notes are read through the date index and their lines through the covering index,
+// so the report needs no sort on SQLite; on PostgreSQL the date index must at least be usable.
+TEST_F(DeliveryReportTest, MonthIsReadThroughTheDateIndex)
+{
+    Criteria c;
+    c.given = {{QStringLiteral("startday"), QStringLiteral("2024/3/1")}, {QStringLiteral("Endday"), QStringLiteral("2024/3/31")}};
+    db::Params params;
+    const QVariantList args = c.args();
+    const QStringList names = {"@ddh", "@tag1", "@fKH", "@fshch", "@fcpcode", "@fcpname", "@fspec", "@fywy",
+                               "@startday", "@Endday"};
+    for (int i = 0; i < names.size(); ++i)
+        params[names[i]].value = args[i];
+    db::ProcContext context(*con, params);
+    db::Catalog::instance().procedure(QStringLiteral("RPT_CPFhmx"))->body(context);
+
+    QStringList plan;
+    if (testsupport::onPostgres()) {
+        // The server plans a prepared statement only through PREPARE and EXPLAIN EXECUTE; the
+        // values are this test's own dates.
+        const db::sql::Positional positional = db::sql::toPositional(context.resultSql());
+        QString numbered;
+        int n = 0;
+        for (const QChar ch : positional.text)
+            numbered += ch == u'?' ? QStringLiteral("$%1").arg(++n) : QString(ch);
+        QStringList values;
+        for (const QString& name : positional.names)
+            values << u'\'' + context.resultParams().byName(name).value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\'';
+        con->execute(QStringLiteral("SET enable_seqscan = off"));
+        con->execute(QStringLiteral("PREPARE goods_month AS ") + numbered);
+        QSqlQuery q = con->run(QStringLiteral("EXPLAIN EXECUTE goods_month(%1)").arg(values.join(u',')));
+        while (q.next())
+            plan << q.value(0).toString();
+        con->execute(QStringLiteral("DEALLOCATE goods_month"));
+        con->execute(QStringLiteral("SET enable_seqscan = on"));
+    } else {
+        QSqlQuery q = con->run(QStringLiteral("EXPLAIN QUERY PLAN ") + context.resultSql(), context.resultParams());
+        while (q.next())
+            plan << q.value(3).toString();
+    }
+    const QString text = plan.join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("ix_tsellout_fdate_fno_fid"))) << qPrintable(text);
+    if (!testsupport::onPostgres()) {
+        EXPECT_TRUE(text.contains(QStringLiteral("COVERING INDEX ix_tselloutsub_fid_fsubid"))) << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE"))) << qPrintable(text);
+    }
+}
