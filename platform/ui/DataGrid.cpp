@@ -6,6 +6,9 @@
 #include "Field.h"
 #include "Messages.h"
 
+#include <QScopedValueRollback>
+#include <QTimer>
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -154,10 +157,24 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
         return true;
     } catch (...) {
         refused_ = true;
-        showFailure(ownerWindow(this), std::current_exception());
+        failure_ = std::current_exception();
         emit dataChanged(index, index);
+        emit writeRefused();
         return false;
     }
+}
+
+std::exception_ptr DataGridModel::takeRefusal()
+{
+    std::exception_ptr failure = failure_;
+    clearRefusal();
+    return failure;
+}
+
+void DataGridModel::clearRefusal()
+{
+    refused_ = false;
+    failure_ = nullptr;
 }
 
 // ---- the cell editors --------------------------------------------------------------------------
@@ -187,6 +204,9 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
+        // A refused value stays in the editor for the user to put right.
+        if (grid_->committing_)
+            return;
         if (auto* combo = qobject_cast<LookupCombo*>(editor))
             combo->setValue(index.data(Qt::EditRole));
         else
@@ -195,6 +215,9 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
+        // The editor lost the focus to the box reporting its own refusal: nothing to write again.
+        if (grid_->committing_ && editor != grid_->writing_)
+            return;
         if (auto* combo = qobject_cast<LookupCombo*>(editor)) {
             // The key is written only when the user changed it: a pick made meanwhile stays.
             if (combo->isModified())
@@ -209,6 +232,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (grid_->committing_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            return true;
         if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
             if (grid_->commitEditor())
                 grid_->moveToNextCell();
@@ -233,6 +258,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridMod
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     setReadOnly(true);
     connect(model_, &DataSetModel::synced, this, &DataGrid::followDataSet);
+    connect(model_, &DataGridModel::writeRefused, this, &DataGrid::reportRefusal);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { rowChosen(current); });
 }
@@ -258,7 +284,7 @@ void DataGrid::setColumns(const QList<GridColumn>& columns)
 void DataGrid::setReadOnly(bool on)
 {
     if (on && editor_)
-        commitEditor();
+        commitEditor(false);
     model_->setReadOnly(on);
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                        : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
@@ -432,17 +458,45 @@ QWidget* DataGrid::openEditor() const
     return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr;
 }
 
-bool DataGrid::commitEditor()
+bool DataGrid::commitEditor(bool keepRefused)
 {
-    QWidget* editor = openEditor();
-    if (!editor)
+    QPointer<QWidget> editor = openEditor();
+    if (!editor || committing_)
         return true;
     const QModelIndex index = currentIndex();
-    itemDelegateForIndex(index)->setModelData(editor, model_, index);
-    const bool written = !model_->lastWriteRefused();
-    model_->clearRefusal();
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return written;
+    {
+        QScopedValueRollback<bool> busy(committing_, true);
+        QScopedValueRollback<QPointer<QWidget>> writing(writing_, editor);
+        itemDelegateForIndex(index)->setModelData(editor, model_, index);
+        if (model_->lastWriteRefused()) {
+            const std::exception_ptr failure = model_->takeRefusal();
+            showFailure(window(), failure);
+            if (editor && keepRefused) {
+                editor->setFocus(Qt::OtherFocusReason);
+                return false;
+            }
+        }
+        else {
+            if (editor)
+                QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+    }
+    if (editor)
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    return false;
+}
+
+// A refusal of a write that no commit of ours started (the editor closed by a focus change):
+// reported once that change is over.
+void DataGrid::reportRefusal()
+{
+    if (committing_ || !model_->lastWriteRefused())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (model_->lastWriteRefused())
+            showFailure(window(), model_->takeRefusal());
+    });
 }
 
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

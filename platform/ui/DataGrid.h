@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "DataSetModel.h"
 #include "LookupCombo.h"
 
@@ -36,13 +38,19 @@ public:
 
     // As setData, but a refusal propagates to the caller.
     void writeCell(int row, int column, const QVariant& value);
-    // Whether the last setData was refused.
+    // Whether the last setData was refused, and why; the grid reports it once the editor's own
+    // event is over (a box shown from inside it would take the focus from an editor still in use).
     bool lastWriteRefused() const { return refused_; }
-    void clearRefusal() { refused_ = false; }
+    std::exception_ptr takeRefusal();
+    void clearRefusal();
+
+signals:
+    void writeRefused();
 
 private:
     bool readOnly_ = true;
     bool refused_ = false;
+    std::exception_ptr failure_;
     QHash<int, LookupSettings> lookups_;
 };
 
@@ -79,8 +87,10 @@ public:
     void setCurrentColumn(int column);
     // Moves to the next cell as Enter does.
     void moveToNextCell();
-    // Writes and closes an open cell editor; false when the value was refused.
-    bool commitEditor();
+    // Writes and closes an open cell editor; false when the value was refused, which is reported
+    // in one box, the editor staying open on the refused text unless keepRefused is false (the
+    // cell then keeps its value).
+    bool commitEditor(bool keepRefused = true);
     // The cell editor open now, if any.
     QWidget* openEditor() const;
 
@@ -104,10 +114,15 @@ private:
     void deleteRow();
     void applyColumns(bool widths = false);
     void emitLookupDoubleClick(int column);
+    void reportRefusal();
 
     DataGridModel* model_;
     QList<GridColumn> declared_;
     QPointer<QWidget> editor_;
+    // Set while a cell's value is being written or its refusal reported: the editor's focus loss
+    // then is no request to commit and close it.
+    bool committing_ = false;
+    QPointer<QWidget> writing_; // the editor whose value is being written
     bool following_ = false;
     bool applying_ = false;
     bool appendOnEnter_ = false;

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QApplication>
 #include <QSignalSpy>
 
 using ui::DataGrid;
@@ -44,6 +45,8 @@ private slots:
     void cleanup();
     void editingACellWritesTheField();
     void refusedValueKeepsTheOldOne();
+    void refusalBoxTakesTheFocus_data();
+    void refusalBoxTakesTheFocus();
     void enterMovesToTheNextCell();
     void rowKeys_data();
     void rowKeys();
@@ -133,6 +136,61 @@ void DataGridTest::refusedValueKeepsTheOldOne()
     }
     QVERIFY(refused);
     QCOMPARE(set.field(QStringLiteral("fQty")).asFloat(), 1.5);
+}
+
+void DataGridTest::refusalBoxTakesTheFocus_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("validated");
+    QTest::newRow("letters") << QStringLiteral("abc") << false;
+    QTest::newRow("too large for the column") << QStringLiteral("123456789012345") << false;
+    QTest::newRow("refused by the field's check") << QStringLiteral("-5") << true;
+}
+
+// A real message box takes the focus from the cell editor while the refusal is being reported:
+// one box, the editor stays open on the bad text, and nothing is deleted under the grid's feet.
+void DataGridTest::refusalBoxTakesTheFocus()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, validated);
+    ui::ScriptedMessages messages;
+    db::DataSet& set = db_->set;
+    if (validated)
+        set.field(QStringLiteral("fQty")).onValidate = [](db::Field& f) {
+            if (f.asFloat() < 0)
+                throw db::Exception(QStringLiteral("数量不能为负"));
+        };
+    DataGrid grid(&db_->source, gadgetColumns());
+    grid.setReadOnly(false);
+    showGrid(grid);
+    QWidget box;
+    messages.onShown = [&box](const ui::ShownMessage&) {
+        box.show();
+        box.activateWindow();
+        box.setFocus();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        box.hide();
+    };
+    grid.setCurrentColumn(2);
+    QTest::keyClicks(&grid, typed.left(1));
+    QTest::keyClicks(grid.openEditor(), typed.mid(1));
+    QTest::keyClick(grid.openEditor(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(messages.shown().size(), 1);
+    QCOMPARE(set.field(QStringLiteral("fQty")).asFloat(), 1.5);
+    QVERIFY(grid.openEditor());
+    QCOMPARE(qobject_cast<QLineEdit*>(grid.openEditor())->text(), typed);
+    QCOMPARE(grid.currentColumn(), 2);
+
+    // Put right, the value is taken.
+    auto* edit = qobject_cast<QLineEdit*>(grid.openEditor());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(set.field(QStringLiteral("fQty")).asFloat(), 7.0);
+    QCOMPARE(messages.shown().size(), 1);
 }
 
 // Enter walks the visible cells row by row; the last row grows only when the grid allows it.
