@@ -76,6 +76,26 @@ QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
     return QIcon(pixmap);
 }
 
+} // namespace
+
+// A delivery note: a sheet with its lines and the maroon title bar of the note window.
+QIcon programIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(5, 2, 22, 28), 2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(128, 0, 0));
+        p.drawRect(QRectF(8, 5, 16, 5));
+        p.setBrush(QColor(40, 96, 168));
+        for (int y = 13; y <= 25; y += 4)
+            p.drawRect(QRectF(8, y, 16, 1.8));
+    });
+}
+
+namespace {
+
 QIcon loginIcon()
 {
     return drawnIcon([](QPainter& p) {
@@ -147,6 +167,7 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent), mdiArea_(new Backdrop
     setWindowTitle(QStringLiteral("Brimvale ") + texts::productTitle + QStringLiteral("(V 090603)"));
     setContextMenuPolicy(Qt::NoContextMenu);
     mdiArea_->setObjectName(QStringLiteral("Image1"));
+    mdiArea_->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(mdiArea_);
     ActionList1 = new ui::MdiWindowActions(mdiArea_, this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -302,6 +323,9 @@ QMdiSubWindow* Tfrmmain::addMdiChild(QWidget* window)
     auto* frame = new QMdiSubWindow;
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A click on a tool button, the frame or the background must leave the focus in the control
+    // the user was in: taking it would run that control's check before 取消 or 关闭 could act.
+    frame->setFocusPolicy(Qt::NoFocus);
     mdiArea_->addSubWindow(frame);
     connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
     return frame;

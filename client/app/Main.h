@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -29,6 +31,9 @@ struct OpenCommand {
 const QList<OpenCommand>& openCommands();
 
 // The main window: MDI parent of the task windows, with the menus, the tool bar and the status bar.
+// The program's own icon, for every window it opens.
+QIcon programIcon();
+
 class Tfrmmain : public QMainWindow {
     Q_OBJECT
 public:

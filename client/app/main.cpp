@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "Texts.h"
 #include "Welcome.h"
+#include "Messages.h"
 #include "bills/ImportSellOut.h"
 #include "bills/LookupCustomerOut.h"
 #include "database/Database.h"
@@ -19,7 +20,8 @@ int main(int argc, char* argv[])
 {
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("goods"));
-    QApplication::setApplicationDisplayName(texts::productTitle);
+    ui::setApplicationTitle(texts::productTitle);
+    QApplication::setWindowIcon(programIcon());
     // The main window ends the program through its exit question, not by being the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own words in its dialogs (the details button of a message box) in the users' language.

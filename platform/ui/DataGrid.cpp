@@ -47,14 +47,6 @@ QString editText(const db::Field& f, const QVariant& v)
     return v.toString();
 }
 
-QWidget* ownerWindow(const QObject* object)
-{
-    for (const QObject* o = object; o; o = o->parent())
-        if (o->isWidgetType())
-            return static_cast<const QWidget*>(o)->window();
-    return nullptr;
-}
-
 bool isEnter(const QKeyEvent* key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

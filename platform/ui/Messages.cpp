@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include <QCoreApplication>
+
 #include "Errors.h"
 
 #include <QGuiApplication>
@@ -42,9 +44,15 @@ QMessageBox::Icon boxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+QString& titleStore()
+{
+    static QString title;
+    return title;
+}
+
 QString applicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return titleStore().isEmpty() ? QCoreApplication::applicationName() : titleStore();
 }
 
 // The button Esc and the close box answer with: Cancel, else No, else the only button there is.
@@ -241,6 +249,11 @@ void ScriptedMessages::error(QWidget*, const QString& text)
     shown_ << m;
     if (onShown)
         onShown(m);
+}
+
+void setApplicationTitle(const QString& title)
+{
+    titleStore() = title;
 }
 
 } // namespace ui

@@ -49,6 +49,10 @@ QString errorText(const std::exception& e);
 // Shows a caught failure by the same rule: nothing for Abort, else the standard error box.
 void showFailure(QWidget* owner, std::exception_ptr failure);
 
+// The caption of the boxes that have none of their own (the program's title). Kept apart from
+// Qt's display name, which the toolkit would append to every window's title.
+void setApplicationTitle(const QString& title);
+
 // What tests see of a message: which form, its text, caption, icon and buttons, and the answer.
 struct ShownMessage {
     enum Kind { Box, Dialog, Plain, Error } kind;

@@ -2,6 +2,7 @@
 #include "ui/QtTestMain.h"
 
 #include "DbControls.h"
+#include "ActionList.h"
 #include "DbTreeList.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
@@ -175,6 +176,39 @@ private slots:
         QCOMPARE(t.window->QBaseInfo->state(), db::DataSetState::Insert);
         QVERIFY(!dmClient->adocnClothing->inTransaction());
         QCOMPARE(f->count(t.table), 3);
+    }
+
+    // A refused code still in its box: clicking 取消 or 关闭 asks its own question instead of
+    // reporting the code again (the click must not take the focus from the box).
+    void cancelIsReachableWithARefusedCode_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("取消") << QStringLiteral("acCancel") << QStringLiteral("您确定要取消修改吗?");
+        QTest::newRow("关闭") << QStringLiteral("acExit") << QStringLiteral("是否保存当前的修改？");
+    }
+
+    void cancelIsReachableWithARefusedCode()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, question);
+        Tree t(*f, true);
+        QVERIFY(t.select(QStringLiteral("A")));
+        t.window->acChild->trigger();
+        QApplication::setActiveWindow(t.window->window());
+        t.window->DBEdit1->setFocus();
+        t.window->DBEdit1->selectAll();
+        mdtest::type(t.window->DBEdit1, QStringLiteral("B1"));
+        ui::ActionButton* button = nullptr;
+        for (auto* b : t.window->findChildren<ui::ActionButton*>())
+            if (b->action()->objectName() == action)
+                button = b;
+        QVERIFY(button);
+        f->messages().answer(Button::Cancel);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(f->messages().texts(), QStringList{question});
+        QCOMPARE(t.window->QBaseInfo->state(), db::DataSetState::Insert);
     }
 
     void deleteNodeWithChildren_data()

@@ -1,4 +1,5 @@
 #include "QtTestMain.h"
+#include "Messages.h"
 
 #include "Application.h"
 #include "TestDatabase.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("goods"));
+    ui::setApplicationTitle(QStringLiteral("goods"));
     database::registerCatalog();
     int failed = 0;
     for (const auto& [name, make] : testsupport::registry()) {
