@@ -139,6 +139,9 @@ void TfrmCustomerOut::bindFields()
 {
     QMaster->field(QStringLiteral("fCustomerID")).onValidate = [this](db::Field&) { QMasterfCustomerIDValidate(); };
     QMaster->field(QStringLiteral("fSOID")).onValidate = [this](db::Field&) { QMasterfSOIDValidate(); };
+    // Messages about what the user typed name the boxes as the window labels them.
+    QMaster->field(QStringLiteral("fRemarks")).displayLabel = QStringLiteral("备注");
+    QMaster->field(QStringLiteral("fHandWorkNO")).displayLabel = QStringLiteral("订单号");
 
     auto label = [this](const char* name, const QString& text, const QString& format = {}, bool visible = true) {
         db::Field& f = QDetail->field(QLatin1String(name));

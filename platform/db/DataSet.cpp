@@ -812,7 +812,7 @@ void DataSet::post()
     updateControls();
     for (const auto& f : fields_)
         if (f->kind() == FieldKind::Data && f->required && f->isNull())
-            throw Exception(QStringLiteral("字段“%1”必须有值").arg(f->displayLabel.isEmpty() ? f->name() : f->displayLabel));
+            throw Exception(QStringLiteral("字段“%1”必须有值").arg(f->label()));
     if (beforePost)
         beforePost(*this);
     const bool inserting = state_ == DataSetState::Insert;

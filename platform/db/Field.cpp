@@ -149,7 +149,7 @@ QVariant Field::coerce(const QVariant& value) const
     const bool isText = value.typeId() == QMetaType::QString;
     const QString text = isText ? value.toString().trimmed() : QString();
     auto bad = [&](const QString& what) {
-        return Exception(QStringLiteral("“%1”不是有效的%2（字段 %3）").arg(value.toString(), what, name()));
+        return Exception(QStringLiteral("“%1”不是有效的%2（%3）").arg(value.toString(), what, label()));
     };
     switch (type()) {
     case FieldType::String:
@@ -160,7 +160,7 @@ QVariant Field::coerce(const QVariant& value) const
         // Characters, not UTF-16 units: a supplementary-plane character counts once.
         if (size() > 0 && s.size() > size()
             && s.size() - std::count_if(s.cbegin(), s.cend(), [](QChar c) { return c.isLowSurrogate(); }) > size())
-            throw Exception(QStringLiteral("字段 %1 最多 %2 个字符").arg(name()).arg(size()));
+            throw Exception(QStringLiteral("%1最多 %2 个字符").arg(label()).arg(size()));
         return s;
     }
     case FieldType::Integer:
@@ -197,7 +197,7 @@ QVariant Field::coerce(const QVariant& value) const
         if (type() == FieldType::Decimal && scale() >= 0) {
             d = roundToScale(d, scale());
             if (column_.precision > 0 && std::fabs(d) >= std::pow(10.0, column_.precision - scale()))
-                throw Exception(QStringLiteral("数值 %1 超出字段 %2 的范围").arg(value.toString(), name()));
+                throw Exception(QStringLiteral("数值 %1 超出%2的范围").arg(value.toString(), label()));
         }
         return d;
     }
@@ -257,9 +257,9 @@ void Field::setValue(const QVariant& v)
     if (!ds.isEditing())
         throw Exception(DataSet::notEditingText());
     if (kind_ != FieldKind::Data)
-        throw Exception(QStringLiteral("字段 %1 不能修改").arg(name()));
+        throw Exception(QStringLiteral("%1不能修改").arg(label()));
     if (readOnly)
-        throw Exception(QStringLiteral("字段 %1 是只读的").arg(name()));
+        throw Exception(QStringLiteral("%1是只读的").arg(label()));
     const QVariant next = coerce(v);
     ds.guardDetails(this); // a detail following this field would drop its cached changes
     const QVariant old = value();

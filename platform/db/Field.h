@@ -57,6 +57,8 @@ public:
 
     // Presentation and rules, set by the window that owns the dataset.
     QString displayLabel;
+    // How messages name the field: its display label, else its name.
+    QString label() const { return displayLabel.isEmpty() ? name() : displayLabel; }
     QString displayFormat; // "0.00", "0.0000", "yyyy-MM-dd"
     bool readOnly = false;
     bool required = false;

@@ -329,7 +329,26 @@ void DbEdit::focusOutEvent(QFocusEvent* event)
 DbMemo::DbMemo(QWidget* parent) : QPlainTextEdit(parent), DataControl(this)
 {
     QPlainTextEdit::setReadOnly(true);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { link().userChanged(); });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        limitLength();
+        link().userChanged();
+    });
+}
+
+// A memo takes no more characters than its field holds: typed or pasted beyond that is cut off
+// here rather than refused at the save.
+void DbMemo::limitLength()
+{
+    const db::Field* f = link().field();
+    if (!f || !isText(*f) || f->size() <= 0)
+        return;
+    const QString text = toPlainText();
+    const QList<uint> chars = text.toUcs4();
+    if (chars.size() <= f->size())
+        return;
+    const QSignalBlocker blocker(this);
+    setPlainText(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), f->size()));
+    moveCursor(QTextCursor::End);
 }
 
 DbMemo::DbMemo(db::DataSource* source, const QString& field, QWidget* parent) : DbMemo(parent)

@@ -151,6 +151,7 @@ private:
     void showField(const db::Field* field) override;
     QVariant controlValue() const override;
     void setEditable(bool on) override;
+    void limitLength();
 };
 
 // A yes/no field. By default ticked means true; setValues() serves fields that keep other values

@@ -336,6 +336,17 @@ void DbControlsTest::upperCaseAndLength()
     QCOMPARE(w.code->maxLength(), 4);
     w.code->setMaxLength(0);
     QCOMPARE(w.code->maxLength(), 10);
+
+    // A memo over a sized text field takes no more characters than the field holds.
+    DbMemo memo(&db_->source, QStringLiteral("fName"));
+    memo.show();
+    memo.setFocus();
+    memo.selectAll();
+    QTest::keyClicks(&memo, QStringLiteral("0123456789"));
+    memo.insertPlainText(QString(15, QChar(0x4E2D)));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("0123456789") + QString(10, QChar(0x4E2D)));
+    db_->set.post();
+    QCOMPARE(db_->set.field(QStringLiteral("fName")).asString().size(), 20);
 }
 
 void DbControlsTest::windowReadOnly()
