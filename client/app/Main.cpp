@@ -170,6 +170,7 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent), mdiArea_(new Backdrop
     mdiArea_->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(mdiArea_);
     ActionList1 = new ui::MdiWindowActions(mdiArea_, this);
+    new ui::ChildMnemonics(mdiArea_);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
 
     createMenus();

@@ -423,6 +423,11 @@ void TfrmCustomerOut::QMasterAfterPost()
     TfrmBillBase::QMasterAfterPost();
 }
 
+QWidget* TfrmCustomerOut::FirstField()
+{
+    return wwDBLookupCombo2;
+}
+
 // The limit holds for the lines as stored: another window may have added lines to this note.
 void TfrmCustomerOut::QMasterBeforeCommit()
 {

@@ -64,6 +64,7 @@ public:
     void QMasterBeforePost() override;
     void QMasterAfterPost() override;
     void QMasterBeforeCommit() override;
+    QWidget* FirstField() override;
     void QMasterAfterCancel() override;
     void QMasterAfterDelete() override;
     virtual void QMasterfCustomerIDValidate();

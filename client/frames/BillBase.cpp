@@ -467,6 +467,7 @@ void TfrmBillBase::dsMasterDataChange()
 void TfrmBillBase::acNewExecute()
 {
     QMaster->append();
+    FocusFirstField();
 }
 
 void TfrmBillBase::acModifyExecute()
@@ -474,6 +475,7 @@ void TfrmBillBase::acModifyExecute()
     if (!storedStillAllows([this] { return !flag(QMaster, "fSubmitFlag"); }))
         return;
     QMaster->edit();
+    FocusFirstField();
 }
 
 void TfrmBillBase::acDeleteExecute()
@@ -593,6 +595,7 @@ void TfrmBillBase::acImportExecute()
 void TfrmBillBase::acAddLineExecute()
 {
     QDetail->append();
+    wwDGDetail->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmBillBase::acDelLineExecute()

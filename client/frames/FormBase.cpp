@@ -175,3 +175,9 @@ void TfrmDailogBase::showTopLevel()
                                                           : QRect()));
     show();
 }
+
+void TfrmBase::FocusFirstField()
+{
+    if (QWidget* field = FirstField(); field && field->isEnabled() && field->isVisibleTo(this))
+        field->setFocus(Qt::OtherFocusReason);
+}

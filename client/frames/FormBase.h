@@ -42,6 +42,10 @@ public:
 
     // Whether the active control is one in which Enter moves on.
     virtual bool IsEditControlActive();
+    // The first field of the record: where the focus goes when editing starts (none by default).
+    virtual QWidget* FirstField() { return nullptr; }
+    // Puts the focus there, if the window has one and it can take it.
+    void FocusFirstField();
 
     bool isMdiChild() const { return mdiChild_; }
     void setMdiChild(bool on) { mdiChild_ = on; }

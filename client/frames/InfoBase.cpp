@@ -185,11 +185,13 @@ bool TfrmInfoBase::IsUnique(const QString& ParamName, const QVariant& Value)
 void TfrmInfoBase::acNewExecute()
 {
     QBaseInfo->append();
+    FocusFirstField();
 }
 
 void TfrmInfoBase::acModifyExecute()
 {
     QBaseInfo->edit();
+    FocusFirstField();
 }
 
 void TfrmInfoBase::acDeleteExecute()

@@ -226,6 +226,11 @@ void CodeTreeForm::QBaseInfoAfterInsert(db::DataSet&)
     DBEdit1->setFocus();
 }
 
+QWidget* CodeTreeForm::FirstField()
+{
+    return DBEdit1;
+}
+
 void CodeTreeForm::dsBaseInfoStateChange()
 {
     TfrmBaseInfoBase::dsBaseInfoStateChange();

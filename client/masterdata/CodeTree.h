@@ -80,6 +80,7 @@ protected:
     void QBaseInfoBeforePost(db::DataSet& DataSet) override;
     virtual void QBaseInfofCodeValidate(db::Field& Sender);
     virtual void QBaseInfoAfterInsert(db::DataSet& DataSet);
+    QWidget* FirstField() override;
     void dsBaseInfoStateChange() override;
     void QBaseInfoAfterOpen(db::DataSet& DataSet) override;
     void showEvent(QShowEvent* event) override;

@@ -162,6 +162,8 @@ void TfrmBaseCompanyInfo::dsCompanyInfoStateChange()
 void TfrmBaseCompanyInfo::btModifyClick()
 {
     dmClient->QCompanyInfo->edit();
+    // The button that was clicked is disabled now; Enter must not reach 退出 next.
+    edCompanyName->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmBaseCompanyInfo::btSaveClick()

@@ -87,6 +87,11 @@ void TfrmBaseUnits::QBaseInfoAfterInsert(db::DataSet&)
     DBEdit2->setFocus();
 }
 
+QWidget* TfrmBaseUnits::FirstField()
+{
+    return DBEdit2;
+}
+
 void TfrmBaseUnits::dsBaseInfoStateChange()
 {
     TfrmBaseInfoBase::dsBaseInfoStateChange();

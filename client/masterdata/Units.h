@@ -28,6 +28,7 @@ public:
 protected:
     void QBaseInfoBeforePost(db::DataSet& DataSet) override;
     virtual void QBaseInfoAfterInsert(db::DataSet& DataSet);
+    QWidget* FirstField() override;
     void dsBaseInfoStateChange() override;
     void QBaseInfoAfterOpen(db::DataSet& DataSet) override;
     void FormClose(CloseAction& Action) override;

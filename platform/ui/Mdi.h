@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class QAbstractButton;
 class QAction;
 class QEvent;
 class QMdiArea;
@@ -45,6 +46,22 @@ private:
     QAction* tileVertical_;
     QAction* tileHorizontal_;
     QAction* minimizeAll_;
+};
+
+// Alt+letter while a sub-window of the area is active presses that window's own button with the
+// letter underlined, before the main window's menu bar sees the key (Alt+S saves in a window
+// whose 保存 button is underlined S, instead of opening the menu with the same letter).
+class ChildMnemonics : public QObject {
+    Q_OBJECT
+public:
+    explicit ChildMnemonics(QMdiArea* area);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractButton* buttonFor(const QEvent* event) const;
+    QPointer<QMdiArea> area_;
 };
 
 } // namespace ui

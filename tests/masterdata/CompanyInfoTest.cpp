@@ -86,9 +86,33 @@ private slots:
 
         QTest::keyClick(w->btModify, Qt::Key_Space);
         QCOMPARE(dmClient->QCompanyInfo->state(), db::DataSetState::Edit);
+        // 编辑 puts the focus on the record's first field, not on the next button (退出).
+        QCOMPARE(QApplication::focusWidget(), w->edCompanyName);
+        QTest::keyClick(w->edCompanyName, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), edits.at(1));
         QVERIFY(focusOn(w->edDefaultPrice));
         QTest::keyClick(w->edDefaultPrice, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w->btExit);
+    }
+
+    // The window's underlined letters win over the main menu's while the window is active:
+    // Alt+M edits and Alt+S saves (the menu 系统管理(S) has the same letter).
+    void underlinedLettersPressTheButtons()
+    {
+        f->other().execute(QStringLiteral("INSERT INTO tCompanyInfo (fCompanyName) VALUES ('甲')"));
+        auto* w = new TfrmBaseCompanyInfo;
+        Fixture::show(w);
+        QApplication::setActiveWindow(w->window());
+        QVERIFY(focusOn(w->edCompanyName));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+        QTRY_COMPARE(dmClient->QCompanyInfo->state(), db::DataSetState::Edit);
+        QCOMPARE(QApplication::focusWidget(), w->edCompanyName);
+        w->edCompanyName->selectAll();
+        mdtest::type(w->edCompanyName, QStringLiteral("乙"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(dmClient->QCompanyInfo->state(), db::DataSetState::Browse);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT fCompanyName FROM tCompanyInfo")).toString(), QStringLiteral("乙"));
+        QVERIFY(!QApplication::activePopupWidget());
     }
 
     void closeQuestion_data()
