@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "DataSource.h"
+#include "RowReader.h"
 #include "SqlText.h"
 
 #include <QLocale>
@@ -197,9 +198,9 @@ QStringList DataSet::keyFields() const
 
 // ---- lifecycle -------------------------------------------------------------------------------
 
-QSqlQuery DataSet::runSelect()
+std::unique_ptr<RowReader> DataSet::runSelect()
 {
-    return connection_->run(sql_, params_);
+    return connection_->select(sql_, params_);
 }
 
 void DataSet::open()
@@ -216,11 +217,10 @@ void DataSet::open()
             p.value = f ? f->value() : QVariant();
         }
     }
-    QSqlQuery q = runSelect();
-    const QVector<ColumnInfo> cols = connection_->engine().describe(q);
-    buildFields(cols);
-    loadRows(q);
-    q.finish();
+    std::unique_ptr<RowReader> rows = runSelect();
+    buildFields(rows->columns());
+    loadRows(*rows);
+    rows.reset();
     cur_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -268,21 +268,17 @@ void DataSet::buildFields(const QVector<ColumnInfo>& columns)
     }
 }
 
-void DataSet::loadRows(QSqlQuery& query)
+void DataSet::loadRows(RowReader& rows)
 {
     rows_.clear();
-    const Engine& engine = connection_->engine();
-    QVector<ColumnInfo> cols;
-    for (const auto& f : fields_)
-        if (f->kind() == FieldKind::Data)
-            cols << f->column();
+    const int columns = rows.columnCount();
     const int n = int(fields_.size());
     const bool computed = hasComputedFields();
-    while (query.next()) {
+    while (rows.next()) {
         Row row;
         row.values.resize(n);
-        for (int i = 0; i < cols.size(); ++i)
-            row.values[i] = engine.fromDb(query.value(i), cols[i]);
+        for (int i = 0; i < columns; ++i)
+            row.values[i] = rows.value(i);
         row.original = row.values;
         row.order = double(rows_.size());
         rows_.push_back(std::move(row));

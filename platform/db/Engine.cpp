@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include "RowReader.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QtMath>
@@ -117,6 +119,31 @@ QVariant Engine::fromDb(const QVariant& raw, const ColumnInfo& column) const
         break;
     }
     return raw;
+}
+
+namespace {
+
+class QueryRows final : public RowReader {
+public:
+    QueryRows(const Engine& engine, QSqlQuery& query, const QVector<ColumnInfo>& columns)
+        : engine_(engine), query_(query), columns_(columns)
+    {
+    }
+    const QVector<ColumnInfo>& columns() const override { return columns_; }
+    bool next() override { return query_.next(); }
+    QVariant value(int column) const override { return engine_.fromDb(query_.value(column), columns_[column]); }
+
+private:
+    const Engine& engine_;
+    QSqlQuery& query_;
+    const QVector<ColumnInfo>& columns_;
+};
+
+} // namespace
+
+std::unique_ptr<RowReader> Engine::rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const
+{
+    return std::make_unique<QueryRows>(*this, query, columns);
 }
 
 QStringList Engine::tableDdl(const TableDef& t) const

@@ -13,6 +13,7 @@
 namespace db {
 
 class DataLink;
+class RowReader;
 
 enum class FieldType { Unknown, String, FixedChar, Memo, Integer, LargeInt, Decimal, Float, Boolean, DateTime, Blob };
 
@@ -70,6 +71,8 @@ public:
     virtual bool statementSavepoints() const = 0;
 
     virtual QVector<ColumnInfo> describe(const QSqlQuery& query) const = 0;
+    // The rows of an executed query, converted as fromDb does; query and columns outlive the reader.
+    virtual std::unique_ptr<RowReader> rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const;
     // A value read from the database, in the form the fields keep.
     virtual QVariant fromDb(const QVariant& raw, const ColumnInfo& column) const;
     // A value to bind for a column of the given type.

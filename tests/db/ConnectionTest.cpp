@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "RowReader.h"
 #include "StoredProc.h"
 
 #include <QDate>
@@ -342,4 +343,49 @@ TEST_F(ConnectionTest, ServerLinkWithoutPasswordAndWithSslMode)
     db::Connection other;
     other.open(withSsl);
     EXPECT_EQ(other.scalar(QStringLiteral("select 1")).toInt(), 1);
+}
+
+TEST_F(ConnectionTest, PreparedStatementsAreReusedSafely)
+{
+    for (const char* code : {"A", "B", "C"})
+        addItem(QString::fromLatin1(code), QStringLiteral("x"));
+    const QString sql = QStringLiteral("SELECT fCode FROM tItem WHERE fCode >= :c ORDER BY fCode");
+    const auto from = [](const char* code) { return db::Params{{QStringLiteral("c"), QString::fromLatin1(code)}}; };
+    const auto rest = [](db::RowReader& rows) {
+        QStringList codes;
+        while (rows.next())
+            codes << rows.value(0).toString();
+        return codes;
+    };
+
+    // The same SQL again while the first reader is still alive (a dataset opened from a handler
+    // running during another's open); ending the first must not end the second.
+    auto outer = con->select(sql, from("A"));
+    EXPECT_EQ(rest(*outer), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    auto inner = con->select(sql, from("B"));
+    ASSERT_TRUE(inner->next());
+    EXPECT_EQ(inner->value(0).toString(), QStringLiteral("B"));
+    outer.reset();
+    EXPECT_EQ(rest(*inner), QStringList{QStringLiteral("C")});
+    inner.reset();
+
+    // A result left half read holds on to nothing: another session's write is seen next time.
+    {
+        auto half = con->select(sql, from("A"));
+        ASSERT_TRUE(half->next());
+    }
+    con->sibling().execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D')"));
+    EXPECT_EQ(rest(*con->select(sql, from("C"))), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
+    EXPECT_EQ(count(QStringLiteral("tItem")), 4);
+
+    // New objects under a prepared statement, and a new session after a close.
+    const QString all = QStringLiteral("SELECT * FROM tLine");
+    const int columns = con->select(all)->columnCount();
+    con->execute(QStringLiteral("ALTER TABLE tLine ADD fExtra INTEGER"));
+    EXPECT_EQ(con->select(all)->columnCount(), columns + 1);
+    const db::DataLink link = con->dataLink();
+    con->close();
+    con->open(link);
+    EXPECT_EQ(rest(*con->select(sql, from("D"))), QStringList{QStringLiteral("D")});
+    EXPECT_EQ(count(QStringLiteral("tItem")), 4);
 }
