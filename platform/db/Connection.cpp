@@ -309,7 +309,7 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
 
     for (int attempt = 0;; ++attempt) {
         QSqlDatabase db = database();
-        const bool guard = inTransaction_ && engine_->statementSavepoints();
+        const bool guard = inTransaction_ && recoverable_ > 0 && engine_->statementSavepoints();
         if (guard)
             QSqlQuery(db).exec(QStringLiteral("SAVEPOINT goods_statement"));
         std::shared_ptr<Statement> statement;

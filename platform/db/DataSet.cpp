@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 
 namespace db {
 
@@ -820,6 +821,10 @@ void DataSet::post()
         stored = editRow_;
         rowsChanged();
     } else {
+        // The handler may retry inside the open transaction: the failed statement must not end it.
+        std::optional<Connection::Recoverable> recoverable;
+        if (onPostError)
+            recoverable.emplace(*connection_);
         for (bool retry = true; retry;) {
             retry = false;
             try {
@@ -901,6 +906,10 @@ void DataSet::remove()
             deleted_.push_back(row);
         }
     } else {
+        // The handler may retry inside the open transaction: the failed statement must not end it.
+        std::optional<Connection::Recoverable> recoverable;
+        if (onDeleteError)
+            recoverable.emplace(*connection_);
         for (bool retry = true; retry;) {
             retry = false;
             try {

@@ -62,12 +62,13 @@ public:
 
     // Statement-level settings of a new query (numeric precision and the like).
     virtual void setupQuery(QSqlQuery& query) const = 0;
-    // BEGIN statement; a failed statement inside a transaction is rolled back to a savepoint where
-    // the engine would otherwise abort the whole transaction.
+    // BEGIN statement.
     virtual QString beginSql() const = 0;
     // Whether BEGIN goes out with the transaction's first statement rather than at once, so that a
     // transaction that has run nothing yet keeps no lock.
     virtual bool lateBegin() const { return false; }
+    // Whether a failed statement aborts the whole open transaction, so that a caller that goes on
+    // after the error needs a savepoint around it (Connection::Recoverable).
     virtual bool statementSavepoints() const = 0;
 
     virtual QVector<ColumnInfo> describe(const QSqlQuery& query) const = 0;

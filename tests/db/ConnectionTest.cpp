@@ -67,7 +67,10 @@ TEST_F(ConnectionTest, FailedStatementLeavesTheTransactionUsable)
     addItem(QStringLiteral("A"), QStringLiteral("a"));
     con->beginTransaction();
     addItem(QStringLiteral("B"), QStringLiteral("b"));
-    EXPECT_THROW(addItem(QStringLiteral("A"), QStringLiteral("dup")), db::DatabaseError);
+    {
+        db::Connection::Recoverable recoverable(*con); // the caller goes on after the error
+        EXPECT_THROW(addItem(QStringLiteral("A"), QStringLiteral("dup")), db::DatabaseError);
+    }
     ASSERT_EQ(con->errors().size(), 1);
     addItem(QStringLiteral("C"), QStringLiteral("c"));
     con->commit();
