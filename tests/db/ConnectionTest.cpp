@@ -392,3 +392,38 @@ TEST_F(ConnectionTest, PreparedStatementsAreReusedSafely)
     EXPECT_EQ(rest(*con->select(sql, from("D"))), QStringList{QStringLiteral("D")});
     EXPECT_EQ(count(QStringLiteral("tItem")), 4);
 }
+
+// The engine may read the first row and the later ones by different means: every row of the same
+// values must come out alike, whatever the column type (nulls, text beyond ASCII, dates, decimals).
+TEST_F(ConnectionTest, EveryRowReadsTheSameWayAsTheFirst)
+{
+    const QDateTime when(QDate(2024, 3, 1), QTime(10, 30, 5));
+    const QString sql = QStringLiteral("INSERT INTO tItem (fCode, fName, fQty, fFlag, fDate) VALUES (:c, :n, :q, :f, :d)");
+    for (const char* code : {"A", "B", "C"}) {
+        con->execute(sql, {{QStringLiteral("c"), QString::fromLatin1(code)}, {QStringLiteral("n"), QStringLiteral("螺丝 M3×8")},
+                           {QStringLiteral("q"), 2.5}, {QStringLiteral("f"), true}, {QStringLiteral("d"), when}});
+        con->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES (:c)"), {{QStringLiteral("c"), QString::fromLatin1(code) + u'0'}});
+    }
+    auto rows = con->select(QStringLiteral("SELECT fName, fQty, fFlag, fDate, fID - fID AS fZero FROM tItem ORDER BY fCode"));
+    QList<QVariantList> read;
+    while (rows->next()) {
+        QVariantList row;
+        for (int i = 0; i < rows->columnCount(); ++i)
+            row << rows->value(i);
+        read << row;
+    }
+    ASSERT_EQ(read.size(), 6);
+    const QVariantList full{QStringLiteral("螺丝 M3×8"), 2.5, true, when, 0};
+    const QVariantList bare{QVariant(), QVariant(), false, QVariant(), 0}; // the flag has a default
+    for (int r = 0; r < read.size(); ++r) {
+        const QVariantList& expected = r % 2 == 0 ? full : bare;
+        for (int i = 0; i < expected.size(); ++i) {
+            const QVariant& v = read[r][i];
+            EXPECT_EQ(v.isNull(), expected[i].isNull()) << r << ' ' << i;
+            if (expected[i].isNull())
+                continue;
+            EXPECT_EQ(v, expected[i]) << r << ' ' << i << ' ' << v.toString().toStdString();
+            EXPECT_EQ(v.metaType(), read[0][i].metaType()) << r << ' ' << i;
+        }
+    }
+}
