@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "DataSet.h"
+#include "RowReader.h"
 #include "SqlText.h"
 
 #include <QAtomicInt>
@@ -148,6 +149,7 @@ void Connection::close()
     inTransaction_ = false;
     begun_ = false;
     sessionLost_ = false;
+    clearStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -196,7 +198,90 @@ void Connection::fail(const QString& message, const QSqlError& error)
     throw DatabaseError(text, errors_);
 }
 
+// A statement as prepared on this session, with its columns once known. Busy while a caller
+// reads its result: a second run of the same SQL then takes a query of its own.
+struct Connection::Statement {
+    QSqlQuery query;
+    QVector<ColumnInfo> columns;
+    bool described = false;
+    bool busy = false;
+    bool cached = false;
+};
+
+// Rows of a leased statement; the statement goes back to the cache with the reader.
+class Connection::LeasedRows final : public RowReader {
+public:
+    LeasedRows(QPointer<Connection> owner, std::shared_ptr<Statement> statement)
+        : owner_(std::move(owner)), statement_(std::move(statement))
+    {
+        rows_ = owner_->engine().rowsOf(statement_->query, statement_->columns);
+    }
+    ~LeasedRows() override
+    {
+        rows_.reset();
+        if (owner_)
+            owner_->release(*statement_);
+    }
+    const QVector<ColumnInfo>& columns() const override { return statement_->columns; }
+    bool next() override { return rows_->next(); }
+    QVariant value(int column) const override { return rows_->value(column); }
+
+private:
+    QPointer<Connection> owner_;
+    std::shared_ptr<Statement> statement_;
+    std::unique_ptr<RowReader> rows_;
+};
+
+namespace {
+// Beyond this many different statements the cache starts afresh (SQL built from column lists).
+constexpr int statementCacheLimit = 300;
+
+// Statements a server can prepare once and run again (PostgreSQL refuses to prepare DDL).
+bool reusable(const QString& sql)
+{
+    const QString text = sql.trimmed();
+    for (const char* verb : {"select", "insert", "update", "delete", "with", "values"}) {
+        const qsizetype n = qsizetype(qstrlen(verb));
+        if (text.size() > n && text.startsWith(QLatin1String(verb), Qt::CaseInsensitive) && !text[n].isLetterOrNumber()
+            && text[n] != u'_')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void Connection::release(Statement& statement)
+{
+    statement.query.finish();
+    statement.busy = false;
+}
+
+void Connection::clearStatements()
+{
+    for (const auto& statement : std::as_const(statements_))
+        if (!statement->busy)
+            statement->query = QSqlQuery();
+    statements_.clear();
+}
+
 QSqlQuery Connection::run(const QString& sqlText, const Params& params)
+{
+    std::shared_ptr<Statement> statement = exec(sqlText, params, false);
+    return std::move(statement->query);
+}
+
+std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Params& params)
+{
+    std::shared_ptr<Statement> statement = exec(sqlText, params, true);
+    // SQLite prepares a statement again by itself when the objects under it changed.
+    if (!statement->described || statement->query.record().count() != statement->columns.size()) {
+        statement->columns = engine_->describe(statement->query);
+        statement->described = true;
+    }
+    return std::make_unique<LeasedRows>(QPointer<Connection>(this), std::move(statement));
+}
+
+std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, const Params& params, bool cached)
 {
     ensureOpen();
     const sql::Positional p = sql::toPositional(engine_->translate(sqlText));
@@ -224,23 +309,44 @@ QSqlQuery Connection::run(const QString& sqlText, const Params& params)
 
     for (int attempt = 0;; ++attempt) {
         QSqlDatabase db = database();
-        const bool guard = inTransaction_ && engine_->statementSavepoints();
+        const bool guard = inTransaction_ && recoverable_ > 0 && engine_->statementSavepoints();
         if (guard)
             QSqlQuery(db).exec(QStringLiteral("SAVEPOINT goods_statement"));
-        QSqlQuery q(db);
-        engine_->setupQuery(q);
-        // The savepoint is released right after; a result still streaming from the server would be
-        // cut off by that, so the whole result is fetched at once.
-        if (guard)
-            q.setForwardOnly(false);
-        bool ok;
-        if (p.names.isEmpty()) {
-            ok = q.exec(p.text);
-        } else {
-            ok = q.prepare(p.text);
-            if (ok) {
-                for (const QVariant& value : values)
-                    q.addBindValue(value);
+        std::shared_ptr<Statement> statement;
+        bool reused = false;
+        // A result streaming under a savepoint would be cut off by its release: such a statement
+        // is fetched whole, by a query of its own.
+        if (cached && !guard && reusable(p.text)) {
+            auto it = statements_.find(p.text);
+            if (it != statements_.end() && !(*it)->busy) {
+                statement = *it;
+                reused = true;
+            } else if (it == statements_.end()) {
+                if (statements_.size() >= statementCacheLimit)
+                    clearStatements();
+                statement = std::make_shared<Statement>();
+                statement->cached = true;
+                statements_.insert(p.text, statement);
+            }
+        }
+        if (!statement)
+            statement = std::make_shared<Statement>();
+        QSqlQuery& q = statement->query;
+        bool ok = true;
+        if (!reused) {
+            q = QSqlQuery(db);
+            engine_->setupQuery(q);
+            if (guard)
+                q.setForwardOnly(false);
+            if (!p.names.isEmpty() || statement->cached)
+                ok = q.prepare(p.text);
+        }
+        if (ok) {
+            if (p.names.isEmpty() && !statement->cached) {
+                ok = q.exec(p.text);
+            } else {
+                for (int i = 0; i < values.size(); ++i)
+                    q.bindValue(i, values[i]);
                 ok = q.exec();
             }
         }
@@ -248,14 +354,20 @@ QSqlQuery Connection::run(const QString& sqlText, const Params& params)
             if (guard)
                 QSqlQuery(db).exec(QStringLiteral("RELEASE SAVEPOINT goods_statement"));
             succeed();
-            return q;
+            statement->busy = statement->cached;
+            return statement;
         }
         const QSqlError error = q.lastError();
+        if (statement->cached) // prepared afresh next time (the objects may have changed)
+            statements_.remove(p.text);
         q = QSqlQuery();
         if (attempt == 0 && recoverLostSession(error))
             continue; // once, on the new session
         if (guard && !sessionLost_)
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT goods_statement"));
+        // A statement prepared before the objects changed: once more, prepared anew.
+        if (attempt == 0 && reused && !inTransaction_)
+            continue;
         fail(QStringLiteral("语句执行失败"), error);
     }
 }
@@ -279,6 +391,7 @@ bool Connection::recoverLostSession(const QSqlError& error)
 void Connection::reopenSession()
 {
     sessionLost_ = true;
+    clearStatements();
     QSqlDatabase db = database();
     db.close();
     if (!db.open()) {
@@ -316,17 +429,18 @@ void Connection::checkFileUnchanged()
 
 int Connection::execute(const QString& sql, const Params& params)
 {
-    QSqlQuery q = run(sql, params);
-    return q.numRowsAffected();
+    std::shared_ptr<Statement> statement = exec(sql, params, true);
+    const int affected = statement->query.numRowsAffected();
+    release(*statement);
+    return affected;
 }
 
 QVariant Connection::scalar(const QString& sql, const Params& params)
 {
-    QSqlQuery q = run(sql, params);
-    if (!q.next())
+    std::unique_ptr<RowReader> rows = select(sql, params);
+    if (!rows->next() || rows->columnCount() == 0)
         return QVariant();
-    const QVector<ColumnInfo> cols = engine_->describe(q);
-    return cols.isEmpty() ? q.value(0) : engine_->fromDb(q.value(0), cols.first());
+    return rows->value(0);
 }
 
 const QStringList& Connection::columnsOf(const QString& relation)

@@ -15,6 +15,7 @@
 namespace db {
 
 class DataSet;
+class RowReader;
 
 // A database connection opened from "File name=<folder>/condb.udl" (or from a data link directly).
 // It keeps the error list of the last failure, knows whether a transaction is open, and closing it
@@ -61,12 +62,29 @@ public:
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
 
+    // While one is alive, a statement that fails inside the open transaction leaves the transaction
+    // usable on an engine that would otherwise abort all of it: for callers that handle the error
+    // and go on in the same transaction. Elsewhere statements run without that extra round trip.
+    class Recoverable {
+    public:
+        explicit Recoverable(Connection& connection) : connection_(connection) { ++connection_.recoverable_; }
+        ~Recoverable() { --connection_.recoverable_; }
+        Recoverable(const Recoverable&) = delete;
+        Recoverable& operator=(const Recoverable&) = delete;
+
+    private:
+        Connection& connection_;
+    };
+
     // Runs one statement with bound parameters; returns the rows it affected. Throws DatabaseError.
     int execute(const QString& sql, const Params& params = {});
     // Runs a statement and returns the first column of its first row (null when no row).
     QVariant scalar(const QString& sql, const Params& params = {});
     // Runs a statement and leaves its result in a forward-only query for the caller to read.
     QSqlQuery run(const QString& sql, const Params& params = {});
+    // Runs a query and hands its rows to a reader. The statement stays prepared for the next run of
+    // the same SQL once the reader is gone.
+    std::unique_ptr<RowReader> select(const QString& sql, const Params& params = {});
 
     // Column names of a table or view (cached for the life of the connection).
     const QStringList& columnsOf(const QString& relation);
@@ -85,6 +103,13 @@ signals:
     void closing();
 
 private:
+    struct Statement;
+    class LeasedRows;
+    // Executes a statement: a prepared one of the cache when it is free (cached), else a new query.
+    std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached);
+    void release(Statement& statement);
+    void clearStatements();
+
     [[noreturn]] void fail(const QString& message, const QSqlError& error);
     void succeed() { errors_.clear(); }
     // Sends the BEGIN that an engine with a late begin puts off until the first statement.
@@ -106,6 +131,7 @@ private:
     bool begun_ = false; // BEGIN was sent for the open transaction
     qint64 changesAtBegin_ = 0;
     bool sessionLost_ = false;
+    int recoverable_ = 0;
     bool acceptNew_ = false;
     QString file_; // the database file and its identity when opened (device, inode)
     quint64 fileDevice_ = 0;
@@ -113,6 +139,7 @@ private:
     QList<DbError> errors_;
     QSet<DataSet*> datasets_;
     QHash<QString, QStringList> columns_;
+    QHash<QString, std::shared_ptr<Statement>> statements_; // by the SQL as sent, for this session
     std::unique_ptr<Connection> sibling_;
 };
 

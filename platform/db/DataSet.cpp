@@ -2,12 +2,14 @@
 
 #include "Catalog.h"
 #include "DataSource.h"
+#include "RowReader.h"
 #include "SqlText.h"
 
 #include <QLocale>
 #include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 
 namespace db {
 
@@ -197,9 +199,9 @@ QStringList DataSet::keyFields() const
 
 // ---- lifecycle -------------------------------------------------------------------------------
 
-QSqlQuery DataSet::runSelect()
+std::unique_ptr<RowReader> DataSet::runSelect()
 {
-    return connection_->run(sql_, params_);
+    return connection_->select(sql_, params_);
 }
 
 void DataSet::open()
@@ -216,11 +218,10 @@ void DataSet::open()
             p.value = f ? f->value() : QVariant();
         }
     }
-    QSqlQuery q = runSelect();
-    const QVector<ColumnInfo> cols = connection_->engine().describe(q);
-    buildFields(cols);
-    loadRows(q);
-    q.finish();
+    std::unique_ptr<RowReader> rows = runSelect();
+    buildFields(rows->columns());
+    loadRows(*rows);
+    rows.reset();
     cur_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -268,21 +269,17 @@ void DataSet::buildFields(const QVector<ColumnInfo>& columns)
     }
 }
 
-void DataSet::loadRows(QSqlQuery& query)
+void DataSet::loadRows(RowReader& rows)
 {
     rows_.clear();
-    const Engine& engine = connection_->engine();
-    QVector<ColumnInfo> cols;
-    for (const auto& f : fields_)
-        if (f->kind() == FieldKind::Data)
-            cols << f->column();
+    const int columns = rows.columnCount();
     const int n = int(fields_.size());
     const bool computed = hasComputedFields();
-    while (query.next()) {
+    while (rows.next()) {
         Row row;
         row.values.resize(n);
-        for (int i = 0; i < cols.size(); ++i)
-            row.values[i] = engine.fromDb(query.value(i), cols[i]);
+        for (int i = 0; i < columns; ++i)
+            row.values[i] = rows.value(i);
         row.original = row.values;
         row.order = double(rows_.size());
         rows_.push_back(std::move(row));
@@ -824,6 +821,10 @@ void DataSet::post()
         stored = editRow_;
         rowsChanged();
     } else {
+        // The handler may retry inside the open transaction: the failed statement must not end it.
+        std::optional<Connection::Recoverable> recoverable;
+        if (onPostError)
+            recoverable.emplace(*connection_);
         for (bool retry = true; retry;) {
             retry = false;
             try {
@@ -905,6 +906,10 @@ void DataSet::remove()
             deleted_.push_back(row);
         }
     } else {
+        // The handler may retry inside the open transaction: the failed statement must not end it.
+        std::optional<Connection::Recoverable> recoverable;
+        if (onDeleteError)
+            recoverable.emplace(*connection_);
         for (bool retry = true; retry;) {
             retry = false;
             try {

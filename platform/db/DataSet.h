@@ -167,7 +167,7 @@ public:
 
 protected:
     // Runs the statement that delivers the rows. A stored procedure replaces it.
-    virtual QSqlQuery runSelect();
+    virtual std::unique_ptr<RowReader> runSelect();
     void ensureConnection() const;
 
 private:
@@ -192,7 +192,7 @@ private:
     };
 
     void buildFields(const QVector<ColumnInfo>& columns);
-    void loadRows(QSqlQuery& query);
+    void loadRows(RowReader& rows);
     void computeRow(Row& row);
     void computeCurrent();
     bool hasComputedFields() const;

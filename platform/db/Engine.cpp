@@ -1,9 +1,14 @@
 #include "Engine.h"
 
+#include "RowReader.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QtMath>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace db {
 
@@ -24,8 +29,11 @@ double roundToScale(double value, int scale)
 {
     if (scale < 0 || !std::isfinite(value))
         return value;
+    // Every decimal value read passes here: the powers come from a table, not from pow().
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     // Half away from zero, with a nudge so that 2.675 (stored as 2.67499...) becomes 2.68 as typed.
-    const double factor = std::pow(10.0, scale);
+    const double factor = scale < int(std::size(powers)) ? powers[scale] : std::pow(10.0, scale);
     const double scaled = value * factor;
     return std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)) / factor;
 }
@@ -36,6 +44,28 @@ QString decimalText(double value, int scale)
 }
 
 namespace {
+
+// A stored date is local wall-clock time. Built as local time, every value costs a look-up of the
+// time zone (with TZ unset glibc reads the zone file each time); built with the local offset of its
+// day, looked up once per day, it is the same moment and compares equal to local values. A day on
+// which the offset changes keeps the full local conversion.
+QDateTime wallClock(const QDate& date, const QTime& time)
+{
+    constexpr int changing = std::numeric_limits<int>::min();
+    thread_local QHash<qint64, int> offsets;
+    const qint64 day = date.toJulianDay();
+    auto it = offsets.constFind(day);
+    if (it == offsets.constEnd()) {
+        if (offsets.size() > 100000)
+            offsets.clear();
+        const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+        const int end = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
+        it = offsets.insert(day, start == end ? start : changing);
+    }
+    if (*it == changing)
+        return QDateTime(date, time);
+    return QDateTime(date, time, Qt::OffsetFromUTC, *it);
+}
 
 // The stored form "yyyy-MM-dd[ HH:mm:ss[.zzz]]", read without the general parser: reports read
 // it a million times.
@@ -66,7 +96,7 @@ QDateTime parseStoredDateTime(const QString& s)
     const QTime time(h, mi, sec, ms);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    return wallClock(date, time);
 }
 
 } // namespace
@@ -94,18 +124,18 @@ QVariant Engine::fromDb(const QVariant& raw, const ColumnInfo& column) const
         if (raw.typeId() == QMetaType::QDateTime)
             return raw;
         if (raw.typeId() == QMetaType::QDate)
-            return raw.toDate().startOfDay();
+            return wallClock(raw.toDate(), QTime(0, 0));
         const QString s = raw.toString().trimmed();
         if (const QDateTime quick = parseStoredDateTime(s); quick.isValid())
             return quick;
         for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
                               "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-            const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+            QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
             if (dt.isValid())
-                return dt;
+                return wallClock(dt.date(), dt.time());
         }
         const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
-        return iso.isValid() ? QVariant(iso) : QVariant(s);
+        return iso.isValid() ? QVariant(wallClock(iso.date(), iso.time())) : QVariant(s);
     }
     case FieldType::Blob:
         return raw.toByteArray();
@@ -117,6 +147,31 @@ QVariant Engine::fromDb(const QVariant& raw, const ColumnInfo& column) const
         break;
     }
     return raw;
+}
+
+namespace {
+
+class QueryRows final : public RowReader {
+public:
+    QueryRows(const Engine& engine, QSqlQuery& query, const QVector<ColumnInfo>& columns)
+        : engine_(engine), query_(query), columns_(columns)
+    {
+    }
+    const QVector<ColumnInfo>& columns() const override { return columns_; }
+    bool next() override { return query_.next(); }
+    QVariant value(int column) const override { return engine_.fromDb(query_.value(column), columns_[column]); }
+
+private:
+    const Engine& engine_;
+    QSqlQuery& query_;
+    const QVector<ColumnInfo>& columns_;
+};
+
+} // namespace
+
+std::unique_ptr<RowReader> Engine::rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const
+{
+    return std::make_unique<QueryRows>(*this, query, columns);
 }
 
 QStringList Engine::tableDdl(const TableDef& t) const

@@ -13,6 +13,7 @@
 namespace db {
 
 class DataLink;
+class RowReader;
 
 enum class FieldType { Unknown, String, FixedChar, Memo, Integer, LargeInt, Decimal, Float, Boolean, DateTime, Blob };
 
@@ -61,15 +62,18 @@ public:
 
     // Statement-level settings of a new query (numeric precision and the like).
     virtual void setupQuery(QSqlQuery& query) const = 0;
-    // BEGIN statement; a failed statement inside a transaction is rolled back to a savepoint where
-    // the engine would otherwise abort the whole transaction.
+    // BEGIN statement.
     virtual QString beginSql() const = 0;
     // Whether BEGIN goes out with the transaction's first statement rather than at once, so that a
     // transaction that has run nothing yet keeps no lock.
     virtual bool lateBegin() const { return false; }
+    // Whether a failed statement aborts the whole open transaction, so that a caller that goes on
+    // after the error needs a savepoint around it (Connection::Recoverable).
     virtual bool statementSavepoints() const = 0;
 
     virtual QVector<ColumnInfo> describe(const QSqlQuery& query) const = 0;
+    // The rows of an executed query, converted as fromDb does; query and columns outlive the reader.
+    virtual std::unique_ptr<RowReader> rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const;
     // A value read from the database, in the form the fields keep.
     virtual QVariant fromDb(const QVariant& raw, const ColumnInfo& column) const;
     // A value to bind for a column of the given type.

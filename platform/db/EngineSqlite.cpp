@@ -1,5 +1,6 @@
 #include "DataLink.h"
 #include "Engine.h"
+#include "RowReader.h"
 #include "SqlText.h"
 
 #include <QDateTime>
@@ -78,6 +79,83 @@ ColumnInfo fromDeclared(const QString& declared, ColumnInfo c)
         c.type = FieldType::Blob;
     }
     return c;
+}
+
+// Steps the query's statement itself: through the driver every value is copied twice and its text
+// converted to UTF-16 by SQLite first. The driver has read the first row already while executing,
+// so that one comes from the query.
+class SqliteRows final : public RowReader {
+public:
+    SqliteRows(const Engine& engine, QSqlQuery& query, sqlite3_stmt* statement, const QVector<ColumnInfo>& columns)
+        : engine_(engine), query_(query), statement_(statement), columns_(columns)
+    {
+    }
+    const QVector<ColumnInfo>& columns() const override { return columns_; }
+
+    bool next() override
+    {
+        if (!started_) {
+            started_ = true;
+            fromQuery_ = query_.next();
+            return fromQuery_;
+        }
+        if (done_)
+            return false;
+        fromQuery_ = false;
+        const int status = sqlite3_step(statement_);
+        if (status == SQLITE_ROW)
+            return true;
+        done_ = true;
+        if (status != SQLITE_DONE) {
+            sqlite3* handle = sqlite3_db_handle(statement_);
+            const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+            throw DatabaseError(text, {DbError{text, QString::number(sqlite3_extended_errcode(handle))}});
+        }
+        return false;
+    }
+
+    QVariant value(int column) const override
+    {
+        if (fromQuery_)
+            return engine_.fromDb(query_.value(column), columns_[column]);
+        QVariant raw;
+        switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_INTEGER:
+            raw = qlonglong(sqlite3_column_int64(statement_, column));
+            break;
+        case SQLITE_FLOAT:
+            raw = sqlite3_column_double(statement_, column);
+            break;
+        case SQLITE_BLOB:
+            raw = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
+                             sqlite3_column_bytes(statement_, column));
+            break;
+        default:
+            raw = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
+                                    sqlite3_column_bytes(statement_, column));
+            break;
+        }
+        return engine_.fromDb(raw, columns_[column]);
+    }
+
+private:
+    const Engine& engine_;
+    QSqlQuery& query_;
+    sqlite3_stmt* statement_;
+    const QVector<ColumnInfo>& columns_;
+    bool started_ = false;
+    bool fromQuery_ = false;
+    bool done_ = false;
+};
+
+sqlite3_stmt* statementOf(const QSqlQuery& query)
+{
+    const QVariant h = query.result() ? query.result()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt* const*>(h.constData());
+    return nullptr;
 }
 
 class SqliteEngine final : public Engine {
@@ -188,10 +266,7 @@ public:
     QVector<ColumnInfo> describe(const QSqlQuery& query) const override
     {
         const QSqlRecord rec = query.record();
-        sqlite3_stmt* stmt = nullptr;
-        const QVariant h = query.result() ? query.result()->handle() : QVariant();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-            stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+        sqlite3_stmt* stmt = statementOf(query);
         QVector<ColumnInfo> cols;
         cols.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i) {
@@ -213,6 +288,14 @@ public:
             cols << c;
         }
         return cols;
+    }
+
+    std::unique_ptr<RowReader> rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const override
+    {
+        sqlite3_stmt* statement = statementOf(query);
+        if (!statement || !query.isForwardOnly() || sqlite3_column_count(statement) != columns.size())
+            return Engine::rowsOf(query, columns);
+        return std::make_unique<SqliteRows>(*this, query, statement, columns);
     }
 
     QVariant toDb(const QVariant& value, FieldType type) const override

@@ -1,5 +1,7 @@
 #include "StoredProc.h"
 
+#include "RowReader.h"
+
 namespace db {
 
 namespace {
@@ -56,14 +58,14 @@ int StoredProc::returnValue() const
     return params().value(returnValueName).toInt();
 }
 
-QSqlQuery StoredProc::runSelect()
+std::unique_ptr<RowReader> StoredProc::runSelect()
 {
     ensureConnection();
     ProcContext ctx(*connection(), params());
     run(ctx);
     if (!ctx.hasResult())
         throw DatabaseError(QStringLiteral("存储过程 %1 不返回记录").arg(name_));
-    return connection()->run(ctx.resultSql(), ctx.resultParams());
+    return connection()->select(ctx.resultSql(), ctx.resultParams());
 }
 
 } // namespace db

@@ -18,7 +18,7 @@ public:
     int returnValue() const;
 
 protected:
-    QSqlQuery runSelect() override;
+    std::unique_ptr<RowReader> runSelect() override;
 
 private:
     void run(ProcContext& ctx);

@@ -75,8 +75,11 @@ TEST_F(NumberingTest, DrawingAfterWritingInATransaction)
     con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (8, 20000101, 1)"));
     con->beginTransaction();
     // A refused write changed nothing: the draw still goes through, outside the transaction.
-    EXPECT_THROW(con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (8, 20000101, 2)")),
-                 db::DatabaseError);
+    {
+        db::Connection::Recoverable recoverable(*con); // this caller goes on in the transaction
+        EXPECT_THROW(con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (8, 20000101, 2)")),
+                     db::DatabaseError);
+    }
     EXPECT_EQ(inNumber(*con, 3), 1);
     con->execute(QStringLiteral("INSERT INTO tBillDayNumber (fBillType, fDay, fLast) VALUES (9, 20000101, 1)"));
     if (testsupport::onPostgres()) {

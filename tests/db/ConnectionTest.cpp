@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "RowReader.h"
 #include "StoredProc.h"
 
 #include <QDate>
@@ -66,7 +67,10 @@ TEST_F(ConnectionTest, FailedStatementLeavesTheTransactionUsable)
     addItem(QStringLiteral("A"), QStringLiteral("a"));
     con->beginTransaction();
     addItem(QStringLiteral("B"), QStringLiteral("b"));
-    EXPECT_THROW(addItem(QStringLiteral("A"), QStringLiteral("dup")), db::DatabaseError);
+    {
+        db::Connection::Recoverable recoverable(*con); // the caller goes on after the error
+        EXPECT_THROW(addItem(QStringLiteral("A"), QStringLiteral("dup")), db::DatabaseError);
+    }
     ASSERT_EQ(con->errors().size(), 1);
     addItem(QStringLiteral("C"), QStringLiteral("c"));
     con->commit();
@@ -342,4 +346,84 @@ TEST_F(ConnectionTest, ServerLinkWithoutPasswordAndWithSslMode)
     db::Connection other;
     other.open(withSsl);
     EXPECT_EQ(other.scalar(QStringLiteral("select 1")).toInt(), 1);
+}
+
+TEST_F(ConnectionTest, PreparedStatementsAreReusedSafely)
+{
+    for (const char* code : {"A", "B", "C"})
+        addItem(QString::fromLatin1(code), QStringLiteral("x"));
+    const QString sql = QStringLiteral("SELECT fCode FROM tItem WHERE fCode >= :c ORDER BY fCode");
+    const auto from = [](const char* code) { return db::Params{{QStringLiteral("c"), QString::fromLatin1(code)}}; };
+    const auto rest = [](db::RowReader& rows) {
+        QStringList codes;
+        while (rows.next())
+            codes << rows.value(0).toString();
+        return codes;
+    };
+
+    // The same SQL again while the first reader is still alive (a dataset opened from a handler
+    // running during another's open); ending the first must not end the second.
+    auto outer = con->select(sql, from("A"));
+    EXPECT_EQ(rest(*outer), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    auto inner = con->select(sql, from("B"));
+    ASSERT_TRUE(inner->next());
+    EXPECT_EQ(inner->value(0).toString(), QStringLiteral("B"));
+    outer.reset();
+    EXPECT_EQ(rest(*inner), QStringList{QStringLiteral("C")});
+    inner.reset();
+
+    // A result left half read holds on to nothing: another session's write is seen next time.
+    {
+        auto half = con->select(sql, from("A"));
+        ASSERT_TRUE(half->next());
+    }
+    con->sibling().execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D')"));
+    EXPECT_EQ(rest(*con->select(sql, from("C"))), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
+    EXPECT_EQ(count(QStringLiteral("tItem")), 4);
+
+    // New objects under a prepared statement, and a new session after a close.
+    const QString all = QStringLiteral("SELECT * FROM tLine");
+    const int columns = con->select(all)->columnCount();
+    con->execute(QStringLiteral("ALTER TABLE tLine ADD fExtra INTEGER"));
+    EXPECT_EQ(con->select(all)->columnCount(), columns + 1);
+    const db::DataLink link = con->dataLink();
+    con->close();
+    con->open(link);
+    EXPECT_EQ(rest(*con->select(sql, from("D"))), QStringList{QStringLiteral("D")});
+    EXPECT_EQ(count(QStringLiteral("tItem")), 4);
+}
+
+// The engine may read the first row and the later ones by different means: every row of the same
+// values must come out alike, whatever the column type (nulls, text beyond ASCII, dates, decimals).
+TEST_F(ConnectionTest, EveryRowReadsTheSameWayAsTheFirst)
+{
+    const QDateTime when(QDate(2024, 3, 1), QTime(10, 30, 5));
+    const QString sql = QStringLiteral("INSERT INTO tItem (fCode, fName, fQty, fFlag, fDate) VALUES (:c, :n, :q, :f, :d)");
+    for (const char* code : {"A", "B", "C"}) {
+        con->execute(sql, {{QStringLiteral("c"), QString::fromLatin1(code)}, {QStringLiteral("n"), QStringLiteral("螺丝 M3×8")},
+                           {QStringLiteral("q"), 2.5}, {QStringLiteral("f"), true}, {QStringLiteral("d"), when}});
+        con->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES (:c)"), {{QStringLiteral("c"), QString::fromLatin1(code) + u'0'}});
+    }
+    auto rows = con->select(QStringLiteral("SELECT fName, fQty, fFlag, fDate, fID - fID AS fZero FROM tItem ORDER BY fCode"));
+    QList<QVariantList> read;
+    while (rows->next()) {
+        QVariantList row;
+        for (int i = 0; i < rows->columnCount(); ++i)
+            row << rows->value(i);
+        read << row;
+    }
+    ASSERT_EQ(read.size(), 6);
+    const QVariantList full{QStringLiteral("螺丝 M3×8"), 2.5, true, when, 0};
+    const QVariantList bare{QVariant(), QVariant(), false, QVariant(), 0}; // the flag has a default
+    for (int r = 0; r < read.size(); ++r) {
+        const QVariantList& expected = r % 2 == 0 ? full : bare;
+        for (int i = 0; i < expected.size(); ++i) {
+            const QVariant& v = read[r][i];
+            EXPECT_EQ(v.isNull(), expected[i].isNull()) << r << ' ' << i;
+            if (expected[i].isNull())
+                continue;
+            EXPECT_EQ(v, expected[i]) << r << ' ' << i << ' ' << v.toString().toStdString();
+            EXPECT_EQ(v.metaType(), read[0][i].metaType()) << r << ' ' << i;
+        }
+    }
 }

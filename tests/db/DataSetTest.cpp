@@ -187,6 +187,7 @@ TEST_F(DataSetTest, PostErrorsChooseFailAbortOrRetryAndKeepTheRow)
     s->open();
     int calls = 0;
     db::ErrorAction choice = db::ErrorAction::Fail;
+    QString mended = QStringLiteral("Z");
     s->onPostError = [&](DataSet& d, const db::DatabaseError& e, db::ErrorAction& a) {
         ++calls;
         EXPECT_FALSE(e.errors().isEmpty());
@@ -194,7 +195,7 @@ TEST_F(DataSetTest, PostErrorsChooseFailAbortOrRetryAndKeepTheRow)
         EXPECT_FALSE(d.connection()->errors().first().nativeCode.isEmpty());
         a = choice;
         if (choice == db::ErrorAction::Retry) { // mend the row and try again
-            d.field(QStringLiteral("fCode")).setValue(QStringLiteral("Z"));
+            d.field(QStringLiteral("fCode")).setValue(mended);
             choice = db::ErrorAction::Fail;
         }
     };
@@ -214,6 +215,17 @@ TEST_F(DataSetTest, PostErrorsChooseFailAbortOrRetryAndKeepTheRow)
     EXPECT_EQ(calls, 3);
     EXPECT_TRUE(con->errors().isEmpty()); // cleared by the next good statement
     EXPECT_EQ(count(QStringLiteral("tItem")), 4);
+
+    // Inside an open transaction the retry goes on in that transaction.
+    con->beginTransaction();
+    s->append();
+    s->field(QStringLiteral("fCode")).setValue(QStringLiteral("A"));
+    choice = db::ErrorAction::Retry;
+    mended = QStringLiteral("Y");
+    s->post();
+    con->commit();
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(count(QStringLiteral("tItem")), 5);
 }
 
 TEST_F(DataSetTest, DeleteCancelsANewRowAndDropsUnsavedEdits)
