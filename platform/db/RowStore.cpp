@@ -8,6 +8,7 @@ namespace {
 
 constexpr qint64 msPerDay = 86400000;
 constexpr qint64 dayLimit = 1000000000; // julian days beyond this are kept as variants
+constexpr size_t plainAfter = 4096;      // distinct texts before a column may give up its dictionary
 
 } // namespace
 
@@ -62,7 +63,7 @@ void RowStore::reserve(quint32 rows)
             c.bools.reserve(rows);
             break;
         case Kind::Text:
-            c.codes.reserve(rows);
+            c.plain ? c.texts.reserve(rows) : c.codes.reserve(rows);
             break;
         case Kind::Variant:
             c.variants.reserve(rows);
@@ -94,7 +95,10 @@ quint32 RowStore::addRow()
             c.bools.push_back(0);
             break;
         case Kind::Text:
-            c.codes.push_back(0);
+            if (c.plain)
+                c.texts.emplace_back();
+            else
+                c.codes.push_back(0);
             break;
         case Kind::Variant:
             c.variants.emplace_back();
@@ -133,22 +137,22 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
     case Kind::Int32:
         if (type != QMetaType::Int)
             return false;
-        c.ints[row] = v.toInt();
+        c.ints[row] = *static_cast<const int*>(v.constData());
         return true;
     case Kind::Int64:
         if (type != QMetaType::LongLong)
             return false;
-        c.longs[row] = v.toLongLong();
+        c.longs[row] = *static_cast<const qint64*>(v.constData());
         return true;
     case Kind::Double:
         if (type != QMetaType::Double)
             return false;
-        c.doubles[row] = v.toDouble();
+        c.doubles[row] = *static_cast<const double*>(v.constData());
         return true;
     case Kind::Bool:
         if (type != QMetaType::Bool)
             return false;
-        c.bools[row] = v.toBool() ? 1 : 0;
+        c.bools[row] = *static_cast<const bool*>(v.constData()) ? 1 : 0;
         return true;
     case Kind::DateTime: {
         if (type != QMetaType::QDateTime)
@@ -169,13 +173,27 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
         const QString* s = static_cast<const QString*>(v.constData());
         if (s->isNull()) // a dictionary cannot tell it from the empty text
             return false;
+        if (c.plain) {
+            c.texts[row] = *s;
+            return true;
+        }
+        // Sorted results repeat a text on consecutive rows: no hashing then.
+        if (!c.dictionary.empty() && c.dictionary[c.lastCode] == *s) {
+            c.codes[row] = c.lastCode;
+            return true;
+        }
         auto it = c.codeOf.constFind(*s);
         if (it == c.codeOf.cend()) {
+            if (c.dictionary.size() >= plainAfter && c.dictionary.size() * 2 > c.codes.size()) {
+                makePlain(c);
+                c.texts[row] = *s;
+                return true;
+            }
             const quint32 code = quint32(c.dictionary.size());
             c.dictionary.push_back(*s);
             it = c.codeOf.insert(*s, code);
         }
-        c.codes[row] = *it;
+        c.codes[row] = c.lastCode = *it;
         return true;
     }
     case Kind::Variant:
@@ -183,6 +201,21 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
         return true;
     }
     return false;
+}
+
+// Texts that hardly repeat (remarks, numbers of their own) cost a hash look-up per row and save
+// nothing: such a column keeps one text per row.
+void RowStore::makePlain(Column& c)
+{
+    c.texts.reserve(c.codes.capacity());
+    c.texts.resize(c.codes.size());
+    for (quint32 r = 0; r < quint32(c.codes.size()); ++r)
+        if (!isNullBit(c, r))
+            c.texts[r] = c.dictionary[c.codes[r]];
+    c.plain = true;
+    c.codes = {};
+    c.dictionary = {};
+    c.codeOf = {};
 }
 
 void RowStore::set(quint32 row, int column, const QVariant& value)
@@ -231,7 +264,7 @@ QVariant RowStore::value(quint32 row, int column) const
         return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
     }
     case Kind::Text:
-        return c.dictionary[c.codes[row]];
+        return c.plain ? c.texts[row] : c.dictionary[c.codes[row]];
     case Kind::Variant:
         return c.variants[row];
     }

@@ -52,11 +52,15 @@ private:
         std::vector<quint32> codes; // into dictionary
         std::vector<QString> dictionary;
         QHash<QString, quint32> codeOf;
+        quint32 lastCode = 0;
+        bool plain = false;         // one text per row instead of the dictionary
+        std::vector<QString> texts;
         std::vector<QVariant> variants;
         QHash<quint32, QVariant> other; // values not in the column's form
     };
 
     static Kind kindOf(FieldType type);
+    static void makePlain(Column& c);
     bool storeTyped(Column& c, quint32 row, const QVariant& value);
     static bool isNullBit(const Column& c, quint32 row) { return (c.nulls[row >> 6] >> (row & 63)) & 1u; }
     static void setNullBit(Column& c, quint32 row, bool on);

@@ -15,8 +15,9 @@ void expectSame(const QVariant& got, const QVariant& want, const char* what)
     EXPECT_EQ(got.typeId(), want.typeId()) << what;
     EXPECT_EQ(got.isNull(), want.isNull()) << what;
     EXPECT_EQ(got, want) << what;
-    if (want.typeId() == QMetaType::QString)
+    if (want.typeId() == QMetaType::QString) {
         EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << what;
+    }
     if (want.typeId() == QMetaType::QDateTime) {
         EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << what;
         EXPECT_EQ(got.toDateTime().date(), want.toDateTime().date()) << what;
@@ -93,4 +94,22 @@ TEST(RowStore, OverwritesAndAppendedRows)
     expectSame(store.value(b, 2), QStringLiteral("calc"), "computed column holds any value");
     EXPECT_EQ(store.values(b).size(), 3);
     expectSame(store.value(RowStore::none, 0), QVariant(), "no row");
+}
+
+// A column of texts that hardly repeat gives up its dictionary on the way; nothing read changes.
+TEST(RowStore, TextsThatHardlyRepeatReadBackAcrossTheSwitch)
+{
+    RowStore store({FieldType::String}, {false});
+    auto text = [](quint32 r) {
+        return r % 7 == 3 ? QVariant() : r % 5 == 0 ? QVariant(QStringLiteral("常用")) : QVariant(QStringLiteral("备注%1").arg(r));
+    };
+    for (quint32 r = 0; r < 20000; ++r)
+        store.set(store.addRow(), 0, text(r));
+    store.set(10, 0, QStringLiteral("改过"));
+    store.set(11, 0, QVariant());
+    for (quint32 r = 0; r < 20000; ++r) {
+        const QVariant want = r == 10 ? QVariant(QStringLiteral("改过")) : r == 11 ? QVariant() : text(r);
+        ASSERT_EQ(store.value(r, 0), want) << r;
+        ASSERT_EQ(store.value(r, 0).isValid(), want.isValid()) << r;
+    }
 }
