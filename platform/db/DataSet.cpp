@@ -269,22 +269,33 @@ void DataSet::buildFields(const QVector<ColumnInfo>& columns)
     }
 }
 
+void DataSet::newStore()
+{
+    QVector<FieldType> types;
+    QVector<bool> computed;
+    for (const auto& f : fields_) {
+        types << f->type();
+        computed << (f->kind() != FieldKind::Data);
+    }
+    store_ = std::make_shared<RowStore>(types, computed);
+}
+
+// Every row of a result goes into the store here, and only here.
 void DataSet::loadRows(RowReader& rows)
 {
     rows_.clear();
-    const int columns = rows.columnCount();
-    const int n = int(fields_.size());
-    const bool computed = hasComputedFields();
+    newStore();
+    RowStore& store = *store_;
+    const int n = rows.columnCount();
     while (rows.next()) {
         Row row;
-        row.values.resize(n);
-        for (int i = 0; i < columns; ++i)
-            row.values[i] = rows.value(i);
-        row.original = row.values;
+        row.values = row.original = store.addRow();
+        for (int i = 0; i < n; ++i)
+            store.set(row.values, i, rows.value(i));
         row.order = double(rows_.size());
-        rows_.push_back(std::move(row));
+        rows_.push_back(row);
     }
-    if (computed)
+    if (hasComputedFields())
         for (Row& row : rows_)
             computeRow(row);
 }
@@ -297,7 +308,9 @@ void DataSet::close()
         beforeClose(*this);
     rows_.clear();
     deleted_.clear();
+    store_.reset();
     editRow_ = Row();
+    editValues_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
     modified_ = false;
@@ -487,7 +500,7 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOp
     for (int r = 0; r < int(rows_.size()); ++r) {
         bool all = true;
         for (int k = 0; k < idx.size() && all; ++k)
-            all = matches(rows_[r].values[idx[k]], values.value(k), field(idx[k]), options);
+            all = matches(cell(rows_[size_t(r)], idx[k]), values.value(k), field(idx[k]), options);
         if (all) {
             guardDetails(nullptr);
             doScroll([this, r] {
@@ -508,17 +521,17 @@ QVariant DataSet::lookup(const QString& keyFields, const QVariantList& values, c
         idx << fieldIndexOf(n);
     auto matchesRow = [&](const Row& row) {
         for (int k = 0; k < idx.size(); ++k)
-            if (!matches(row.values[idx[k]], values.value(k), field(idx[k]), {}))
+            if (!matches(cell(row, idx[k]), values.value(k), field(idx[k]), {}))
                 return false;
         return true;
     };
     auto result = [&](const Row& row) -> QVariant {
         const QStringList results = splitNames(resultField);
         if (results.size() == 1)
-            return row.values[fieldIndexOf(results.first())];
+            return cell(row, fieldIndexOf(results.first()));
         QVariantList out;
         for (const QString& r : results)
-            out << row.values[fieldIndexOf(r)];
+            out << cell(row, fieldIndexOf(r));
         return out;
     };
 
@@ -610,28 +623,28 @@ Field& DataSet::addLookupField(const QString& name, DataSet* lookupSet, const QS
 QVariant DataSet::currentValue(int fieldIndex) const
 {
     if (calcRow_)
-        return calcRow_->values.value(fieldIndex);
+        return calcRow_->value(fieldIndex);
     if (isEditing())
-        return editRow_.values.value(fieldIndex);
+        return editValues_.value(fieldIndex);
     if (cur_ < 0 || cur_ >= int(rows_.size()))
         return QVariant();
-    return rows_[size_t(cur_)].values.value(fieldIndex);
+    return cell(rows_[size_t(cur_)], fieldIndex);
 }
 
 QVariant DataSet::valueAt(int row, int fieldIndex) const
 {
     if (row == cur_ && isEditing())
-        return editRow_.values.value(fieldIndex);
+        return editValues_.value(fieldIndex);
     if (row < 0 || row >= int(rows_.size()))
         return QVariant();
-    return rows_[size_t(row)].values.value(fieldIndex);
+    return cell(rows_[size_t(row)], fieldIndex);
 }
 
 void DataSet::storeValue(int fieldIndex, const QVariant& value)
 {
-    Row& row = calcRow_ ? *calcRow_ : editRow_;
-    if (fieldIndex >= 0 && fieldIndex < row.values.size())
-        row.values[fieldIndex] = value;
+    Values& values = calcRow_ ? *calcRow_ : editValues_;
+    if (fieldIndex >= 0 && fieldIndex < values.size())
+        values[fieldIndex] = value;
 }
 
 void DataSet::fieldChanged(Field& field)
@@ -656,9 +669,19 @@ bool DataSet::hasComputedFields() const
     return false;
 }
 
+// A stored row's computed fields, written back into its store row.
 void DataSet::computeRow(Row& row)
 {
-    Row* saved = calcRow_;
+    Values values = store_->values(row.values);
+    computeValues(values);
+    for (const auto& f : fields_)
+        if (f->kind() != FieldKind::Data)
+            store_->set(row.values, f->index(), values[f->index()]);
+}
+
+void DataSet::computeValues(Values& row)
+{
+    Values* saved = calcRow_;
     const DataSetState savedState = state_;
     calcRow_ = &row;
     state_ = DataSetState::CalcFields;
@@ -668,8 +691,8 @@ void DataSet::computeRow(Row& row)
                 continue;
             QVariantList keys;
             for (const QString& k : splitNames(f->keyFields))
-                keys << row.values.value(fieldIndexOf(k));
-            row.values[f->index()] = f->lookupDataSet->isActive()
+                keys << row.value(fieldIndexOf(k));
+            row[f->index()] = f->lookupDataSet->isActive()
                                          ? f->lookupDataSet->lookup(f->lookupKeyFields, keys, f->lookupResultField)
                                          : QVariant();
         }
@@ -689,7 +712,7 @@ void DataSet::computeCurrent()
     if (!hasComputedFields())
         return;
     if (isEditing())
-        computeRow(editRow_);
+        computeValues(editValues_);
     else if (cur_ >= 0 && cur_ < int(rows_.size()))
         computeRow(rows_[size_t(cur_)]);
 }
@@ -727,7 +750,7 @@ void DataSet::beginInsert(bool atEnd)
     if (beforeScroll)
         beforeScroll(*this);
     Row row;
-    row.values.resize(int(fields_.size()));
+    row.values = store_->addRow();
     row.status = UpdateStatus::Inserted;
     if (rows_.empty())
         row.order = 0;
@@ -740,6 +763,7 @@ void DataSet::beginInsert(bool atEnd)
     rows_.insert(rows_.begin() + position, row);
     rowsChanged();
     editRow_ = row;
+    editValues_ = Values(int(fields_.size()));
     cur_ = insertedAt_ = position;
     beforeInsert_ = before;
     bof_ = eof_ = false;
@@ -780,6 +804,7 @@ void DataSet::edit()
     if (beforeEdit)
         beforeEdit(*this);
     editRow_ = rows_[size_t(cur_)];
+    editValues_ = store_->values(editRow_.values);
     modified_ = false;
     state_ = DataSetState::Edit;
     notifyState();
@@ -818,6 +843,7 @@ void DataSet::post()
         const UpdateStatus was = stored.status;
         editRow_.status = (inserting || was == UpdateStatus::Inserted) ? UpdateStatus::Inserted : UpdateStatus::Modified;
         editRow_.sequence = ++sequence_;
+        editRow_.values = store_->append(editValues_);
         stored = editRow_;
         rowsChanged();
     } else {
@@ -828,19 +854,20 @@ void DataSet::post()
         for (bool retry = true; retry;) {
             retry = false;
             try {
-                writeRow(editRow_, inserting ? UpdateStatus::Inserted : UpdateStatus::Modified);
+                writeRow(editValues_, editRow_, inserting ? UpdateStatus::Inserted : UpdateStatus::Modified);
             } catch (const DatabaseError& e) {
                 fireError(onPostError, e, retry);
             }
         }
         editRow_.status = UpdateStatus::Unmodified;
-        editRow_.original = editRow_.values;
+        editRow_.values = editRow_.original = store_->append(editValues_);
         rows_[size_t(cur_)] = editRow_;
         if (inserting)
             renumber(); // keeps the places exact however many rows go in at one spot
         rowsChanged();
     }
     editRow_ = Row();
+    editValues_.clear();
     insertedAt_ = -1;
     modified_ = false;
     state_ = DataSetState::Browse;
@@ -871,6 +898,7 @@ void DataSet::cancel()
     }
     const bool wasInsert = state_ == DataSetState::Insert;
     editRow_ = Row();
+    editValues_.clear();
     insertedAt_ = -1;
     modified_ = false;
     state_ = DataSetState::Browse;
@@ -925,6 +953,7 @@ void DataSet::remove()
     bof_ = rows_.empty() || cur_ == 0;
     eof_ = rows_.empty();
     editRow_ = Row();
+    editValues_.clear();
     modified_ = false;
     state_ = DataSetState::Browse;
     notifyState();
@@ -943,8 +972,7 @@ QVariant DataSet::keyValue(const Row& row, const QString& name) const
     const Field* f = findField(name);
     if (!f)
         throw DatabaseError(QStringLiteral("数据集中没有关键字段：%1").arg(name));
-    const QVector<QVariant>& source = row.original.isEmpty() ? row.values : row.original;
-    return source.value(f->index());
+    return store_->value(row.original == RowStore::none ? row.values : row.original, f->index());
 }
 
 const QStringList& DataSet::relationColumns()
@@ -964,7 +992,8 @@ bool DataSet::inRelation(const Field& f)
     return f.kind() == FieldKind::Data && relationColumns().contains(f.name(), Qt::CaseInsensitive);
 }
 
-void DataSet::writeRow(Row& row, UpdateStatus what)
+// Writes the values of a row; an insert takes back the stored row (generated key, defaults).
+void DataSet::writeRow(Values& values, const Row& row, UpdateStatus what)
 {
     ensureConnection();
     const QString relation = updateRelation();
@@ -977,7 +1006,7 @@ void DataSet::writeRow(Row& row, UpdateStatus what)
     const QString identity = key ? key->identity : QString();
 
     Params binds;
-    QStringList names, values;
+    QStringList names, placeholders;
     int n = 0;
     auto bind = [&](const Field& f, const QVariant& v) {
         const QString p = QStringLiteral("p%1").arg(n++);
@@ -993,38 +1022,39 @@ void DataSet::writeRow(Row& row, UpdateStatus what)
         for (const auto& f : fields_) {
             if (!inRelation(*f) || f->name().compare(identity, Qt::CaseInsensitive) == 0)
                 continue;
-            const QVariant v = row.values.value(f->index());
+            const QVariant v = values.value(f->index());
             if (v.isNull() || !v.isValid())
                 continue;
             names << f->name();
-            values << bind(*f, v);
+            placeholders << bind(*f, v);
         }
         const QString sqlText = names.isEmpty()
                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(relation)
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-                                          .arg(relation, names.join(u", "), values.join(u", "));
+                                          .arg(relation, names.join(u", "), placeholders.join(u", "));
         // The stored row, defaults and generated key included, is the row's from now on: an
         // update compares against it.
         QSqlQuery q = connection_->run(sqlText, binds);
         if (q.next())
-            takeStored(row, q);
+            takeStored(values, q);
         q.finish();
         return;
     }
 
+    const bool hasOriginal = row.original != RowStore::none;
     QStringList sets, compared;
     for (const auto& f : fields_) {
         if (!inRelation(*f) || f->name().compare(identity, Qt::CaseInsensitive) == 0)
             continue;
-        const QVariant v = row.values.value(f->index());
-        if (!row.original.isEmpty() && sameValue(v, row.original.value(f->index())))
+        const QVariant v = values.value(f->index());
+        if (hasOriginal && sameValue(v, store_->value(row.original, f->index())))
             continue;
         sets << f->name() + QStringLiteral(" = ") + bind(*f, v);
         compared << f->name();
     }
     if (sets.isEmpty())
         return;
-    if (!row.original.isEmpty())
+    if (hasOriginal)
         compared << updateCheckFields_;
     else
         compared.clear();
@@ -1039,7 +1069,7 @@ void DataSet::writeDelete(const Row& row)
     if (relation.isEmpty())
         throw DatabaseError(QStringLiteral("无法确定要删除的表：查询不是单表查询"));
     Params binds;
-    const QString where = rowCondition(row, binds, row.original.isEmpty() ? QStringList() : comparableColumns());
+    const QString where = rowCondition(row, binds, row.original == RowStore::none ? QStringList() : comparableColumns());
     runChecked(QStringLiteral("DELETE FROM %1 WHERE %2").arg(relation, where), binds);
 }
 
@@ -1157,14 +1187,14 @@ void DataSet::runChecked(const QString& statement, const Params& binds)
 }
 
 // The columns of a stored row (as a query read it) become the row's values, matched by name.
-void DataSet::takeStored(Row& row, const QSqlQuery& query) const
+void DataSet::takeStored(Values& values, const QSqlQuery& query) const
 {
     const Engine& engine = connection_->engine();
     const QSqlRecord rec = query.record();
     for (int i = 0; i < rec.count(); ++i) {
         const Field* f = findField(rec.fieldName(i));
         if (f && f->kind() == FieldKind::Data)
-            row.values[f->index()] = engine.fromDb(query.value(i), f->column());
+            values[f->index()] = engine.fromDb(query.value(i), f->column());
     }
 }
 
@@ -1187,9 +1217,10 @@ bool DataSet::refreshCurrent()
     QSqlQuery q = connection_->run(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(relation, where), binds);
     if (!q.next())
         return false;
-    takeStored(row, q);
+    Values values = store_->values(row.values);
+    takeStored(values, q);
     q.finish();
-    row.original = row.values;
+    row.values = row.original = store_->append(values);
     row.status = UpdateStatus::Unmodified;
     if (hasComputedFields())
         computeRow(row);
@@ -1245,10 +1276,15 @@ void DataSet::applyBatch()
         connection_->savepoint(batchSavepoint);
     try {
         for (const Pending& p : pending) {
-            if (p.deleted)
+            if (p.deleted) {
                 writeDelete(deleted_[p.index]);
-            else
-                writeRow(rows_[p.index], rows_[p.index].status);
+                continue;
+            }
+            Row& row = rows_[p.index];
+            Values values = store_->values(row.values);
+            writeRow(values, row, row.status);
+            if (row.status == UpdateStatus::Inserted)
+                row.values = store_->append(values);
         }
         if (own)
             connection_->commit();
@@ -1281,6 +1317,7 @@ void DataSet::cancelBatch()
     if (!isActive())
         return;
     editRow_ = Row();
+    editValues_.clear();
     insertedAt_ = -1;
     modified_ = false;
     const bool wasEditing = isEditing();
@@ -1297,7 +1334,8 @@ void DataSet::cancelBatch()
     }
     for (Row& r : deleted_) {
         r.status = UpdateStatus::Unmodified;
-        r.values = r.original.isEmpty() ? r.values : r.original;
+        if (r.original != RowStore::none)
+            r.values = r.original;
         kept.push_back(std::move(r));
     }
     deleted_.clear();
@@ -1325,12 +1363,14 @@ DataSet::Snapshot DataSet::snapshot() const
     for (const auto& f : fields_)
         s.fieldNames << f->name();
     s.state = state_;
+    s.store = store_;
     s.rows = rows_;
     s.deleted = deleted_;
     s.cur = cur_;
     s.bof = bof_;
     s.eof = eof_;
     s.editRow = editRow_;
+    s.editValues = editValues_;
     s.modified = modified_;
     s.insertedAt = insertedAt_;
     s.beforeInsert = beforeInsert_;
@@ -1349,12 +1389,14 @@ void DataSet::restore(const Snapshot& s)
         throw Exception(QStringLiteral("数据集的字段已经改变，无法恢复快照"));
     const bool stateChanged = state_ != s.state;
     state_ = s.state;
+    store_ = s.store;
     rows_ = s.rows;
     deleted_ = s.deleted;
     cur_ = s.cur;
     bof_ = s.bof;
     eof_ = s.eof;
     editRow_ = s.editRow;
+    editValues_ = s.editValues;
     modified_ = s.modified;
     insertedAt_ = s.insertedAt;
     beforeInsert_ = s.beforeInsert;
@@ -1466,7 +1508,7 @@ const DataSet::LookupIndex* DataSet::lookupIndex(const QString& keyFields) const
             bool hashed = true;
             for (int k : std::as_const(ix.fields)) {
                 size_t one = 0;
-                hashed = hashValue(rows_[size_t(r)].values[k], field(k).type(), one);
+                hashed = hashValue(cell(rows_[size_t(r)], k), field(k).type(), one);
                 if (!hashed)
                     break;
                 h = combine(h, one);

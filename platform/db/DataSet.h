@@ -4,6 +4,7 @@
 #include "DataSource.h"
 #include "Field.h"
 #include "Params.h"
+#include "RowStore.h"
 
 #include <QObject>
 #include <QHash>
@@ -171,13 +172,17 @@ protected:
     void ensureConnection() const;
 
 private:
+    // A row's values live in the store; an edit stores them again as a new store row, so the row
+    // as read stays where original points.
     struct Row {
-        QVector<QVariant> values;
-        QVector<QVariant> original; // as last read from or written to the database
+        quint32 values = RowStore::none;
+        quint32 original = RowStore::none; // as last read from or written to the database; none for
+                                           // a row inserted in batch mode and not yet written
+        quint32 sequence = 0;              // order of cached changes
         UpdateStatus status = UpdateStatus::Unmodified;
-        quint64 sequence = 0;       // order of cached changes
-        double order = 0;           // place among the rows as read, so undone deletes go back there
+        double order = 0;                  // place among the rows as read, so undone deletes go back there
     };
+    using Values = QVector<QVariant>;
     // Where the cursor was before an append/insert, for a cancel to go back to.
     struct Cursor {
         int row = -1;
@@ -193,7 +198,10 @@ private:
 
     void buildFields(const QVector<ColumnInfo>& columns);
     void loadRows(RowReader& rows);
+    void newStore();
+    QVariant cell(const Row& row, int fieldIndex) const { return store_->value(row.values, fieldIndex); }
     void computeRow(Row& row);
+    void computeValues(Values& values);
     void computeCurrent();
     bool hasComputedFields() const;
     void setState(DataSetState state);
@@ -207,8 +215,8 @@ private:
     void guardDetails(const Field* field) const;
     bool detailsPending(const Field* field) const;
     void beginInsert(bool atEnd);
-    void writeRow(Row& row, UpdateStatus what);
-    void takeStored(Row& row, const QSqlQuery& query) const;
+    void writeRow(Values& values, const Row& row, UpdateStatus what);
+    void takeStored(Values& values, const QSqlQuery& query) const;
     void writeDelete(const Row& row);
     QString rowCondition(const Row& row, Params& binds, const QStringList& compared);
     QString condition(const QStringList& names, const Row& row, Params& binds);
@@ -236,20 +244,22 @@ private:
 
     DataSetState state_ = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
+    std::shared_ptr<RowStore> store_; // shared with snapshots
     std::vector<Row> rows_;
     std::vector<Row> deleted_; // batch mode
     int cur_ = -1;
     bool bof_ = true;
     bool eof_ = true;
-    Row editRow_;          // the row being edited (a copy until post)
-    Row* calcRow_ = nullptr; // the row whose calculated fields are being computed
+    Row editRow_;          // the row being edited
+    Values editValues_;    // its values until post
+    Values* calcRow_ = nullptr; // the values whose calculated fields are being computed
     bool modified_ = false;
     int insertedAt_ = -1;  // position of the row being inserted
     Cursor beforeInsert_;  // where a cancelled insert goes back to
     bool batchMode_ = false;
     bool byValues_ = false; // the last row condition matched values, not a key
     bool opened_ = false;   // opened at least once: a master's open reopens it
-    quint64 sequence_ = 0;
+    quint32 sequence_ = 0;
     int controlsDisabled_ = 0;
     bool pendingDataNotice_ = false;
     bool pendingStateNotice_ = false;
@@ -271,16 +281,18 @@ private:
     bool valid_ = false;
     QStringList fieldNames; // the field list it belongs to
     DataSetState state = DataSetState::Inactive;
+    std::shared_ptr<RowStore> store;
     std::vector<Row> rows;
     std::vector<Row> deleted;
     int cur = -1;
     bool bof = true;
     bool eof = true;
     Row editRow;
+    Values editValues;
     bool modified = false;
     int insertedAt = -1;
     Cursor beforeInsert;
-    quint64 sequence = 0;
+    quint32 sequence = 0;
 };
 
 } // namespace db

@@ -111,6 +111,33 @@ TEST_F(SnapshotTest, ABatchIsPendingAgainAfterItsAppliedWritesRollBack)
 
 }
 
+// The snapshot keeps the rows it was taken of, even once the dataset has read its rows again.
+TEST_F(SnapshotTest, ASnapshotOutlivesAReopenOfItsDataset)
+{
+    auto lines = query(QStringLiteral("select * from tLine order by fLineID"));
+    lines->setBatchMode(true);
+    lines->open();
+    lines->next();
+    lines->edit();
+    lines->field(QStringLiteral("fNote")).setValue(QStringLiteral("a2*"));
+    lines->post();
+    const DataSet::Snapshot before = lines->snapshot();
+
+    lines->cancelBatch();
+    lines->close();
+    addLine(itemId(QStringLiteral("B")), 4, QStringLiteral("b1"));
+    lines->open();
+    ASSERT_EQ(lines->recordCount(), 4);
+    lines->restore(before);
+
+    ASSERT_EQ(lines->recordCount(), 3);
+    EXPECT_EQ(lines->recNo(), 1);
+    EXPECT_EQ(lines->field(QStringLiteral("fNote")).asString(), QStringLiteral("a2*"));
+    EXPECT_EQ(lines->valueAt(2, lines->field(QStringLiteral("fNote")).index()).toString(), QStringLiteral("a3"));
+    lines->applyBatch(); // found by the values as first read
+    EXPECT_EQ(con->scalar(QStringLiteral("select fNote from tLine where fQty = 2")).toString(), QStringLiteral("a2*"));
+}
+
 TEST_F(SnapshotTest, ASnapshotOfAnotherFieldListIsRefused)
 {
     auto s = query(QStringLiteral("select fID, fCode from tItem"));
