@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(programIcon());
     // The main window ends the program through its exit question, not by being the last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Calendars, weekday names and numbers as the users read them.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // Qt's own words in its dialogs (the details button of a message box) in the users' language.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -1,5 +1,7 @@
 #include "LookupCustomerOut.h"
 
+#include <QScopedValueRollback>
+
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -266,9 +268,13 @@ void TfrmLookupCustomerOut::edtSubmitDateEndDateChange()
 
 void TfrmLookupCustomerOut::checkRangeEnd(OptionalDateEdit* begin, OptionalDateEdit* end)
 {
+    // While the box is up the calendar pop-up closes and reports the same date again: one box.
+    if (checkingRange_)
+        return;
     // An empty date is earlier than every date.
     if (begin->isNull() || (!end->isNull() && end->date() >= begin->date()))
         return;
+    QScopedValueRollback<bool> checking(checkingRange_, true);
     ui::Messages::instance().dialog(this, kEndBeforeStart, ui::Icon::Error, ui::Button::Ok);
     end->setValue(begin->value());
 }

@@ -65,6 +65,9 @@ private:
 
     QPointer<TfrmBillBase> note_;
     QString condition_; // built by every OK
+
+private:
+    bool checkingRange_ = false;
 };
 
 // The search dialog the note windows share; empty when none is open.

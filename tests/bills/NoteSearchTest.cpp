@@ -224,7 +224,9 @@ private slots:
         QCOMPARE(end->value(), d(3, 12));
         QCOMPARE(s->messages().shown().size(), 0);
 
-        // An end before the start, or an empty end under a start, is refused and reset.
+        // An end before the start, or an empty end under a start, is refused and reset, once even
+        // when the box makes the box report its date again (the calendar pop-up closing under it).
+        s->messages().onShown = [end](const ui::ShownMessage&) { emit end->dateChanged(end->date()); };
         for (const QDate& refused : {d(3, 9), QDate()}) {
             s->messages().clear();
             end->setValue(refused);
@@ -234,6 +236,7 @@ private slots:
             QCOMPARE(end->value(), d(3, 10));
         }
 
+        s->messages().onShown = nullptr;
         s->messages().clear();
         begin->clear();
         QVERIFY(end->isNull());
