@@ -29,7 +29,8 @@ struct LocateOptions {
 };
 
 // The rows of a query with one current row, a state and the classic events (see DATASET.md).
-// Rows are read completely at open; changes go back to the query's table by its key and the values
+// Rows are read completely at open into a typed column store (variants are made only when a
+// field is read); changes go back to the query's table by its key and the values
 // as read (a row changed meanwhile by another workstation is not overwritten), at once or,
 // in batch mode, when applyBatch() runs.
 class DataSet : public QObject {
