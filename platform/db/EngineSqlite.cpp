@@ -229,6 +229,11 @@ public:
         if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
             throw ConnectionError(QStringLiteral("无法设置数据库连接：日志模式是 %1 而不是 WAL").arg(mode));
         setting(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // Sorts and groupings of the reports spill to temporary files otherwise.
+        setting(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        // The default 2 MB of page cache is re-read from the file over and over by a report over
+        // every line; the pages are taken only as they are used.
+        setting(QStringLiteral("PRAGMA cache_size = -65536"));
     }
 
     bool holdsWriteLock(QSqlDatabase& db) const override
