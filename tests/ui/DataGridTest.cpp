@@ -36,6 +36,14 @@ void showGrid(DataGrid& grid)
     grid.setFocus();
 }
 
+void refuseNegativeQuantities(db::DataSet& set)
+{
+    set.field(QStringLiteral("fQty")).onValidate = [](db::Field& f) {
+        if (f.asFloat() < 0)
+            throw db::Exception(QStringLiteral("数量不能为负"));
+    };
+}
+
 } // namespace
 
 class DataGridTest : public QObject {
@@ -110,10 +118,7 @@ void DataGridTest::refusedValueKeepsTheOldOne()
 {
     ui::ScriptedMessages messages;
     db::DataSet& set = db_->set;
-    set.field(QStringLiteral("fQty")).onValidate = [](db::Field& f) {
-        if (f.asFloat() < 0)
-            throw db::Exception(QStringLiteral("数量不能为负"));
-    };
+    refuseNegativeQuantities(set);
     DataGrid grid(&db_->source, gadgetColumns());
     grid.setReadOnly(false);
     showGrid(grid);
@@ -156,10 +161,7 @@ void DataGridTest::refusalBoxTakesTheFocus()
     ui::ScriptedMessages messages;
     db::DataSet& set = db_->set;
     if (validated)
-        set.field(QStringLiteral("fQty")).onValidate = [](db::Field& f) {
-            if (f.asFloat() < 0)
-                throw db::Exception(QStringLiteral("数量不能为负"));
-        };
+        refuseNegativeQuantities(set);
     DataGrid grid(&db_->source, gadgetColumns());
     grid.setReadOnly(false);
     showGrid(grid);
