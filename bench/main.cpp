@@ -147,7 +147,7 @@ public:
             if (sqlite3_prepare_v3(lite_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr)
                 != SQLITE_OK)
                 throw std::runtime_error(sqlite3_errmsg(lite_));
-        } else if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
+        } else if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0) {
             pg_ = *static_cast<PGconn* const*>(handle.constData());
             // libpq numbers its parameters.
             QString numbered;
@@ -156,7 +156,7 @@ public:
                 numbered += c == u'?' ? QStringLiteral("$%1").arg(++n) : QString(c);
             pgSql_ = numbered.toUtf8();
         } else {
-            throw std::runtime_error("no C API for this engine");
+            throw std::runtime_error(std::string("no C API for the handle ") + handle.typeName());
         }
     }
     ~Floor()

@@ -1,52 +1,19 @@
 #pragma once
 
-#include "DataSet.h"
-
-#include <QPointer>
 #include <QString>
 #include <exception>
-#include <initializer_list>
-#include <utility>
-#include <vector>
 
 class QWidget;
 
+namespace db {
+class Connection;
+enum class ErrorAction;
+} // namespace db
 
 // The text a save or delete failure shows after its own prefix: when the connection holds errors
 // of its last failure, a line feed and a carriage return, the first error's description and its
 // native code; otherwise the failure's own message (empty without one).
 QString GetADOErrorText(db::Connection& connection, const std::exception* failure);
-
-// One save or delete of a window. It keeps what the window's datasets showed before the write and
-// owns the transaction it begins on their connection (a savepoint when another is running), so a
-// failure at any step, the commit included, rolls back only its own work and puts the window back
-// where it stood: editing, with the user's values and cached lines. No transaction outlives it.
-class WriteUnit {
-public:
-    WriteUnit() = default;
-    ~WriteUnit();
-    WriteUnit(const WriteUnit&) = delete;
-    WriteUnit& operator=(const WriteUnit&) = delete;
-
-    // Takes the snapshots; the first dataset's connection carries the transaction.
-    void prepare(std::initializer_list<db::DataSet*> sets);
-    bool prepared() const { return connection_ != nullptr; }
-    void begin();
-    // Throws when the commit fails; the transaction is rolled back by then.
-    void commit();
-    // Rolls back what this unit began and restores the snapshots; never throws.
-    void fail();
-    // Forgets the snapshots (after success, or before a failure that left nothing to undo).
-    void clear();
-
-private:
-    void rollback();
-
-    db::Connection* connection_ = nullptr;
-    bool began_ = false;
-    bool nested_ = false;
-    std::vector<std::pair<QPointer<db::DataSet>, db::DataSet::Snapshot>> snapshots_;
-};
 
 // A refused post or delete: the standard error box with the text, and the write is aborted.
 void reportWriteFailure(QWidget* owner, const QString& text, db::ErrorAction& action);

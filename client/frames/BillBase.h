@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdoErrors.h"
+#include "WriteUnit.h"
 #include "FormBase.h"
 
 #include "DataSet.h"
