@@ -6,8 +6,6 @@
 #include "Texts.h"
 #include "Welcome.h"
 #include "Messages.h"
-#include "bills/ImportSellOut.h"
-#include "bills/LookupCustomerOut.h"
 #include "database/Database.h"
 
 #include <QLibraryInfo>
@@ -32,8 +30,6 @@ int main(int argc, char* argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     database::registerCatalog();
-    installNoteSearch();
-    installSalesOrderImport();
 
     welForm = new TwelForm;
     welForm->show();

@@ -1,5 +1,8 @@
 #include "CustomerOut.h"
 
+#include "ImportSellOut.h"
+#include "LookupCustomerOut.h"
+
 #include "ActionList.h"
 #include "DataGrid.h"
 #include "DbControls.h"
@@ -21,8 +24,6 @@
 #include <QPushButton>
 #include <QToolBar>
 
-std::function<void(TfrmCustomerOut&)> TfrmCustomerOut::FindHook;
-std::function<void(TfrmCustomerOut&)> TfrmCustomerOut::ImportHook;
 
 namespace {
 
@@ -377,14 +378,14 @@ void TfrmCustomerOut::acNewExecute()
 
 void TfrmCustomerOut::acFindExecute()
 {
-    if (FindHook)
-        FindHook(*this);
+    if (!frmLookupCustomerOut)
+        frmLookupCustomerOut = new TfrmLookupCustomerOut(this);
+    frmLookupCustomerOut->showForm();
 }
 
 void TfrmCustomerOut::acImportExecute()
 {
-    if (ImportHook)
-        ImportHook(*this);
+    ShowModalForm(&TfrmImportSellOut::create, this, frmImportSellOut);
 }
 
 void TfrmCustomerOut::acPrintExecute()

@@ -21,11 +21,6 @@ public:
     explicit TfrmCustomerOut(QWidget* owner = nullptr);
     ~TfrmCustomerOut() override;
 
-    // The note search (查找) and the sales-order import (引入) live in their own units and plug in
-    // here; each receives the note window that runs the action. Empty: the action does nothing.
-    static std::function<void(TfrmCustomerOut&)> FindHook;
-    static std::function<void(TfrmCustomerOut&)> ImportHook;
-
     // Look-up datasets.
     db::DataSet* QCustomer;
     db::DataSource* dsCustomer;

@@ -118,10 +118,3 @@ void TfrmImportSellOut::FormClose(CloseAction& action)
     if (frmImportSellOut == this)
         frmImportSellOut = nullptr;
 }
-
-void installSalesOrderImport()
-{
-    TfrmCustomerOut::ImportHook = [](TfrmCustomerOut& note) {
-        ShowModalForm(&TfrmImportSellOut::create, &note, frmImportSellOut);
-    };
-}

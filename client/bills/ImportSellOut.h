@@ -30,6 +30,3 @@ protected:
 private:
     QPointer<TfrmBillBase> target_;
 };
-
-// Plugs the import into the delivery note's 引入; the program runs it once at start.
-void installSalesOrderImport();

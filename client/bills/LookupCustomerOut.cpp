@@ -278,12 +278,3 @@ void TfrmLookupCustomerOut::checkRangeEnd(OptionalDateEdit* begin, OptionalDateE
     ui::Messages::instance().dialog(this, kEndBeforeStart, ui::Icon::Error, ui::Button::Ok);
     end->setValue(begin->value());
 }
-
-void installNoteSearch()
-{
-    TfrmCustomerOut::FindHook = [](TfrmCustomerOut& note) {
-        if (!frmLookupCustomerOut)
-            frmLookupCustomerOut = new TfrmLookupCustomerOut(&note);
-        frmLookupCustomerOut->showForm();
-    };
-}

@@ -72,6 +72,3 @@ private:
 
 // The search dialog the note windows share; empty when none is open.
 extern QPointer<TfrmLookupCustomerOut> frmLookupCustomerOut;
-
-// Plugs the search into the delivery note's 查找; the program runs it once at start.
-void installNoteSearch();

@@ -517,13 +517,11 @@ private slots:
         QCOMPARE(note->acNew->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
         QCOMPARE(note->acCancel->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
         QCOMPARE(note->acAddLine->hint(), QStringLiteral("增加明细"));
-        int imports = 0;
-        TfrmCustomerOut::ImportHook = [&](TfrmCustomerOut&) { ++imports; };
+        s.onModal([](QWidget& w) { w.close(); });
         note->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(note));
         QTest::keyClick(note, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
-        TfrmCustomerOut::ImportHook = nullptr;
-        QCOMPARE(imports, 1);
+        QCOMPARE(s.modalShowings(), 1);
         QVERIFY(note->lblMaker->isVisibleTo(note));
         QVERIFY(!note->lblSubmitUser->isVisibleTo(note));
     }

@@ -13,15 +13,11 @@ Session::Session() : app_(std::make_unique<apptest::App>())
 {
     reconnectBoth();
     OperatorName = QStringLiteral("张三");
-    installNoteSearch();
-    installSalesOrderImport();
     seed_ = app_->database().connect();
 }
 
 Session::~Session()
 {
-    TfrmCustomerOut::FindHook = nullptr;
-    TfrmCustomerOut::ImportHook = nullptr;
     seed_.reset();
     app_.reset();
     OperatorName.clear();
