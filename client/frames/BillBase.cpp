@@ -701,19 +701,23 @@ void TfrmBillBase::QMasterBeforeCommit()
 {
     // The stored header is locked for the rest of the save, and the flags the rules rest on must
     // still be what this window wrote: a bill signed back or voided meanwhile is not changed.
+    // One statement locks the row and checks its flags; only when it finds nothing is it asked why.
     const QVariant id = QMaster->field(QStringLiteral("fID")).value();
     db::Connection& connection = *QMaster->connection();
     const QString relation = QMaster->updateRelation();
-    if (connection.execute(QStringLiteral("UPDATE %1 SET fID = fID WHERE fID = :id").arg(relation), {{"id", id}}) == 0)
-        throw db::Exception(kBillGone);
-    for (const char* name : {"fSubmitFlag", "fCancelFlag"}) {
-        const bool stored =
-            connection.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE fID = :id").arg(QLatin1String(name), relation),
-                              {{"id", id}})
-                .toBool();
-        if (stored != flag(QMaster, name))
-            throw db::Exception(kBillChanged);
-    }
+    const db::Params expected = {{"id", id},
+                                 {"submitted", flag(QMaster, "fSubmitFlag")},
+                                 {"cancelled", flag(QMaster, "fCancelFlag")}};
+    if (connection.execute(QStringLiteral("UPDATE %1 SET fID = fID WHERE fID = :id"
+                                          " AND COALESCE(fSubmitFlag, FALSE) = :submitted"
+                                          " AND COALESCE(fCancelFlag, FALSE) = :cancelled")
+                               .arg(relation),
+                           expected)
+        == 1)
+        return;
+    const bool stored =
+        connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE fID = :id").arg(relation), {{"id", id}}).toInt() > 0;
+    throw db::Exception(stored ? kBillChanged : kBillGone);
 }
 
 void TfrmBillBase::failWrite(const QString& text)
