@@ -13,6 +13,7 @@
 #include "masterdata/Area.h"
 #include "masterdata/CompanyInfo.h"
 #include "masterdata/ProductType.h"
+#include "masterdata/Salesmen.h"
 #include "masterdata/Units.h"
 
 #include <QApplication>
@@ -138,7 +139,7 @@ QList<OpenCommand> buildOpenCommands()
         {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, nullptr},
         {"N22Click", "frmbasearea", &frmBaseArea, true, true, [] { return new TfrmBaseArea; }},
         {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, nullptr},
-        {"N20Click", "bmszform", &bmszform, true, true, nullptr},
+        {"N20Click", "bmszform", &bmszform, true, true, [] { return new Tbmszform; }},
         {"N11Click", "frmbaseunits", &frmBaseUnits, true, true, [] { return new TfrmBaseUnits; }},
         {"N14Click", "frmBaseCompanyInfo", &frmBaseCompanyInfo, true, true, [] { return new TfrmBaseCompanyInfo; }},
         {"N13Click", "frmCustomerOut", &frmCustomerOut, true, false, [] { return new TfrmCustomerOut; }},
