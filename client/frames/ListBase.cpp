@@ -4,8 +4,7 @@
 #include "Messages.h"
 #include "SaveFile.h"
 #include "Workbook.h"
-#include "app/Globals.h"
-#include "app/Main.h"
+#include "FrameHost.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -124,10 +123,11 @@ void Tbaseform::setButtonShown(QToolButton* button, bool shown)
 
 int Tbaseform::mdiChildCount()
 {
-    if (!frmmain || !frmmain->mdiArea())
+    QMdiArea* area = frameHost().mdiArea();
+    if (!area)
         return 0;
     int count = 0;
-    for (QMdiSubWindow* sub : frmmain->mdiArea()->subWindowList())
+    for (QMdiSubWindow* sub : area->subWindowList())
         if (sub->widget() && sub->isVisible())
             ++count;
     return count;
@@ -135,8 +135,14 @@ int Tbaseform::mdiChildCount()
 
 void Tbaseform::showMainToolBar(bool shown)
 {
-    if (frmmain)
-        frmmain->CoolBar1->setVisible(shown);
+    if (shown) {
+        frameHost().showMainToolBar();
+        return;
+    }
+    // The host only offers to show it; the main window's tool bar is found by its name to hide it.
+    if (QMdiArea* area = frameHost().mdiArea())
+        if (auto* bar = area->window()->findChild<QToolBar*>(QStringLiteral("CoolBar1")))
+            bar->hide();
 }
 
 void Tbaseform::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 #include "reports/Dzd.h"
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
+#include "frames/PickDialog.h"
 #include "ui/QtTestMain.h"
 #include "xlsx/XlsxRead.h"
 
