@@ -4,9 +4,13 @@
 #include "Messages.h"
 #include "SaveFile.h"
 #include "Workbook.h"
+#include "Connection.h"
+#include "DataSet.h"
 #include "FrameHost.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <memory>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,6 +123,24 @@ void Tbaseform::setButtonShown(QToolButton* button, bool shown)
         action->setVisible(shown);
     if (auto* separator = qobject_cast<QAction*>(button->property("separator").value<QObject*>()))
         separator->setVisible(shown);
+}
+
+void Tbaseform::keepAcrossReconnect(db::Connection* connection, const QList<db::DataSet*>& sets)
+{
+    auto kept = std::make_shared<QList<std::pair<QPointer<db::DataSet>, db::DataSet::Snapshot>>>();
+    connect(connection, &db::Connection::closing, this, [kept, sets] {
+        kept->clear();
+        for (db::DataSet* set : sets)
+            if (set->isActive() && !set->isEditing())
+                kept->append({QPointer<db::DataSet>(set), set->snapshot()});
+    });
+    connect(connection, &db::Connection::opened, this, [this, kept] {
+        const auto list = *kept;
+        kept->clear();
+        for (const auto& [set, snapshot] : list)
+            if (set && !set->isActive())
+                ui::guarded(this, [&] { set->restore(snapshot); });
+    });
 }
 
 int Tbaseform::mdiChildCount()

@@ -15,6 +15,11 @@ namespace ui {
 class ListGrid;
 }
 
+namespace db {
+class Connection;
+class DataSet;
+} // namespace db
+
 // The list window: an MDI child shown maximised, a tool bar of large captioned buttons and a grid
 // filling the rest. The base gives the Excel export and the close; every other button is declared
 // here without behaviour, and each window shows the buttons it needs and binds its own handlers.
@@ -47,6 +52,11 @@ public:
     QWidget* Panel1;
     QWidget* Panel3;
     ui::ListGrid* dxDBGrid1;
+
+    // Keeps what these datasets show across a reconnect of their connection (the main window
+    // reconnects whenever it is activated, which closes every dataset on it): the rows are put
+    // back when the connection opens again, without reading them anew.
+    void keepAcrossReconnect(db::Connection* connection, const QList<db::DataSet*>& sets);
 
     // How many MDI children the main window holds now (the closing one included until it is gone).
     static int mdiChildCount();

@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QToolButton>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -225,6 +227,9 @@ Tbmszform::Tbmszform(QWidget* owner)
                            {QStringLiteral("fNotes"), QStringLiteral("备注"), 1204}});
     dxDBGrid1->setHeaderSorting(true);
     dxDBGrid1->setDataSource(DM->S_department);
+    dxDBGrid1->model()->sort(0, Qt::AscendingOrder);
+    dxDBGrid1->view()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    keepAcrossReconnect(DM->ADOCon, {DM->Qdepartment});
     connect(dxDBGrid1, &ui::ListGrid::rowDoubleClicked, this, [this] { ui::guarded(this, [this] { dxDBGrid1DblClick(); }); });
 }
 

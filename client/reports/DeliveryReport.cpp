@@ -116,6 +116,7 @@ TDeliveryReport::TDeliveryReport(Kind kind, const QString& formName, QWidget* ow
 
     buildCriteria();
     buildGrid();
+    keepAcrossReconnect(DM->ADOCon, {qrkmx, qgys, Qproduct});
     // The statistics start with the result of those values; a failure here keeps the window from opening.
     if (kind == Kind::Statistics)
         qrkmx->open();

@@ -158,6 +158,21 @@ private slots:
         QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fname = '改了'")), 0);
     }
 
+    void listSurvivesTheMainWindowsReconnect()
+    {
+        auto* w = open();
+        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fcode"), QStringLiteral("S02")));
+        reconnectADOCon();
+        QVERIFY(DM->Qdepartment->isActive());
+        QCOMPARE(DM->Qdepartment->recordCount(), 3);
+        QCOMPARE(DM->Qdepartment->field(QStringLiteral("fcode")).asString(), QStringLiteral("S02"));
+        QCOMPARE(w->dxDBGrid1->model()->rowCount(), 3);
+        // The list still writes through the reopened connection.
+        fx_->messages().answer(ui::Button::Ok);
+        w->ToolButton3->click();
+        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fcode = 'S02'")), 0);
+    }
+
     void modifyWithoutARowDoesNothing()
     {
         auto* w = open();
