@@ -13,6 +13,10 @@
 #include "masterdata/Area.h"
 #include "masterdata/CompanyInfo.h"
 #include "masterdata/ProductType.h"
+#include "masterdata/Salesmen.h"
+#include "reports/Dzd.h"
+#include "reports/Fhmx.h"
+#include "reports/Shtj.h"
 #include "masterdata/Units.h"
 
 #include <QApplication>
@@ -159,13 +163,13 @@ QList<OpenCommand> buildOpenCommands()
         {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, nullptr},
         {"N22Click", "frmbasearea", &frmBaseArea, true, true, [] { return new TfrmBaseArea; }},
         {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, nullptr},
-        {"N20Click", "bmszform", &bmszform, true, true, nullptr},
+        {"N20Click", "bmszform", &bmszform, true, true, [] { return new Tbmszform; }},
         {"N11Click", "frmbaseunits", &frmBaseUnits, true, true, [] { return new TfrmBaseUnits; }},
         {"N14Click", "frmBaseCompanyInfo", &frmBaseCompanyInfo, true, true, [] { return new TfrmBaseCompanyInfo; }},
         {"N13Click", "frmCustomerOut", &frmCustomerOut, true, false, [] { return new TfrmCustomerOut; }},
-        {"N26Click", "fhmxform", &fhmxform, true, true, nullptr},
-        {"N15Click", "frmdzd", &frmdzd, true, true, nullptr},
-        {"N18Click", "frmshtj", &frmshtj, true, true, nullptr},
+        {"N26Click", "fhmxform", &fhmxform, true, true, [] { return new Tfhmxform; }},
+        {"N15Click", "frmdzd", &frmdzd, true, true, [] { return new Tfrmdzd; }},
+        {"N18Click", "frmshtj", &frmshtj, true, true, [] { return new Tfrmshtj; }},
         {"N21Click", "tkmxform", &tkmxform, true, true, nullptr},
         {"N19Click", "frmQueryStore", &frmQueryStore, false, true, nullptr},
         {"N16Click", "QXGL_F", &QXGL_F, true, false, newUserWindow},
