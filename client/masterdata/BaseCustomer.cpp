@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,8 +63,19 @@ QGridLayout* fieldGrid(QWidget* panel)
 }
 
 // Places a label and its control in the next cell of a two-column form.
-void place(QGridLayout* grid, int& slot, const QString& label, QWidget* control, QWidget* panel)
+// The caption of a label as messages name its field: without the colon and the padding.
+QString caption(const QString& label)
 {
+    QString out = label;
+    out.remove(u'：').remove(u' ').remove(QChar(0x3000));
+    return out;
+}
+
+void place(QGridLayout* grid, int& slot, const QString& label, QWidget* control, QWidget* panel,
+           QHash<QString, QString>& labels)
+{
+    if (auto* data = dynamic_cast<ui::DataControl*>(control))
+        labels.insert(data->dataField(), caption(label));
     auto* l = new QLabel(label, panel);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setBuddy(control);
@@ -148,9 +160,9 @@ void TfrmBaseCustomer::buildPages()
     DBEdit1 = new ui::DbEdit(dsBaseInfo, QStringLiteral("fCode"), Panel1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setUpperCase(true);
-    place(grid, slot, QStringLiteral("客户代码："), DBEdit1, Panel1);
-    place(grid, slot, QStringLiteral("客户名称："), edit("fName", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("客户全称："), edit("fFullName", Panel1), Panel1);
+    place(grid, slot, QStringLiteral("客户代码："), DBEdit1, Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("客户名称："), edit("fName", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("客户全称："), edit("fFullName", Panel1), Panel1, fieldLabels_);
     dxDBLookupTreeView1 = new DbLookupTree(dsBaseInfo, QStringLiteral("fAreaID"), Panel1);
     dxDBLookupTreeView1->setObjectName(QStringLiteral("dxDBLookupTreeView1"));
     dxDBLookupTreeView1->setListSource(dsArea);
@@ -161,7 +173,7 @@ void TfrmBaseCustomer::buildPages()
     dxDBLookupTreeView1->setDropDownRows(15);
     dxDBLookupTreeView1->setDropDownWidth(250);
     dxDBLookupTreeView1->onDropDown = [this] { return dxDBLookupTreeView1DropDown(); };
-    place(grid, slot, QStringLiteral("所属地区："), dxDBLookupTreeView1, Panel1);
+    place(grid, slot, QStringLiteral("所属地区："), dxDBLookupTreeView1, Panel1, fieldLabels_);
     wwDBLookupCombo2 = new ui::LookupCombo(Panel1);
     wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
     wwDBLookupCombo2->setLookupSource(dsCType);
@@ -173,12 +185,12 @@ void TfrmBaseCustomer::buildPages()
     wwDBLookupCombo2->setListOnly(true);
     wwDBLookupCombo2->setAllowClearKey(true);
     wwDBLookupCombo2->setDataSource(dsBaseInfo, QStringLiteral("fTypeID"));
-    place(grid, slot, QStringLiteral("客户类型："), wwDBLookupCombo2, Panel1);
-    place(grid, slot, QStringLiteral("地    址："), edit("fAddress", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("邮    编："), edit("fPostCode", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("电    话："), edit("fTel", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("传    真："), edit("fFax", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("联 系 人："), edit("fRelation", Panel1), Panel1);
+    place(grid, slot, QStringLiteral("客户类型："), wwDBLookupCombo2, Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("地    址："), edit("fAddress", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("邮    编："), edit("fPostCode", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("电    话："), edit("fTel", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("传    真："), edit("fFax", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("联 系 人："), edit("fRelation", Panel1), Panel1, fieldLabels_);
 
     // The customer list lies below the fields of the first page.
     auto* firstTab = Panel1->parentWidget();
@@ -195,28 +207,28 @@ void TfrmBaseCustomer::buildPages()
     Panel2 = page(QStringLiteral("基础资料2"), "Panel2");
     grid = fieldGrid(Panel2);
     slot = 0;
-    place(grid, slot, QStringLiteral("手　　机："), edit("fMobilePhone", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("职　　务："), edit("fPosition", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("Email："), edit("fEmail", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("税　　号："), edit("fTaxAccount", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("开户银行："), edit("fBank", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("银行帐号："), edit("fBankAccount", Panel2), Panel2);
+    place(grid, slot, QStringLiteral("手　　机："), edit("fMobilePhone", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("职　　务："), edit("fPosition", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("Email："), edit("fEmail", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("税　　号："), edit("fTaxAccount", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("开户银行："), edit("fBank", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("银行帐号："), edit("fBankAccount", Panel2), Panel2, fieldLabels_);
     auto* begin = new ui::DbDateEdit(dsBaseInfo, QStringLiteral("fBeginDate"), Panel2);
     begin->setObjectName(QStringLiteral("wwDBDateTimePicker1"));
-    place(grid, slot, QStringLiteral("启用日期："), begin, Panel2);
+    place(grid, slot, QStringLiteral("启用日期："), begin, Panel2, fieldLabels_);
     auto* status = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fStatus"), QStringLiteral("是否启用"), Panel2);
     status->setObjectName(QStringLiteral("DBCheckBox1"));
-    place(grid, slot, QStringLiteral("状　　态："), status, Panel2);
-    place(grid, slot, QStringLiteral(" 主　　页："), edit("fHomePage", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("英文名称："), edit("fEnglishName", Panel2), Panel2);
+    place(grid, slot, QStringLiteral("状　　态："), status, Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral(" 主　　页："), edit("fHomePage", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("英文名称："), edit("fEnglishName", Panel2), Panel2, fieldLabels_);
     grid->setRowStretch(grid->rowCount(), 1);
 
     Panel3 = page(QStringLiteral("财务资料"), "Panel3");
     grid = fieldGrid(Panel3);
     slot = 0;
-    place(grid, slot, QStringLiteral("允许最大应付："), edit("fMaxPaySum", Panel3), Panel3);
-    place(grid, slot, QStringLiteral("允许最大余额："), edit("fMaxRemain", Panel3), Panel3);
-    place(grid, slot, QStringLiteral("定金比例："), edit("fRate", Panel3), Panel3);
+    place(grid, slot, QStringLiteral("允许最大应付："), edit("fMaxPaySum", Panel3), Panel3, fieldLabels_);
+    place(grid, slot, QStringLiteral("允许最大余额："), edit("fMaxRemain", Panel3), Panel3, fieldLabels_);
+    place(grid, slot, QStringLiteral("定金比例："), edit("fRate", Panel3), Panel3, fieldLabels_);
     GroupBox1 = new QGroupBox(QStringLiteral("帐套启用前有效"), Panel3);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* opening = fieldGrid(GroupBox1);
@@ -225,8 +237,8 @@ void TfrmBaseCustomer::buildPages()
     DBedtPaySum->setObjectName(QStringLiteral("DBedtPaySum"));
     DBedtRemain = new ui::DbEdit(dsBaseInfo, QStringLiteral("fRemain"), GroupBox1);
     DBedtRemain->setObjectName(QStringLiteral("DBedtRemain"));
-    place(opening, openingSlot, QStringLiteral("期初应收："), DBedtPaySum, GroupBox1);
-    place(opening, openingSlot, QStringLiteral("期初余额："), DBedtRemain, GroupBox1);
+    place(opening, openingSlot, QStringLiteral("期初应收："), DBedtPaySum, GroupBox1, fieldLabels_);
+    place(opening, openingSlot, QStringLiteral("期初余额："), DBedtRemain, GroupBox1, fieldLabels_);
     grid->addWidget(GroupBox1, grid->rowCount(), 0, 1, 4);
     grid->setRowStretch(grid->rowCount(), 1);
 
@@ -293,6 +305,9 @@ void TfrmBaseCustomer::QBaseInfoAfterOpen(db::DataSet& DataSet)
     for (const Labelled& c : kListColumns)
         if (db::Field* f = DataSet.findField(QLatin1String(c.field)))
             f->displayLabel = QString::fromUtf8(c.label);
+    for (auto it = fieldLabels_.cbegin(); it != fieldLabels_.cend(); ++it)
+        if (db::Field* f = DataSet.findField(it.key()); f && f->displayLabel.isEmpty())
+            f->displayLabel = it.value();
     for (const char* money : {"fOriginSum", "fRemain"})
         if (db::Field* f = DataSet.findField(QLatin1String(money)))
             f->displayFormat = QStringLiteral("0.00");

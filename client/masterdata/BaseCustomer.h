@@ -3,6 +3,7 @@
 #include "LookupProCus.h"
 #include "frames/InfoBase.h"
 
+#include <QHash>
 #include <QPointer>
 
 class QGroupBox;
@@ -69,6 +70,7 @@ protected:
 private:
     void buildPages();
     bool shown_ = false;
+    QHash<QString, QString> fieldLabels_; // field -> the caption of its edit
 };
 
 // The customer search dialog the window created and that is still there.

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -141,8 +142,19 @@ QGridLayout* fieldGrid(QWidget* panel)
     return grid;
 }
 
-void place(QGridLayout* grid, int& slot, const QString& label, QWidget* control, QWidget* panel)
+// The caption of a label as messages name its field: without the colon and the padding.
+QString caption(const QString& label)
 {
+    QString out = label;
+    out.remove(u'：').remove(u' ').remove(QChar(0x3000));
+    return out;
+}
+
+void place(QGridLayout* grid, int& slot, const QString& label, QWidget* control, QWidget* panel,
+           QHash<QString, QString>& labels)
+{
+    if (auto* data = dynamic_cast<ui::DataControl*>(control))
+        labels.insert(data->dataField(), caption(label));
     auto* l = new QLabel(label, panel);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setBuddy(control);
@@ -203,8 +215,8 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TfrmBaseInfoBase(QStringLiter
         set.field(QStringLiteral("fParentID")).visible = false;
         set.field(QStringLiteral("fPartID")).visible = false;
     };
+    // The line grid may change a line as soon as it is not read-only.
     dsBOM = new db::DataSource(QBOM, this);
-    dsBOM->setAutoEdit(false);
     spBomPartCheck = new db::StoredProc(connection, this);
     spBomPartCheck->setObjectName(QStringLiteral("spBomPartCheck"));
     spBomPartCheck->setProcedureName(kPartCheckProc);
@@ -298,17 +310,17 @@ void TfrmBaseProduct::buildPages()
     DBEdit1 = new ui::DbEdit(dsBaseInfo, QStringLiteral("fCode"), Panel1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setUpperCase(true);
-    place(grid, slot, QStringLiteral("产品代码："), DBEdit1, Panel1);
-    place(grid, slot, QStringLiteral("产品名称："), edit("fName", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("规    格："), edit("fSpec", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("产    地："), edit("fmodel", Panel1), Panel1);
-    place(grid, slot, QStringLiteral("包装系数："), edit("fxs", Panel1), Panel1);
+    place(grid, slot, QStringLiteral("产品代码："), DBEdit1, Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("产品名称："), edit("fName", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("规    格："), edit("fSpec", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("产    地："), edit("fmodel", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("包装系数："), edit("fxs", Panel1), Panel1, fieldLabels_);
     auto* notes = new ui::DbMemo(dsBaseInfo, QStringLiteral("fNotes"), Panel1);
     notes->setObjectName(QStringLiteral("DBMemo1"));
     notes->setFixedHeight(DBEdit1->sizeHint().height());
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    place(grid, slot, QStringLiteral("备    注："), notes, Panel1);
-    place(grid, slot, QStringLiteral("电磁阀号："), edit("fdcf", Panel1), Panel1);
+    place(grid, slot, QStringLiteral("备    注："), notes, Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("电磁阀号："), edit("fdcf", Panel1), Panel1, fieldLabels_);
     dxDBLookupTreeView1 = new DbLookupTree(dsBaseInfo, QStringLiteral("fTypeCode"), Panel1);
     dxDBLookupTreeView1->setObjectName(QStringLiteral("dxDBLookupTreeView1"));
     dxDBLookupTreeView1->setListSource(dsProductType);
@@ -320,8 +332,8 @@ void TfrmBaseProduct::buildPages()
     dxDBLookupTreeView1->setDropDownRows(15);
     dxDBLookupTreeView1->setDropDownWidth(250);
     dxDBLookupTreeView1->onDropDown = [this] { return dxDBLookupTreeView1DropDown(); };
-    place(grid, slot, QStringLiteral("产品类别："), dxDBLookupTreeView1, Panel1);
-    place(grid, slot, QStringLiteral("条形码："), edit("fbarcode", Panel1), Panel1);
+    place(grid, slot, QStringLiteral("产品类别："), dxDBLookupTreeView1, Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("条形码："), edit("fbarcode", Panel1), Panel1, fieldLabels_);
     wwDBLookupCombo2 = new ui::LookupCombo(Panel1);
     wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
     wwDBLookupCombo2->setLookupSource(dsUnits);
@@ -332,26 +344,26 @@ void TfrmBaseProduct::buildPages()
     wwDBLookupCombo2->setListOnly(true);
     wwDBLookupCombo2->setAllowClearKey(false);
     wwDBLookupCombo2->setDataSource(dsBaseInfo, QStringLiteral("fUnitsName"));
-    place(grid, slot, QStringLiteral("计量单位："), wwDBLookupCombo2, Panel1);
+    place(grid, slot, QStringLiteral("计量单位："), wwDBLookupCombo2, Panel1, fieldLabels_);
     grid->setRowStretch(grid->rowCount(), 1);
 
     Panel2 = page(QStringLiteral("基础资料2"), "Panel2");
     grid = fieldGrid(Panel2);
     slot = 0;
-    place(grid, slot, QStringLiteral("零 售 价："), edit("fRetailPrice", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("成 本 价："), edit("fPrePrice", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("批 发 价："), edit("fWholePrice", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("参 考 价："), edit("fRefPrice", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("最小库存："), edit("fMinNum", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("最大库存："), edit("fMaxNum", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("最小金额："), edit("fMinSum", Panel2), Panel2);
-    place(grid, slot, QStringLiteral("最大金额："), edit("fMaxSum", Panel2), Panel2);
+    place(grid, slot, QStringLiteral("零 售 价："), edit("fRetailPrice", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("成 本 价："), edit("fPrePrice", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("批 发 价："), edit("fWholePrice", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("参 考 价："), edit("fRefPrice", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("最小库存："), edit("fMinNum", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("最大库存："), edit("fMaxNum", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("最小金额："), edit("fMinSum", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("最大金额："), edit("fMaxSum", Panel2), Panel2, fieldLabels_);
     auto* status = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fStatus"), QStringLiteral("启用"), Panel2);
     status->setObjectName(QStringLiteral("DBCheckBox1"));
-    place(grid, slot, QStringLiteral("状    态："), status, Panel2);
+    place(grid, slot, QStringLiteral("状    态："), status, Panel2, fieldLabels_);
     auto* package = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fIsPackage"), QStringLiteral("组装"), Panel2);
     package->setObjectName(QStringLiteral("DBCheckBox2"));
-    place(grid, slot, QStringLiteral("是否组装："), package, Panel2);
+    place(grid, slot, QStringLiteral("是否组装："), package, Panel2, fieldLabels_);
     grid->setRowStretch(grid->rowCount(), 1);
 
     Panel3 = page(QStringLiteral("基础资料3"), "Panel3");
@@ -480,6 +492,9 @@ void TfrmBaseProduct::FormClose(CloseAction& Action)
 
 void TfrmBaseProduct::QBaseInfoAfterOpen(db::DataSet& DataSet)
 {
+    for (auto it = fieldLabels_.cbegin(); it != fieldLabels_.cend(); ++it)
+        if (db::Field* f = DataSet.findField(it.key()))
+            f->displayLabel = it.value();
     if (db::Field* f = DataSet.findField(QStringLiteral("fPrePrice")))
         f->displayFormat = QStringLiteral("0.0000");
 }

@@ -3,6 +3,7 @@
 #include "LookupProduct.h"
 #include "frames/InfoBase.h"
 
+#include <QHash>
 #include <QPointer>
 #include <functional>
 
@@ -143,6 +144,7 @@ private:
     bool isProductId(const db::Field& field) const;
 
     bool shown_ = false;
+    QHash<QString, QString> fieldLabels_; // field -> the caption of its edit
     QByteArray pictureShown_;
 };
 
