@@ -11,7 +11,7 @@
 #include "SearchText.h"
 #include "StoredProc.h"
 #include "app/Globals.h"
-#include "app/Texts.h"
+#include "frames/Texts.h"
 #include "frames/ProductFilter.h"
 
 #include <QApplication>
