@@ -160,6 +160,16 @@ private slots:
         w->acAddLine->trigger();
         QCOMPARE(w->QBOM->field(QStringLiteral("fQty")).asFloat(), 1.0);
         QCOMPARE(w->QBOM->field(QStringLiteral("fParentID")).asInteger(), b.ids["A"]);
+        w->QBOM->cancel();
+
+        // A stored line's quantity changes in the grid and goes with the product's 保存.
+        const int qty = 3;
+        QVERIFY(w->wwDGBom->model()->setData(w->wwDGBom->model()->index(0, qty), 7.5));
+        w->acSave->trigger();
+        QVERIFY(f->messages().shown().isEmpty());
+        QCOMPARE(f->scalar(QStringLiteral("SELECT fQty FROM tBOM WHERE fParentID = :p"), {{QStringLiteral("p"), b.ids["A"]}})
+                     .toDouble(),
+                 7.5);
     }
 
     // The part check: the product itself, a part already there (stored or held), an ancestor three
