@@ -128,6 +128,27 @@ QIcon exitIcon()
     });
 }
 
+// A status pane as wide as its design asks where the screen has room, and no narrower than its
+// text where it has not, so the bar never makes the window wider than a small screen.
+class StatusPane : public QLabel {
+public:
+    StatusPane(int width, QWidget* parent) : QLabel(parent), width_(width) {}
+    QSize sizeHint() const override
+    {
+        const QSize own = QLabel::sizeHint();
+        return {std::max(own.width(), width_), own.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        // A hint longer than the pane is cut at its edge.
+        const QSize own = QLabel::minimumSizeHint();
+        return {std::min(own.width(), std::max(width_, 40)), own.height()};
+    }
+
+private:
+    int width_;
+};
+
 QWidget* newUserWindow()
 {
     return new TQXGL_F;
@@ -285,10 +306,8 @@ void Tfrmmain::createStatusBar()
     bar->setObjectName(QStringLiteral("RzStatusBar1"));
     bar->setStyleSheet(QStringLiteral("QStatusBar, QStatusBar QLabel { color: navy; }"));
     auto pane = [bar](const char* name, int width, bool permanent) {
-        auto* label = new QLabel(bar);
+        auto* label = new StatusPane(width, bar);
         label->setObjectName(QLatin1String(name));
-        if (width > 0)
-            label->setMinimumWidth(width);
         label->setFrameShape(QFrame::StyledPanel);
         if (permanent)
             bar->addPermanentWidget(label);

@@ -3,7 +3,9 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace ui {
 
@@ -98,6 +100,18 @@ void DateBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDateEdit::keyPressEvent(event);
+}
+
+void DateBox::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
+    // Entering the box selects its whole date, so a typed date replaces it (after a click too,
+    // once the click has placed its cursor).
+    if (event->reason() != Qt::PopupFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                lineEdit()->selectAll();
+        });
 }
 
 void DateBox::mousePressEvent(QMouseEvent* event)

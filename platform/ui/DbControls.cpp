@@ -484,7 +484,7 @@ void DbDateEdit::setEditable(bool on)
 void DbDateEdit::focusInEvent(QFocusEvent* event)
 {
     link().focusIn();
-    QDateEdit::focusInEvent(event);
+    DateBox::focusInEvent(event);
 }
 
 void DbDateEdit::focusOutEvent(QFocusEvent* event)

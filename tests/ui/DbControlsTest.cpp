@@ -272,8 +272,11 @@ void DbControlsTest::typedDates()
     w.show();
     if (fromEmpty)
         db_->set.next();
-    w.date->setFocus(Qt::TabFocusReason);
-    w.date->findChild<QLineEdit*>()->selectAll();
+    // A click into the box selects its whole date, so typing replaces it.
+    QLineEdit* text = w.date->findChild<QLineEdit*>();
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() / 2, text->height() / 2));
+    QCoreApplication::processEvents();
+    QVERIFY(w.date->hasFocus());
     QTest::keyClicks(w.date, typed);
     w.other->setFocus(Qt::TabFocusReason);
     QCOMPARE(db_->set.field(QStringLiteral("fDate")).asString(), expected);
