@@ -11,6 +11,8 @@
 #include "database/Database.h"
 #include "frames/FormBase.h"
 #include "masterdata/Area.h"
+#include "masterdata/BaseCustomer.h"
+#include "masterdata/BaseProduct.h"
 #include "masterdata/CompanyInfo.h"
 #include "masterdata/ProductType.h"
 #include "masterdata/Salesmen.h"
@@ -160,9 +162,9 @@ QList<OpenCommand> buildOpenCommands()
 {
     return {
         {"N23Click", "frmBaseProductType", &frmBaseProductType, true, true, [] { return new TfrmBaseProductType; }},
-        {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, nullptr},
+        {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, [] { return new TfrmBaseProduct; }},
         {"N22Click", "frmbasearea", &frmBaseArea, true, true, [] { return new TfrmBaseArea; }},
-        {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, nullptr},
+        {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, [] { return new TfrmBaseCustomer; }},
         {"N20Click", "bmszform", &bmszform, true, true, [] { return new Tbmszform; }},
         {"N11Click", "frmbaseunits", &frmBaseUnits, true, true, [] { return new TfrmBaseUnits; }},
         {"N14Click", "frmBaseCompanyInfo", &frmBaseCompanyInfo, true, true, [] { return new TfrmBaseCompanyInfo; }},
