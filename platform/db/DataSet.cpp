@@ -278,12 +278,10 @@ void DataSet::loadRows(RowReader& rows)
     rows_.clear();
     newStore();
     RowStore& store = *store_;
-    const int n = rows.columnCount();
     while (rows.next()) {
         Row row;
         row.values = row.original = store.addRow();
-        for (int i = 0; i < n; ++i)
-            store.set(row.values, i, rows.value(i));
+        rows.fill(store, row.values);
         row.order = double(rows_.size());
         rows_.push_back(row);
     }

@@ -110,8 +110,9 @@ TEST_F(RowWriterTest, AnUpdateWritesTheChangedColumnsAndComparesThemAsRead)
         const RowWriter::Statement s = w.updateStatement(values, &asRead);
         const QString name = columns()[c.column].info.name;
         EXPECT_EQ(sqlOf(s), QStringLiteral("UPDATE tItem SET %1 = :p0 WHERE fID = :k1 AND %2").arg(name, c.where).toStdString());
-        if (c.column == QTY)
+        if (c.column == QTY) {
             EXPECT_EQ(binds(s).value(2), QStringLiteral("k2=0.30"));
+        }
         w.update(values, &asRead);
         EXPECT_EQ(stored(asRead[ID].toInt()), values);
     }
