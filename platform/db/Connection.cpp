@@ -225,6 +225,7 @@ public:
     const QVector<ColumnInfo>& columns() const override { return statement_->columns; }
     bool next() override { return rows_->next(); }
     QVariant value(int column) const override { return rows_->value(column); }
+    void fill(RowStore& store, quint32 row) const override { rows_->fill(store, row); }
 
 private:
     QPointer<Connection> owner_;

@@ -133,7 +133,7 @@ DataSet::~DataSet()
 {
     for (DataSource* s : std::as_const(sources_))
         s->set_ = nullptr;
-    setMasterSource(nullptr);
+    link_.setSource(nullptr);
     if (connection_)
         connection_->detach(this);
 }
@@ -211,13 +211,7 @@ void DataSet::open()
     ensureConnection();
     if (beforeOpen)
         beforeOpen(*this);
-    if (master_ && master_->dataSet()) {
-        DataSet* m = master_->dataSet();
-        for (Param& p : params_.list()) {
-            const Field* f = m->isActive() ? m->findField(p.name) : nullptr;
-            p.value = f ? f->value() : QVariant();
-        }
-    }
+    link_.fillParams(params_);
     std::unique_ptr<RowReader> rows = runSelect();
     buildFields(rows->columns());
     loadRows(*rows);
@@ -230,9 +224,7 @@ void DataSet::open()
     state_ = DataSetState::Browse;
     opened_ = true;
     rowsChanged();
-    for (const auto& d : std::as_const(details_))
-        if (d)
-            d->masterOpened();
+    link_.masterOpened();
     if (afterOpen)
         afterOpen(*this);
     notifyState();
@@ -286,12 +278,10 @@ void DataSet::loadRows(RowReader& rows)
     rows_.clear();
     newStore();
     RowStore& store = *store_;
-    const int n = rows.columnCount();
     while (rows.next()) {
         Row row;
         row.values = row.original = store.addRow();
-        for (int i = 0; i < n; ++i)
-            store.set(row.values, i, rows.value(i));
+        rows.fill(store, row.values);
         row.order = double(rows_.size());
         rows_.push_back(row);
     }
@@ -317,9 +307,7 @@ void DataSet::close()
     insertedAt_ = -1;
     state_ = DataSetState::Inactive;
     rowsChanged();
-    for (const auto& d : std::as_const(details_))
-        if (d)
-            d->close();
+    link_.masterClosed();
     if (afterClose)
         afterClose(*this);
     notifyState();
@@ -344,9 +332,7 @@ void DataSet::addSource(DataSource* source)
 void DataSet::removeSource(DataSource* source)
 {
     sources_.removeAll(source);
-    for (auto& d : details_)
-        if (d && d->master_ == source)
-            d->master_ = nullptr;
+    link_.sourceRemoved(source);
 }
 
 void DataSet::notifyState()
@@ -654,9 +640,7 @@ void DataSet::fieldChanged(Field& field)
         field.onChange(field);
     computeCurrent();
     notifyData(&field);
-    for (const auto& d : std::as_const(details_))
-        if (d)
-            d->masterChanged(&field);
+    link_.masterChanged(&field);
 }
 
 bool DataSet::hasComputedFields() const
@@ -905,7 +889,7 @@ void DataSet::cancel()
     notifyState();
     // An edit cancelled leaves the row where it was; details holding cached lines stay as they are
     // (a change of a field they follow was refused).
-    if (wasInsert || !detailsPending(nullptr))
+    if (wasInsert || !link_.pending(nullptr))
         refreshDetails();
     if (afterCancel)
         afterCancel(*this);
@@ -967,235 +951,52 @@ void DataSet::remove()
 
 // ---- writing back ----------------------------------------------------------------------------
 
-QVariant DataSet::keyValue(const Row& row, const QString& name) const
-{
-    const Field* f = findField(name);
-    if (!f)
-        throw DatabaseError(QStringLiteral("数据集中没有关键字段：%1").arg(name));
-    return store_->value(row.original == RowStore::none ? row.values : row.original, f->index());
-}
-
-const QStringList& DataSet::relationColumns()
+RowWriter DataSet::writer() const
 {
     const QString relation = updateRelation();
-    if (relation.isEmpty())
-        throw DatabaseError(QStringLiteral("无法确定要写入的表：查询不是单表查询"));
-    if (relationColumnsFor_ != relation) {
-        relationColumns_ = connection_->columnsOf(relation);
-        relationColumnsFor_ = relation;
-    }
-    return relationColumns_;
-}
-
-bool DataSet::inRelation(const Field& f)
-{
-    return f.kind() == FieldKind::Data && relationColumns().contains(f.name(), Qt::CaseInsensitive);
+    const QString viewName = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
+    // The generated column is the written table's; a view's own entry may only name its key.
+    const RelationKey* key = Catalog::instance().key(relation);
+    if (!key || key->identity.isEmpty())
+        key = Catalog::instance().key(viewName);
+    QVector<RowWriter::Column> columns;
+    columns.reserve(qsizetype(fields_.size()));
+    for (const auto& f : fields_)
+        columns.push_back({f->column(), f->kind() == FieldKind::Data});
+    RowWriter w(*connection_, relation, columns);
+    w.setIdentity(key ? key->identity : QString());
+    w.setKeyFields(keyFields());
+    w.setUpdateCheckFields(updateCheckFields_);
+    return w;
 }
 
 // Writes the values of a row; an insert takes back the stored row (generated key, defaults).
 void DataSet::writeRow(Values& values, const Row& row, UpdateStatus what)
 {
     ensureConnection();
-    const QString relation = updateRelation();
-    relationColumns();
-    const QString viewName = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
-    // The generated column is the written table's; a view's own entry may only name its key.
-    const RelationKey* key = Catalog::instance().key(relation);
-    if (!key || key->identity.isEmpty())
-        key = Catalog::instance().key(viewName);
-    const QString identity = key ? key->identity : QString();
-
-    Params binds;
-    QStringList names, placeholders;
-    int n = 0;
-    auto bind = [&](const Field& f, const QVariant& v) {
-        const QString p = QStringLiteral("p%1").arg(n++);
-        Param param;
-        param.name = p;
-        param.value = v;
-        param.type = f.type();
-        binds.add(param);
-        return u':' + p;
-    };
-
+    RowWriter w = writer();
     if (what == UpdateStatus::Inserted) {
-        for (const auto& f : fields_) {
-            if (!inRelation(*f) || f->name().compare(identity, Qt::CaseInsensitive) == 0)
-                continue;
-            const QVariant v = values.value(f->index());
-            if (v.isNull() || !v.isValid())
-                continue;
-            names << f->name();
-            placeholders << bind(*f, v);
-        }
-        const QString sqlText = names.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(relation)
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-                                          .arg(relation, names.join(u", "), placeholders.join(u", "));
-        // The stored row, defaults and generated key included, is the row's from now on: an
-        // update compares against it.
-        QSqlQuery q = connection_->run(sqlText, binds);
-        if (q.next())
-            takeStored(values, q);
-        q.finish();
+        w.insert(values);
         return;
     }
-
-    const bool hasOriginal = row.original != RowStore::none;
-    QStringList sets, compared;
-    for (const auto& f : fields_) {
-        if (!inRelation(*f) || f->name().compare(identity, Qt::CaseInsensitive) == 0)
-            continue;
-        const QVariant v = values.value(f->index());
-        if (hasOriginal && sameValue(v, store_->value(row.original, f->index())))
-            continue;
-        sets << f->name() + QStringLiteral(" = ") + bind(*f, v);
-        compared << f->name();
+    if (row.original == RowStore::none) {
+        w.update(values, nullptr);
+    } else {
+        const Values original = store_->values(row.original);
+        w.update(values, &original);
     }
-    if (sets.isEmpty())
-        return;
-    if (hasOriginal)
-        compared << updateCheckFields_;
-    else
-        compared.clear();
-    const QString where = rowCondition(row, binds, compared);
-    runChecked(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(relation, sets.join(u", "), where), binds);
 }
 
 void DataSet::writeDelete(const Row& row)
 {
     ensureConnection();
-    const QString relation = updateRelation();
-    if (relation.isEmpty())
-        throw DatabaseError(QStringLiteral("无法确定要删除的表：查询不是单表查询"));
-    Params binds;
-    const QString where = rowCondition(row, binds, row.original == RowStore::none ? QStringList() : comparableColumns());
-    runChecked(QStringLiteral("DELETE FROM %1 WHERE %2").arg(relation, where), binds);
-}
-
-// Columns of the relation this dataset holds whose stored value an engine compares reliably.
-QStringList DataSet::comparableColumns()
-{
-    QStringList out;
-    for (const auto& f : fields_)
-        if (f->type() != FieldType::Blob && f->type() != FieldType::Memo && inRelation(*f))
-            out << f->name();
-    return out;
-}
-
-// The stored row: by its key when the dataset holds every key field, otherwise by the values it
-// was read with (every comparable column of the relation); and in both cases by the values as
-// read of the compared columns, so that a row another user changed meanwhile is not found.
-QString DataSet::rowCondition(const Row& row, Params& binds, const QStringList& compared)
-{
-    QStringList keys = keyFields();
-    for (const QString& k : keys)
-        if (!findField(k))
-            keys.clear();
-    byValues_ = keys.isEmpty();
-    if (byValues_) {
-        keys = comparableColumns();
-        if (keys.isEmpty())
-            throw DatabaseError(QStringLiteral("表 %1 没有可以定位记录的字段").arg(updateRelation()));
-    }
-    for (const QString& c : compared)
-        if (!keys.contains(c, Qt::CaseInsensitive))
-            keys << c;
-    return condition(keys, row, binds);
-}
-
-QString DataSet::condition(const QStringList& names, const Row& row, Params& binds)
-{
-    const Engine& engine = connection_->engine();
-    auto add = [&](const Field& f, const QVariant& v) {
-        Param p;
-        p.name = QStringLiteral("k%1").arg(binds.size());
-        p.value = v;
-        p.type = f.type();
-        binds.add(p);
-        return u':' + p.name;
-    };
-    QStringList where;
-    for (const QString& name : names) {
-        const QVariant v = keyValue(row, name);
-        const Field& f = field(name);
-        if (v.isNull() || !v.isValid()) {
-            where << f.name() + QStringLiteral(" IS NULL");
-            continue;
-        }
-        if (f.type() == FieldType::Decimal && v.canConvert<double>()) {
-            // As the column stores it: 0.3 bound as 0.29999999999999999 would not match.
-            const double d = v.toDouble();
-            where << f.name() + QStringLiteral(" = ")
-                         + add(f, f.scale() >= 0 ? decimalText(d, f.scale())
-                                                 : QString::number(d, 'g', QLocale::FloatingPointShortest));
-        } else if (f.type() == FieldType::DateTime && v.typeId() == QMetaType::QDateTime) {
-            // The stored value may be finer than what was read (PostgreSQL keeps microseconds, and
-            // the driver rounds them to milliseconds) or coarser (whole seconds): match the step
-            // the engine binds at.
-            const QDateTime t = v.toDateTime();
-            const QDateTime probe(QDate(2000, 1, 1), QTime(0, 0, 0, 1));
-            const bool milliseconds = engine.toDb(probe, FieldType::DateTime) != engine.toDb(probe.addMSecs(-1), FieldType::DateTime);
-            if (milliseconds) {
-                where << QStringLiteral("(%1 > %2 AND %1 < %3)").arg(f.name(), add(f, t.addMSecs(-1)), add(f, t.addMSecs(1)));
-            } else {
-                const QDateTime second = t.addMSecs(-t.time().msec());
-                where << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(f.name(), add(f, second), add(f, second.addSecs(1)));
-            }
-        } else {
-            where << f.name() + QStringLiteral(" = ") + add(f, v);
-        }
-    }
-    return where.join(QStringLiteral(" AND "));
+    const bool asRead = row.original != RowStore::none;
+    writer().remove(store_->values(asRead ? row.original : row.values), asRead);
 }
 
 QString DataSet::conflictText()
 {
-    return QStringLiteral("该记录已被其他用户修改或删除，请重新读取后再试");
-}
-
-// Runs an UPDATE or DELETE that must reach exactly one row; matched by values it might reach
-// several, and then it is undone.
-void DataSet::runChecked(const QString& statement, const Params& binds)
-{
-    static const QString guard = QStringLiteral("goods_row");
-    const bool own = byValues_ && !connection_->inTransaction();
-    if (byValues_) {
-        if (own)
-            connection_->beginTransaction();
-        else
-            connection_->savepoint(guard);
-    }
-    int changed = 0;
-    try {
-        changed = connection_->execute(statement, binds);
-        if (changed > 1)
-            throw DatabaseError(QStringLiteral("没有关键字段，无法唯一确定要修改的记录（%1 条记录相同）").arg(changed));
-    } catch (...) {
-        if (own)
-            connection_->rollback();
-        else if (byValues_)
-            connection_->rollbackToSavepoint(guard);
-        throw;
-    }
-    if (own)
-        connection_->commit();
-    else if (byValues_)
-        connection_->releaseSavepoint(guard);
-    if (changed == 0)
-        throw DatabaseError(conflictText());
-}
-
-// The columns of a stored row (as a query read it) become the row's values, matched by name.
-void DataSet::takeStored(Values& values, const QSqlQuery& query) const
-{
-    const Engine& engine = connection_->engine();
-    const QSqlRecord rec = query.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const Field* f = findField(rec.fieldName(i));
-        if (f && f->kind() == FieldKind::Data)
-            values[f->index()] = engine.fromDb(query.value(i), f->column());
-    }
+    return RowWriter::conflictText();
 }
 
 bool DataSet::refreshCurrent()
@@ -1205,21 +1006,11 @@ bool DataSet::refreshCurrent()
     if (cur_ < 0 || cur_ >= int(rows_.size()))
         return false;
     ensureConnection();
-    const QString relation = updateRelation();
-    if (relation.isEmpty())
-        throw DatabaseError(QStringLiteral("无法确定要读取的表：查询不是单表查询"));
-    const QStringList keys = keyFields();
-    if (keys.isEmpty())
-        throw DatabaseError(QStringLiteral("表 %1 没有关键字段，无法重新读取记录").arg(relation));
     Row& row = rows_[size_t(cur_)];
-    Params binds;
-    const QString where = condition(keys, row, binds);
-    QSqlQuery q = connection_->run(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(relation, where), binds);
-    if (!q.next())
-        return false;
     Values values = store_->values(row.values);
-    takeStored(values, q);
-    q.finish();
+    const Values asRead = row.original == RowStore::none ? values : store_->values(row.original);
+    if (!writer().reread(asRead, values))
+        return false;
     row.values = row.original = store_->append(values);
     row.status = UpdateStatus::Unmodified;
     if (hasComputedFields())
@@ -1405,77 +1196,6 @@ void DataSet::restore(const Snapshot& s)
     if (stateChanged)
         notifyState();
     notifyData(nullptr);
-}
-
-// ---- master/detail ---------------------------------------------------------------------------
-
-void DataSet::setMasterSource(DataSource* source)
-{
-    if (master_ == source)
-        return;
-    if (master_ && master_->dataSet())
-        master_->dataSet()->details_.removeAll(QPointer<DataSet>(this));
-    master_ = source;
-    if (!source)
-        return;
-    DataSet* m = source->dataSet();
-    if (m)
-        m->details_ << QPointer<DataSet>(this);
-    if (isActive() || (opened_ && m && m->isActive())) {
-        checkBrowseMode();
-        close();
-        open();
-    }
-}
-
-void DataSet::refreshDetails()
-{
-    for (const auto& d : std::as_const(details_))
-        if (d)
-            d->masterChanged(nullptr);
-}
-
-void DataSet::masterChanged(Field* field)
-{
-    if (!isActive() || !master_)
-        return;
-    if (field && !params_.find(field->name()))
-        return;
-    checkBrowseMode();
-    close();
-    open();
-}
-
-// The master opened or was requeried: a detail that was ever open follows it again, whatever
-// closed it meanwhile.
-void DataSet::masterOpened()
-{
-    if (!master_ || (!isActive() && !opened_))
-        return;
-    checkBrowseMode();
-    close();
-    open();
-}
-
-// Whether a move of this dataset (or a change of field) would reopen a detail that holds cached
-// changes, its own details included.
-bool DataSet::detailsPending(const Field* field) const
-{
-    for (const auto& d : details_) {
-        if (!d || !d->master_ || !d->isActive())
-            continue;
-        if (field && !d->params_.find(field->name()))
-            continue;
-        if ((d->batchMode_ && d->hasPendingUpdates()) || d->detailsPending(nullptr))
-            return true;
-    }
-    return false;
-}
-
-void DataSet::guardDetails(const Field* field) const
-{
-    if (detailsPending(field))
-        throw Exception(QStringLiteral("明细数据有未保存的修改，请先保存或取消"));
 }
 
 // ---- look-up index ---------------------------------------------------------------------------

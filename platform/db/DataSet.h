@@ -3,8 +3,10 @@
 #include "Connection.h"
 #include "DataSource.h"
 #include "Field.h"
+#include "MasterLink.h"
 #include "Params.h"
 #include "RowStore.h"
+#include "RowWriter.h"
 
 #include <QObject>
 #include <QHash>
@@ -137,8 +139,10 @@ public:
     void cancelBatch();
 
     // Master/detail: parameters filled from the master's fields of the same name.
-    void setMasterSource(DataSource* source);
-    DataSource* masterSource() const { return master_; }
+    void setMasterSource(DataSource* source) { link_.setSource(source); }
+    DataSource* masterSource() const { return link_.source(); }
+    MasterLink& masterLink() { return link_; }
+    const MasterLink& masterLink() const { return link_; }
 
     // Notifications to the data sources are held while disabled (nested).
     void disableControls() { ++controlsDisabled_; }
@@ -210,29 +214,20 @@ private:
     void notifyState();
     void updateControls();
     void doScroll(const std::function<void()>& move);
-    void refreshDetails();
-    void masterChanged(Field* field);
-    void masterOpened();
-    void guardDetails(const Field* field) const;
-    bool detailsPending(const Field* field) const;
+    void refreshDetails() { link_.masterChanged(nullptr); }
+    void guardDetails(const Field* field) const { link_.guard(field); }
     void beginInsert(bool atEnd);
+    RowWriter writer() const;
     void writeRow(Values& values, const Row& row, UpdateStatus what);
-    void takeStored(Values& values, const QSqlQuery& query) const;
     void writeDelete(const Row& row);
-    QString rowCondition(const Row& row, Params& binds, const QStringList& compared);
-    QString condition(const QStringList& names, const Row& row, Params& binds);
-    QStringList comparableColumns();
-    void runChecked(const QString& statement, const Params& binds);
     void fireError(const ErrorEvent& handler, const DatabaseError& error, bool& retry);
     int fieldIndexOf(const QString& name) const;
-    QVariant keyValue(const Row& row, const QString& field) const;
-    const QStringList& relationColumns();
-    bool inRelation(const Field& field);
     void rowsChanged();
     void renumber();
     const LookupIndex* lookupIndex(const QString& keyFields) const;
 
     friend class Field;
+    friend class MasterLink;
 
     Connection* connection_ = nullptr;
     QString sql_;
@@ -240,8 +235,6 @@ private:
     QString updateRelation_;
     QStringList keyFields_;
     QStringList updateCheckFields_;
-    QStringList relationColumns_;
-    QString relationColumnsFor_;
 
     DataSetState state_ = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
@@ -258,7 +251,6 @@ private:
     int insertedAt_ = -1;  // position of the row being inserted
     Cursor beforeInsert_;  // where a cancelled insert goes back to
     bool batchMode_ = false;
-    bool byValues_ = false; // the last row condition matched values, not a key
     bool opened_ = false;   // opened at least once: a master's open reopens it
     quint32 sequence_ = 0;
     int controlsDisabled_ = 0;
@@ -267,8 +259,7 @@ private:
     mutable QHash<QString, LookupIndex> lookupIndexes_;
 
     QList<DataSource*> sources_;
-    QPointer<DataSource> master_;
-    QList<QPointer<DataSet>> details_;
+    MasterLink link_{*this};
 };
 
 // A copy of what a window shows of a dataset; restore() puts it back.

@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "RowReader.h"
+#include "WallClock.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -43,8 +44,6 @@ QString decimalText(double value, int scale)
     return QString::number(roundToScale(value, scale), 'f', qMax(scale, 0));
 }
 
-namespace {
-
 // A stored date is local wall-clock time. Built as local time, every value costs a look-up of the
 // time zone (with TZ unset glibc reads the zone file each time); built with the local offset of its
 // day, looked up once per day, it is the same moment and compares equal to local values. A day on
@@ -66,6 +65,8 @@ QDateTime wallClock(const QDate& date, const QTime& time)
         return QDateTime(date, time);
     return QDateTime(date, time, Qt::OffsetFromUTC, *it);
 }
+
+namespace {
 
 // The stored form "yyyy-MM-dd[ HH:mm:ss[.zzz]]", read without the general parser: reports read
 // it a million times.
@@ -121,8 +122,12 @@ QVariant Engine::fromDb(const QVariant& raw, const ColumnInfo& column) const
     case FieldType::Float:
         return raw.toDouble();
     case FieldType::DateTime: {
-        if (raw.typeId() == QMetaType::QDateTime)
-            return raw;
+        if (raw.typeId() == QMetaType::QDateTime) {
+            // A driver's local time, rebuilt as every stored date is (the store reads it back
+            // without a zone look-up).
+            const QDateTime* dt = static_cast<const QDateTime*>(raw.constData());
+            return dt->isValid() && dt->timeSpec() == Qt::LocalTime ? QVariant(wallClock(dt->date(), dt->time())) : raw;
+        }
         if (raw.typeId() == QMetaType::QDate)
             return wallClock(raw.toDate(), QTime(0, 0));
         const QString s = raw.toString().trimmed();

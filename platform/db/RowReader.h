@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "RowStore.h"
 
 #include <QVariant>
 #include <QVector>
@@ -17,6 +18,13 @@ public:
     int columnCount() const { return int(columns().size()); }
     virtual bool next() = 0;
     virtual QVariant value(int column) const = 0;
+    // The current row's values into a row of the store that is still all nulls, column by column:
+    // what value() would give, without a variant per value where the engine's reader can help it.
+    virtual void fill(RowStore& store, quint32 row) const
+    {
+        for (int i = 0, n = columnCount(); i < n; ++i)
+            store.set(row, i, value(i));
+    }
 };
 
 } // namespace db

@@ -1,6 +1,9 @@
 #include "RowStore.h"
 
+#include "WallClock.h"
+
 #include <QDateTime>
+#include <cstring>
 
 namespace db {
 
@@ -157,14 +160,25 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
     case Kind::DateTime: {
         if (type != QMetaType::QDateTime)
             return false;
-        // Wall-clock date and time: read back through the same local-time constructor.
+        // Wall-clock date and time, and in the lowest bit how it was built: as local time, or as the
+        // engines read it (the offset of its day); read back the same way.
         const QDateTime* dt = static_cast<const QDateTime*>(v.constData());
-        if (!dt->isValid() || dt->timeSpec() != Qt::LocalTime)
+        if (!dt->isValid())
             return false;
-        const qint64 day = dt->date().toJulianDay();
+        const QDate date = dt->date();
+        const QTime time = dt->time();
+        const qint64 day = date.toJulianDay();
         if (day <= -dayLimit || day >= dayLimit)
             return false;
-        c.longs[row] = day * msPerDay + dt->time().msecsSinceStartOfDay();
+        const qint64 wall = (day * msPerDay + time.msecsSinceStartOfDay()) * 2;
+        if (dt->timeSpec() == Qt::LocalTime) {
+            c.longs[row] = wall;
+            return true;
+        }
+        const QDateTime read = wallClock(date, time);
+        if (read.timeSpec() != dt->timeSpec() || read.offsetFromUtc() != dt->offsetFromUtc())
+            return false;
+        c.longs[row] = wall + 1;
         return true;
     }
     case Kind::Text: {
@@ -194,6 +208,7 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
             it = c.codeOf.insert(*s, code);
         }
         c.codes[row] = c.lastCode = *it;
+        c.lastUtf8Known = false;
         return true;
     }
     case Kind::Variant:
@@ -216,6 +231,7 @@ void RowStore::makePlain(Column& c)
     c.codes = {};
     c.dictionary = {};
     c.codeOf = {};
+    c.codeOfUtf8 = {};
 }
 
 void RowStore::set(quint32 row, int column, const QVariant& value)
@@ -237,6 +253,122 @@ void RowStore::set(quint32 row, int column, const QVariant& value)
     c.other.insert(row, value);
 }
 
+void RowStore::setInteger(quint32 row, int column, qint64 value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Int64) {
+        c.longs[row] = value;
+        setNullBit(c, row, false);
+    } else if (c.kind == Kind::Int32 && value == qint64(int(value))) {
+        c.ints[row] = int(value);
+        setNullBit(c, row, false);
+    } else {
+        set(row, column, c.kind == Kind::Int32 ? QVariant(int(value)) : QVariant(qlonglong(value)));
+    }
+}
+
+void RowStore::setDouble(quint32 row, int column, double value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Double)
+        return set(row, column, value);
+    c.doubles[row] = value;
+    setNullBit(c, row, false);
+}
+
+void RowStore::setBool(quint32 row, int column, bool value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Bool)
+        return set(row, column, value);
+    c.bools[row] = value ? 1 : 0;
+    setNullBit(c, row, false);
+}
+
+void RowStore::setWallClock(quint32 row, int column, qint64 julianDay, int msOfDay)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::DateTime || julianDay <= -dayLimit || julianDay >= dayLimit)
+        return set(row, column, wallClock(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msOfDay)));
+    c.longs[row] = (julianDay * msPerDay + msOfDay) * 2 + 1;
+    setNullBit(c, row, false);
+}
+
+const RowStore::Utf8Codes::Slot* RowStore::Utf8Codes::find(const char* data, quint32 size, size_t hash) const
+{
+    if (table.empty())
+        return nullptr;
+    const size_t mask = table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = table[i];
+        if (s.code == none)
+            return nullptr;
+        if (s.hash == hash && s.size == size && std::memcmp(bytes.data() + s.offset, data, size) == 0)
+            return &s;
+    }
+}
+
+void RowStore::Utf8Codes::insert(const char* data, quint32 size, size_t hash, quint32 code)
+{
+    if ((used + 1) * 2 > table.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, table.size() * 2));
+        old.swap(table);
+        const size_t mask = table.size() - 1;
+        for (const Slot& s : old) {
+            if (s.code == none)
+                continue;
+            size_t i = s.hash & mask;
+            while (table[i].code != none)
+                i = (i + 1) & mask;
+            table[i] = s;
+        }
+    }
+    const size_t mask = table.size() - 1;
+    size_t i = hash & mask;
+    while (table[i].code != none)
+        i = (i + 1) & mask;
+    table[i] = Slot{hash, code, quint32(bytes.size()), size};
+    bytes.append(data, size);
+    ++used;
+}
+
+void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size)
+{
+    Column& c = columns_[size_t(column)];
+    size_t hash = 0;
+    if (c.kind == Kind::Text && !c.plain) {
+        // Sorted results repeat a text on consecutive rows: no hashing then.
+        if (c.lastUtf8Known && c.lastUtf8.size() == size_t(size) && std::memcmp(c.lastUtf8.data(), data, size_t(size)) == 0) {
+            c.codes[row] = c.lastCode;
+            setNullBit(c, row, false);
+            return;
+        }
+        hash = qHashBits(data, size_t(size));
+        if (const Utf8Codes::Slot* hit = c.codeOfUtf8.find(data, quint32(size), hash)) {
+            c.codes[row] = c.lastCode = hit->code;
+            c.lastUtf8.assign(data, size_t(size));
+            c.lastUtf8Known = true;
+            setNullBit(c, row, false);
+            return;
+        }
+    }
+    const QString text = QString::fromUtf8(data, size);
+    setText(row, column, text);
+    if (c.kind == Kind::Text && !c.plain && !isNullBit(c, row)) {
+        c.codeOfUtf8.insert(data, quint32(size), hash, c.codes[row]);
+        c.lastUtf8.assign(data, size_t(size));
+        c.lastUtf8Known = true;
+    }
+}
+
+void RowStore::setText(quint32 row, int column, const QString& text)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Text || !storeTyped(c, row, text))
+        return set(row, column, text);
+    setNullBit(c, row, false);
+}
+
 QVariant RowStore::value(quint32 row, int column) const
 {
     if (row >= rows_ || column < 0 || column >= columnCount())
@@ -254,14 +386,18 @@ QVariant RowStore::value(quint32 row, int column) const
     case Kind::Bool:
         return bool(c.bools[row]);
     case Kind::DateTime: {
-        const qint64 v = c.longs[row];
+        const qint64 packed = c.longs[row];
+        const bool read = packed & 1;
+        const qint64 v = (packed - (read ? 1 : 0)) / 2;
         qint64 day = v / msPerDay;
         qint64 ms = v % msPerDay;
         if (ms < 0) {
             ms += msPerDay;
             --day;
         }
-        return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+        const QDate date = QDate::fromJulianDay(day);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+        return read ? wallClock(date, time) : QDateTime(date, time);
     }
     case Kind::Text:
         return c.plain ? c.texts[row] : c.dictionary[c.codes[row]];

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <string>
 #include <vector>
 
 namespace db {
@@ -36,22 +37,54 @@ public:
     quint32 append(const QVector<QVariant>& values);
     void set(quint32 row, int column, const QVariant& value);
 
+    // Unboxed values for a row that is still null there, as set() would store them: an integer
+    // column takes what fits its width, a decimal or float column doubles, a date-time column a
+    // wall-clock day and time as the engines read it (wallClock()). Another column kind goes
+    // through set().
+    void setInteger(quint32 row, int column, qint64 value);
+    void setDouble(quint32 row, int column, double value);
+    void setBool(quint32 row, int column, bool value);
+    void setWallClock(quint32 row, int column, qint64 julianDay, int msOfDay);
+    void setText(quint32 row, int column, const QString& text);
+    // A text as UTF-8: one the column holds already is found by its bytes, without converting it.
+    void setTextUtf8(quint32 row, int column, const char* data, int size);
+
     QVariant value(quint32 row, int column) const;
     QVector<QVariant> values(quint32 row) const;
 
 private:
     enum class Kind : quint8 { Int32, Int64, Double, Bool, DateTime, Text, Variant };
 
+    // Codes of a column's texts by their UTF-8 bytes: open addressing with the hash kept beside
+    // each entry, so that a probe compares bytes only when the hashes agree.
+    struct Utf8Codes {
+        struct Slot {
+            size_t hash = 0;
+            quint32 code = none;
+            quint32 offset = 0; // into bytes
+            quint32 size = 0;
+        };
+        std::vector<Slot> table;
+        size_t used = 0;
+        std::string bytes;
+        const Slot* find(const char* data, quint32 size, size_t hash) const;
+        void insert(const char* data, quint32 size, size_t hash, quint32 code);
+    };
+
     struct Column {
         Kind kind = Kind::Variant;
         std::vector<quint64> nulls; // one bit a row, set for null (and for values kept in other)
         std::vector<qint32> ints;
-        std::vector<qint64> longs;  // LargeInt values; DateTime as julian day * ms a day + ms of the day
+        std::vector<qint64> longs;  // LargeInt values; DateTime as (julian day * ms a day + ms of the
+                                    // day) * 2, plus 1 for a value built with its day's offset
         std::vector<double> doubles;
         std::vector<quint8> bools;
         std::vector<quint32> codes; // into dictionary
         std::vector<QString> dictionary;
         QHash<QString, quint32> codeOf;
+        Utf8Codes codeOfUtf8;                  // the same codes by the texts' UTF-8 bytes
+        std::string lastUtf8;                  // the bytes of lastCode, when lastUtf8Known
+        bool lastUtf8Known = false;
         quint32 lastCode = 0;
         bool plain = false;         // one text per row instead of the dictionary
         std::vector<QString> texts;

@@ -1,4 +1,5 @@
 #include "RowStore.h"
+#include "WallClock.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ void expectSame(const QVariant& got, const QVariant& want, const char* what)
     }
     if (want.typeId() == QMetaType::QDateTime) {
         EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << what;
+        EXPECT_EQ(got.toDateTime().offsetFromUtc(), want.toDateTime().offsetFromUtc()) << what;
         EXPECT_EQ(got.toDateTime().date(), want.toDateTime().date()) << what;
         EXPECT_EQ(got.toDateTime().time(), want.toDateTime().time()) << what;
     }
@@ -48,6 +50,8 @@ TEST(RowStore, ValuesReadBackAsStored)
         {"date and time", FieldType::DateTime, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999))},
         {"before the julian epoch", FieldType::DateTime, QDateTime(QDate(-4800, 3, 1), QTime(12, 0))},
         {"utc", FieldType::DateTime, QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC)},
+        {"as the engines read it", FieldType::DateTime, db::wallClock(QDate(2024, 6, 1), QTime(8, 30, 0, 5))},
+        {"another offset", FieldType::DateTime, QDateTime(QDate(2024, 6, 1), QTime(8, 30), Qt::OffsetFromUTC, 19800)},
         {"date kept as text", FieldType::DateTime, QStringLiteral("2024-13-45")},
         {"text", FieldType::String, QStringLiteral("货品名称")},
         {"empty text", FieldType::String, QStringLiteral("")},
@@ -112,4 +116,39 @@ TEST(RowStore, TextsThatHardlyRepeatReadBackAcrossTheSwitch)
         ASSERT_EQ(store.value(r, 0), want) << r;
         ASSERT_EQ(store.value(r, 0).isValid(), want.isValid()) << r;
     }
+}
+
+// What a reader puts in unboxed reads back as the same value put in as a variant, texts given as
+// UTF-8 or as text in any mix, repeated or not, an integer too wide for its column included.
+TEST(RowStore, UnboxedValuesReadBackAsTheirVariants)
+{
+    const QVector<FieldType> types{FieldType::Integer, FieldType::LargeInt, FieldType::Decimal, FieldType::Boolean,
+                                   FieldType::DateTime, FieldType::String, FieldType::String};
+    RowStore typed(types, QVector<bool>(types.size(), false));
+    RowStore boxed(types, QVector<bool>(types.size(), false));
+    const QStringList words{QStringLiteral("甲"), QStringLiteral(""), QStringLiteral("乙乙"), QStringLiteral("甲")};
+    for (int r = 0; r < 400; ++r) {
+        const qint64 wide = r == 7 ? (qint64(1) << 40) + r : r - 200;
+        const QDate day = QDate(2024, 1, 1).addDays(r / 3);
+        const int ms = (r * 7919) % 86400000;
+        const QString word = words[(r / 2) % words.size()];
+        const QByteArray utf8 = word.toUtf8();
+        const quint32 t = typed.addRow();
+        typed.setInteger(t, 0, wide);
+        typed.setInteger(t, 1, wide);
+        typed.setDouble(t, 2, r * 0.25);
+        typed.setBool(t, 3, r % 3 == 0);
+        typed.setWallClock(t, 4, day.toJulianDay(), ms);
+        typed.setTextUtf8(t, 5, utf8.constData(), int(utf8.size()));
+        if (r % 5 == 0) // the other text column mixes both ways in
+            typed.setText(t, 6, word);
+        else
+            typed.setTextUtf8(t, 6, utf8.constData(), int(utf8.size()));
+        boxed.append({int(wide), wide, r * 0.25, r % 3 == 0, db::wallClock(day, QTime::fromMSecsSinceStartOfDay(ms)), word, word});
+    }
+    for (quint32 r = 0; r < 400; ++r)
+        for (int i = 0; i < types.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", column " << i);
+            expectSame(typed.value(r, i), boxed.value(r, i), "unboxed");
+        }
 }
