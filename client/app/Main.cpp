@@ -11,6 +11,8 @@
 #include "database/Database.h"
 #include "frames/FormBase.h"
 #include "masterdata/Area.h"
+#include "masterdata/BaseCustomer.h"
+#include "masterdata/BaseProduct.h"
 #include "masterdata/CompanyInfo.h"
 #include "masterdata/ProductType.h"
 #include "masterdata/Salesmen.h"
@@ -130,6 +132,27 @@ QIcon exitIcon()
     });
 }
 
+// A status pane as wide as its design asks where the screen has room, and no narrower than its
+// text where it has not, so the bar never makes the window wider than a small screen.
+class StatusPane : public QLabel {
+public:
+    StatusPane(int width, QWidget* parent) : QLabel(parent), width_(width) {}
+    QSize sizeHint() const override
+    {
+        const QSize own = QLabel::sizeHint();
+        return {std::max(own.width(), width_), own.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        // A hint longer than the pane is cut at its edge.
+        const QSize own = QLabel::minimumSizeHint();
+        return {std::min(own.width(), std::max(width_, 40)), own.height()};
+    }
+
+private:
+    int width_;
+};
+
 QWidget* newUserWindow()
 {
     return new TQXGL_F;
@@ -139,9 +162,9 @@ QList<OpenCommand> buildOpenCommands()
 {
     return {
         {"N23Click", "frmBaseProductType", &frmBaseProductType, true, true, [] { return new TfrmBaseProductType; }},
-        {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, nullptr},
+        {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, [] { return new TfrmBaseProduct; }},
         {"N22Click", "frmbasearea", &frmBaseArea, true, true, [] { return new TfrmBaseArea; }},
-        {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, nullptr},
+        {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, [] { return new TfrmBaseCustomer; }},
         {"N20Click", "bmszform", &bmszform, true, true, [] { return new Tbmszform; }},
         {"N11Click", "frmbaseunits", &frmBaseUnits, true, true, [] { return new TfrmBaseUnits; }},
         {"N14Click", "frmBaseCompanyInfo", &frmBaseCompanyInfo, true, true, [] { return new TfrmBaseCompanyInfo; }},
@@ -287,10 +310,8 @@ void Tfrmmain::createStatusBar()
     bar->setObjectName(QStringLiteral("RzStatusBar1"));
     bar->setStyleSheet(QStringLiteral("QStatusBar, QStatusBar QLabel { color: navy; }"));
     auto pane = [bar](const char* name, int width, bool permanent) {
-        auto* label = new QLabel(bar);
+        auto* label = new StatusPane(width, bar);
         label->setObjectName(QLatin1String(name));
-        if (width > 0)
-            label->setMinimumWidth(width);
         label->setFrameShape(QFrame::StyledPanel);
         if (permanent)
             bar->addPermanentWidget(label);

@@ -787,6 +787,10 @@ void TfrmBillBase::wwDBLKProductCodeDblClick()
         frmProductFilter = new TfrmProductFilter(this);
     frameHost().runModal(*frmProductFilter);
     if (SelectedID > 0) {
+        // The dialog reads the products afresh; one added since this window opened must be known
+        // here too, or its line would show no code and name.
+        if (QProducts->isActive() && QProducts->lookup(QStringLiteral("fID"), {SelectedID}, QStringLiteral("fID")).isNull())
+            QProducts->requery();
         if (!QDetail->isEditing())
             QDetail->edit();
         QDetail->field(QStringLiteral("fResID")).setValue(SelectedID);

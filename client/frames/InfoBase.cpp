@@ -267,13 +267,15 @@ void TfrmInfoBase::dsBaseInfoDataChange(db::Field*)
 
 void TfrmInfoBase::QBaseInfoBeforePost(db::DataSet&)
 {
-    beginWrite(texts::saveFailed);
+    beginWrite(texts::saveFailed, true);
 }
 
 // Ends a post or, bound to AfterDelete as well, a delete: the write is done when its commit is.
 void TfrmInfoBase::QBaseInfoAfterPost(db::DataSet&)
 {
     try {
+        if (saving_ && write_.prepared())
+            WriteWithRow();
         write_.commit();
     } catch (const std::exception& E) {
         failWrite(writeFailure_, E);
@@ -283,13 +285,14 @@ void TfrmInfoBase::QBaseInfoAfterPost(db::DataSet&)
 
 void TfrmInfoBase::QBaseInfoBeforeDelete(db::DataSet&)
 {
-    beginWrite(texts::deleteFailed);
+    beginWrite(texts::deleteFailed, false);
 }
 
-void TfrmInfoBase::beginWrite(const QString& failure)
+void TfrmInfoBase::beginWrite(const QString& failure, bool saving)
 {
     writeFailure_ = failure;
-    write_.prepare({QBaseInfo});
+    saving_ = saving;
+    write_.prepare(WriteSets());
     try {
         write_.begin();
     } catch (const std::exception& E) {

@@ -106,6 +106,12 @@ protected:
     virtual void QBaseInfoBeforeDelete(db::DataSet& DataSet);
     virtual void QBaseInfoPostError(db::DataSet& DataSet, const db::DatabaseError& E, db::ErrorAction& Action);
     virtual void QBaseInfoDeleteError(db::DataSet& DataSet, const db::DatabaseError& E, db::ErrorAction& Action);
+    // The datasets a failed save or delete puts back as they were: the row, and whatever a window
+    // writes with it.
+    virtual QList<db::DataSet*> WriteSets() { return {QBaseInfo}; }
+    // Runs inside a save's transaction once the row is written and before the commit: what a
+    // window stores together with its row (lines, a picture). A failure undoes the row as well.
+    virtual void WriteWithRow() {}
     // Fields exist only once QBaseInfo is open: a window sets their labels and handlers here.
     virtual void QBaseInfoAfterOpen(db::DataSet&) {}
 
@@ -120,12 +126,13 @@ protected:
 
 private:
     void reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action);
-    void beginWrite(const QString& failure);
+    void beginWrite(const QString& failure, bool saving);
     // A write that failed after its start: rolled back, the window put back, the box, a silent abort.
     [[noreturn]] void failWrite(const QString& failure, const std::exception& E);
 
     WriteUnit write_;
     QString writeFailure_; // the prefix of the write in progress: save or delete
+    bool saving_ = false;
 
     QWidget* clientArea_;
     QSize designSize_;

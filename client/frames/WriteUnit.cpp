@@ -13,6 +13,11 @@ WriteUnit::~WriteUnit()
 
 void WriteUnit::prepare(std::initializer_list<db::DataSet*> sets)
 {
+    prepare(QList<db::DataSet*>(sets));
+}
+
+void WriteUnit::prepare(const QList<db::DataSet*>& sets)
+{
     rollback();
     snapshots_.clear();
     connection_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 
+#include <QList>
 #include <QPointer>
 #include <initializer_list>
 #include <utility>
@@ -20,6 +21,7 @@ public:
 
     // Takes the snapshots; the first dataset's connection carries the transaction.
     void prepare(std::initializer_list<db::DataSet*> sets);
+    void prepare(const QList<db::DataSet*>& sets);
     bool prepared() const { return connection_ != nullptr; }
     void begin();
     // Throws when the commit fails; the transaction is rolled back by then.

@@ -45,6 +45,8 @@ private slots:
         QTest::newRow("区域设置") << "N22" << "TfrmBaseArea" << true << true;
         QTest::newRow("产品类别") << "N23" << "TfrmBaseProductType" << true << true;
         QTest::newRow("计量单位") << "N11" << "TfrmBaseUnits" << false << true;
+        QTest::newRow("客户资料") << "N12" << "TfrmBaseCustomer" << true << true;
+        QTest::newRow("产品资料") << "N7" << "TfrmBaseProduct" << true << true;
         QTest::newRow("企业信息") << "N14" << "TfrmBaseCompanyInfo" << false << false;
     }
 
@@ -60,6 +62,8 @@ private slots:
             {QStringLiteral("N22"), {frmmain->N22, &frmBaseArea}},
             {QStringLiteral("N23"), {frmmain->N23, &frmBaseProductType}},
             {QStringLiteral("N11"), {frmmain->N11, &frmBaseUnits}},
+            {QStringLiteral("N12"), {frmmain->N12, &frmBaseCustomer}},
+            {QStringLiteral("N7"), {frmmain->N7, &frmBaseProduct}},
             {QStringLiteral("N14"), {frmmain->N14, &frmBaseCompanyInfo}},
         };
         QAction* action = items.value(item).first;

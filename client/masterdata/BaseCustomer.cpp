@@ -1,0 +1,409 @@
+#include "BaseCustomer.h"
+
+#include "DataSetModel.h"
+#include "DbControls.h"
+#include "DbLookupTree.h"
+#include "DbTreeList.h"
+#include "Errors.h"
+#include "LookupCombo.h"
+#include "Messages.h"
+#include "SearchText.h"
+#include "app/Globals.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHash>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QPointer<TfrmLookupProCus> frmLookupProCus;
+
+namespace {
+
+const QString kCustomerSql = QStringLiteral("Select * from tcustomer");
+const QString kBaseSql = QStringLiteral("Select * from tCustomer");
+const QString kAreaFilter = QStringLiteral(" Where fareaCode like :areaCode escape '!'");
+const QString kTypeTreeSql = QStringLiteral("Select * from tarea\nOrder by fCode");
+const QString kAreaSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName\nfrom tArea");
+const QString kCTypeSql = QStringLiteral("select * from tCType");
+const QString kUniqueSql = QStringLiteral("select fID from tCustomer where fcode =:Code");
+
+const QString kDuplicateCode = QStringLiteral("供应商编码重复，请重新输入");
+const QString kEmptyCode = QStringLiteral("客户编号不能为空，请重新输入！");
+const QString kEmptyName = QStringLiteral("客户名称不能为空，请重新输入！");
+
+struct Labelled {
+    const char* field;
+    const char* label;
+};
+
+// The list's columns and the labels the fields carry there.
+const Labelled kListColumns[] = {
+    {"fCode", "客户代码"},     {"fName", "客户名称"},   {"fFullName", "客户全称"}, {"fAddress", "地址"},
+    {"fPostCode", "邮编"},     {"fTel", "电话"},         {"fFax", "传真"},         {"fRelation", "联系人"},
+    {"fMobilePhone", "手机"},  {"fPosition", "职务"},    {"fEmail", "Email"},      {"fTaxAccount", "税号"},
+    {"fBank", "开户银行"},     {"fBankAccount", "银行帐号"}, {"fCreditMoney", "受誉额"}, {"fBeginDate", "启用日期"},
+};
+
+QGridLayout* fieldGrid(QWidget* panel)
+{
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    return grid;
+}
+
+// Places a label and its control in the next cell of a two-column form.
+// The caption of a label as messages name its field: without the colon and the padding.
+QString caption(const QString& label)
+{
+    QString out = label;
+    out.remove(u'：').remove(u' ').remove(QChar(0x3000));
+    return out;
+}
+
+void place(QGridLayout* grid, int& slot, const QString& label, QWidget* control, QWidget* panel,
+           QHash<QString, QString>& labels)
+{
+    if (auto* data = dynamic_cast<ui::DataControl*>(control))
+        labels.insert(data->dataField(), caption(label));
+    auto* l = new QLabel(label, panel);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(control);
+    const int row = slot / 2;
+    const int column = (slot % 2) * 2;
+    grid->addWidget(l, row, column);
+    grid->addWidget(control, row, column + 1);
+    ++slot;
+}
+
+} // namespace
+
+TfrmBaseCustomer::TfrmBaseCustomer(QWidget* owner) : TfrmBaseInfoBase(QStringLiteral("frmBaseCustomer"), owner)
+{
+    setWindowTitle(QStringLiteral("客户基础资料"));
+    db::Connection* connection = QBaseInfo->connection();
+    QBaseInfo->setSql(kCustomerSql);
+    QBaseInfo->afterInsert = [this](db::DataSet& set) { QBaseInfoAfterInsert(set); };
+    QIsUnique->setSql(kUniqueSql);
+    for (db::Param& p : QIsUnique->params().list()) {
+        p.type = db::FieldType::FixedChar;
+        p.size = 50;
+    }
+    QTypeTree = new db::DataSet(connection, this);
+    QTypeTree->setObjectName(QStringLiteral("QTypeTree"));
+    QTypeTree->setSql(kTypeTreeSql);
+    QTypeTree->afterScroll = [this](db::DataSet&) { ui::guarded(this, [this] { dxDBTreeList1ChangeNode(); }); };
+    dsTypeTree = new db::DataSource(QTypeTree, this);
+    QArea = new db::DataSet(connection, this);
+    QArea->setObjectName(QStringLiteral("QArea"));
+    QArea->setSql(kAreaSql);
+    dsArea = new db::DataSource(QArea, this);
+    adoqCType = new db::DataSet(connection, this);
+    adoqCType->setObjectName(QStringLiteral("adoqCType"));
+    adoqCType->setSql(kCTypeSql);
+    dsCType = new db::DataSource(adoqCType, this);
+
+    acFilter->setVisible(true);
+    bindAction(acFilter, &TfrmBaseCustomer::acFilterExecute);
+
+    Splitter1 = splitClientArea();
+    dxDBTreeList1 = new ui::DbTreeList(dsTypeTree, QStringLiteral("fID"), QStringLiteral("fParentID"),
+                                       {ui::GridColumn{QStringLiteral("fCode"), QStringLiteral("代码"), 92},
+                                        ui::GridColumn{QStringLiteral("fName"), QStringLiteral("名称"), 150}},
+                                       Splitter1);
+    dxDBTreeList1->setObjectName(QStringLiteral("dxDBTreeList1"));
+    PageControl1 = new QTabWidget(Splitter1);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    buildPages();
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({257, 800});
+
+    wwLookupDlg.Selected = {
+        ui::GridColumn{QStringLiteral("fCode"), QStringLiteral("客户代码"), fontMetrics().averageCharWidth() * 15 + 8},
+        ui::GridColumn{QStringLiteral("fName"), QStringLiteral("客户名称"), fontMetrics().averageCharWidth() * 25 + 8}};
+
+    FormCreate();
+}
+
+void TfrmBaseCustomer::buildPages()
+{
+    auto page = [this](const QString& title, const char* panelName) {
+        auto* tab = new QWidget(PageControl1);
+        auto* column = new QVBoxLayout(tab);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* panel = new QFrame(tab);
+        panel->setObjectName(QLatin1String(panelName));
+        column->addWidget(panel);
+        PageControl1->addTab(tab, title);
+        return panel;
+    };
+    auto edit = [this](const char* field, QWidget* panel) {
+        auto* e = new ui::DbEdit(dsBaseInfo, QLatin1String(field), panel);
+        e->setObjectName(QStringLiteral("DBEdit_") + QLatin1String(field));
+        return e;
+    };
+
+    Panel1 = page(QStringLiteral("基础资料1"), "Panel1");
+    auto* grid = fieldGrid(Panel1);
+    int slot = 0;
+    DBEdit1 = new ui::DbEdit(dsBaseInfo, QStringLiteral("fCode"), Panel1);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setUpperCase(true);
+    place(grid, slot, QStringLiteral("客户代码："), DBEdit1, Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("客户名称："), edit("fName", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("客户全称："), edit("fFullName", Panel1), Panel1, fieldLabels_);
+    dxDBLookupTreeView1 = new DbLookupTree(dsBaseInfo, QStringLiteral("fAreaID"), Panel1);
+    dxDBLookupTreeView1->setObjectName(QStringLiteral("dxDBLookupTreeView1"));
+    dxDBLookupTreeView1->setListSource(dsArea);
+    dxDBLookupTreeView1->setKeyField(QStringLiteral("fID"));
+    dxDBLookupTreeView1->setParentField(QStringLiteral("fParentID"));
+    dxDBLookupTreeView1->setListField(QStringLiteral("fName"));
+    dxDBLookupTreeView1->setParentsSelectable(true);
+    dxDBLookupTreeView1->setDropDownRows(15);
+    dxDBLookupTreeView1->setDropDownWidth(250);
+    dxDBLookupTreeView1->onDropDown = [this] { return dxDBLookupTreeView1DropDown(); };
+    place(grid, slot, QStringLiteral("所属地区："), dxDBLookupTreeView1, Panel1, fieldLabels_);
+    wwDBLookupCombo2 = new ui::LookupCombo(Panel1);
+    wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
+    wwDBLookupCombo2->setLookupSource(dsCType);
+    wwDBLookupCombo2->setLookupField(QStringLiteral("fID"));
+    wwDBLookupCombo2->setDisplayField(QStringLiteral("fName"));
+    const int unit = fontMetrics().averageCharWidth();
+    wwDBLookupCombo2->setColumns({{QStringLiteral("fName"), QStringLiteral("名称"), 15 * unit + 8},
+                                  {QStringLiteral("fCode"), QStringLiteral("类型编码"), 10 * unit + 8}});
+    wwDBLookupCombo2->setListOnly(true);
+    wwDBLookupCombo2->setAllowClearKey(true);
+    wwDBLookupCombo2->setDataSource(dsBaseInfo, QStringLiteral("fTypeID"));
+    place(grid, slot, QStringLiteral("客户类型："), wwDBLookupCombo2, Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("地    址："), edit("fAddress", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("邮    编："), edit("fPostCode", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("电    话："), edit("fTel", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("传    真："), edit("fFax", Panel1), Panel1, fieldLabels_);
+    place(grid, slot, QStringLiteral("联 系 人："), edit("fRelation", Panel1), Panel1, fieldLabels_);
+
+    // The customer list lies below the fields of the first page.
+    auto* firstTab = Panel1->parentWidget();
+    QList<ui::GridColumn> columns;
+    for (const Labelled& c : kListColumns)
+        columns << ui::GridColumn{QLatin1String(c.field), QString(), 0};
+    DBGrid1 = new ui::DbGrid(dsBaseInfo, columns, firstTab);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGrid1->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: #808000; color: white; }"));
+    static_cast<QVBoxLayout*>(firstTab->layout())->addWidget(DBGrid1, 1);
+
+    Panel2 = page(QStringLiteral("基础资料2"), "Panel2");
+    grid = fieldGrid(Panel2);
+    slot = 0;
+    place(grid, slot, QStringLiteral("手　　机："), edit("fMobilePhone", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("职　　务："), edit("fPosition", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("Email："), edit("fEmail", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("税　　号："), edit("fTaxAccount", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("开户银行："), edit("fBank", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("银行帐号："), edit("fBankAccount", Panel2), Panel2, fieldLabels_);
+    auto* begin = new ui::DbDateEdit(dsBaseInfo, QStringLiteral("fBeginDate"), Panel2);
+    begin->setObjectName(QStringLiteral("wwDBDateTimePicker1"));
+    place(grid, slot, QStringLiteral("启用日期："), begin, Panel2, fieldLabels_);
+    auto* status = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fStatus"), QStringLiteral("是否启用"), Panel2);
+    status->setObjectName(QStringLiteral("DBCheckBox1"));
+    place(grid, slot, QStringLiteral("状　　态："), status, Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral(" 主　　页："), edit("fHomePage", Panel2), Panel2, fieldLabels_);
+    place(grid, slot, QStringLiteral("英文名称："), edit("fEnglishName", Panel2), Panel2, fieldLabels_);
+    grid->setRowStretch(grid->rowCount(), 1);
+
+    Panel3 = page(QStringLiteral("财务资料"), "Panel3");
+    grid = fieldGrid(Panel3);
+    slot = 0;
+    place(grid, slot, QStringLiteral("允许最大应付："), edit("fMaxPaySum", Panel3), Panel3, fieldLabels_);
+    place(grid, slot, QStringLiteral("允许最大余额："), edit("fMaxRemain", Panel3), Panel3, fieldLabels_);
+    place(grid, slot, QStringLiteral("定金比例："), edit("fRate", Panel3), Panel3, fieldLabels_);
+    GroupBox1 = new QGroupBox(QStringLiteral("帐套启用前有效"), Panel3);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* opening = fieldGrid(GroupBox1);
+    int openingSlot = 0;
+    DBedtPaySum = new ui::DbEdit(dsBaseInfo, QStringLiteral("fOriginSum"), GroupBox1);
+    DBedtPaySum->setObjectName(QStringLiteral("DBedtPaySum"));
+    DBedtRemain = new ui::DbEdit(dsBaseInfo, QStringLiteral("fRemain"), GroupBox1);
+    DBedtRemain->setObjectName(QStringLiteral("DBedtRemain"));
+    place(opening, openingSlot, QStringLiteral("期初应收："), DBedtPaySum, GroupBox1, fieldLabels_);
+    place(opening, openingSlot, QStringLiteral("期初余额："), DBedtRemain, GroupBox1, fieldLabels_);
+    grid->addWidget(GroupBox1, grid->rowCount(), 0, 1, 4);
+    grid->setRowStretch(grid->rowCount(), 1);
+
+    Panel4 = page(QStringLiteral("备注"), "Panel4");
+    grid = fieldGrid(Panel4);
+    auto* notes = new ui::DbMemo(dsBaseInfo, QStringLiteral("fNotes"), Panel4);
+    notes->setObjectName(QStringLiteral("DBMemo1"));
+    auto* notesLabel = new QLabel(QStringLiteral("备注："), Panel4);
+    notesLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(notesLabel, 0, 0);
+    grid->addWidget(notes, 0, 1, 1, 3);
+}
+
+void TfrmBaseCustomer::FormCreate()
+{
+    TfrmBaseInfoBase::FormCreate();
+    if (!QArea->isActive())
+        QArea->open();
+    if (!adoqCType->isActive())
+        adoqCType->open();
+    FBaseSQL = kBaseSql;
+    if (!frmLookupProCus)
+        frmLookupProCus = new TfrmLookupProCus(this);
+}
+
+void TfrmBaseCustomer::showEvent(QShowEvent* event)
+{
+    TfrmBaseInfoBase::showEvent(event);
+    if (shown_ || event->spontaneous())
+        return;
+    shown_ = true;
+    if (subWindow())
+        subWindow()->showMaximized();
+    // The search dialog comes up with the window, which then takes the focus.
+    if (frmLookupProCus && frmLookupProCus->owner() == this)
+        frmLookupProCus->showForm();
+    ui::guarded(this, [this] { FormShow(); });
+    activateWindow();
+    if (subWindow())
+        subWindow()->setFocus();
+    FocusFirstField();
+}
+
+void TfrmBaseCustomer::FormShow()
+{
+    if (QTypeTree->isActive()) {
+        QTypeTree->close();
+        QTypeTree->open();
+    } else {
+        QTypeTree->open();
+    }
+    DBEdit1->setFocus();
+}
+
+void TfrmBaseCustomer::FormClose(CloseAction& Action)
+{
+    TfrmBaseInfoBase::FormClose(Action);
+    frmBaseCustomer = nullptr;
+    frmLookupProCus = nullptr;
+}
+
+void TfrmBaseCustomer::QBaseInfoAfterOpen(db::DataSet& DataSet)
+{
+    for (const Labelled& c : kListColumns)
+        if (db::Field* f = DataSet.findField(QLatin1String(c.field)))
+            f->displayLabel = QString::fromUtf8(c.label);
+    for (auto it = fieldLabels_.cbegin(); it != fieldLabels_.cend(); ++it)
+        if (db::Field* f = DataSet.findField(it.key()); f && f->displayLabel.isEmpty())
+            f->displayLabel = it.value();
+    for (const char* money : {"fOriginSum", "fRemain"})
+        if (db::Field* f = DataSet.findField(QLatin1String(money)))
+            f->displayFormat = QStringLiteral("0.00");
+    DataSet.field(QStringLiteral("fCode")).onValidate = [this](db::Field& f) { QBaseInfofCodeValidate(f); };
+    DataSet.field(QStringLiteral("fAreaID")).onValidate = [this](db::Field& f) { QBaseInfofAreaIDValidate(f); };
+}
+
+QWidget* TfrmBaseCustomer::FirstField()
+{
+    return DBEdit1;
+}
+
+void TfrmBaseCustomer::showSearch(const QString& sql, const db::Params& params)
+{
+    QBaseInfo->close();
+    QBaseInfo->setSql(sql);
+    for (const db::Param& p : params.list())
+        QBaseInfo->param(p.name).value = p.value;
+    QBaseInfo->open();
+}
+
+void TfrmBaseCustomer::dxDBTreeList1ChangeNode()
+{
+    // Setting the statement closes the list; an edit in progress goes with it.
+    QBaseInfo->setSql(FBaseSQL + kAreaFilter);
+    QBaseInfo->param(QStringLiteral("areaCode")).value =
+        likeLiteral(QTypeTree->field(QStringLiteral("fCode")).asString()) + u'%';
+    if (QBaseInfo->isActive())
+        QBaseInfo->requery();
+    else
+        QBaseInfo->open();
+}
+
+void TfrmBaseCustomer::QBaseInfoAfterInsert(db::DataSet& DataSet)
+{
+    const bool hasArea = QTypeTree->isActive() && !QTypeTree->isEmpty();
+    DataSet.field(QStringLiteral("fAreaID")).setValue(hasArea ? QTypeTree->field(QStringLiteral("fID")).asInteger() : 0);
+    if (hasArea)
+        DataSet.field(QStringLiteral("fAreaCode")).setValue(QTypeTree->field(QStringLiteral("fCode")).asString());
+    DataSet.field(QStringLiteral("fStatus")).setValue(true);
+    PageControl1->setCurrentIndex(0);
+    DBEdit1->setFocus();
+}
+
+void TfrmBaseCustomer::QBaseInfofAreaIDValidate(db::Field& Sender)
+{
+    if (QArea->isActive() && QArea->locate(QStringLiteral("fID"), Sender.value()))
+        QBaseInfo->field(QStringLiteral("fAreaCode")).setValue(QArea->field(QStringLiteral("fCode")).asString());
+}
+
+void TfrmBaseCustomer::QBaseInfofCodeValidate(db::Field& Sender)
+{
+    if (!IsUnique(QStringLiteral("Code"), Sender.asString())) {
+        ui::Messages::instance().plain(this, kDuplicateCode);
+        db::abortSilently();
+    }
+}
+
+void TfrmBaseCustomer::QBaseInfoBeforePost(db::DataSet& DataSet)
+{
+    ui::Messages& messages = ui::Messages::instance();
+    if (DataSet.field(QStringLiteral("fCode")).asString().isEmpty()) {
+        messages.plain(this, kEmptyCode);
+        db::abortSilently();
+    }
+    if (DataSet.field(QStringLiteral("fName")).asString().isEmpty()) {
+        messages.plain(this, kEmptyName);
+        db::abortSilently();
+    }
+    TfrmBaseInfoBase::QBaseInfoBeforePost(DataSet);
+}
+
+void TfrmBaseCustomer::dsBaseInfoStateChange()
+{
+    TfrmBaseInfoBase::dsBaseInfoStateChange();
+    const bool editing = acSave->isEnabled();
+    for (QWidget* panel : {Panel1, Panel2, Panel3, Panel4}) {
+        for (ui::DbEdit* edit : panel->findChildren<ui::DbEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            edit->setReadOnly(!editing);
+        for (ui::DbMemo* memo : panel->findChildren<ui::DbMemo*>(QString(), Qt::FindDirectChildrenOnly))
+            memo->setReadOnly(!editing);
+    }
+    DBedtPaySum->setReadOnly(!editing || AccountStarted);
+    DBedtRemain->setReadOnly(!editing || AccountStarted);
+}
+
+bool TfrmBaseCustomer::dxDBLookupTreeView1DropDown()
+{
+    return acSave->isEnabled();
+}
+
+void TfrmBaseCustomer::acFilterExecute()
+{
+    if (!frmLookupProCus)
+        return;
+    frmLookupProCus->showForm();
+    frmLookupProCus->raise();
+    frmLookupProCus->activateWindow();
+}

@@ -1,0 +1,125 @@
+#include "SearchDialog.h"
+
+#include "EnterMovesOn.h"
+#include "LookupTreeView.h"
+#include "Messages.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setup.formName, owner)
+{
+    setMdiChild(false);
+    setWindowTitle(QStringLiteral("检索"));
+    resize(setup.clientSize);
+    // Enter belongs to 确定 here, never to moving on.
+    if (auto* enter = findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
+        enter->setCheck([] { return false; });
+
+    tree_ = new db::DataSet(dmClient->adocnClothing, this);
+    tree_->setObjectName(setup.treeSetName);
+    tree_->setSql(setup.treeSql);
+    treeSource_ = new db::DataSource(tree_, this);
+    treeSource_->setObjectName(QStringLiteral("ds") + setup.treeSetName.mid(1));
+
+    auto* layout = new QVBoxLayout(this);
+    GroupBox1 = new QGroupBox(QStringLiteral("检索条件"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* criteria = new QGridLayout(GroupBox1);
+    treeBox = new ui::LookupTreeView(GroupBox1);
+    treeBox->setObjectName(setup.treeBoxName);
+    treeBox->setListSource(treeSource_);
+    treeBox->setKeyField(QStringLiteral("fID"));
+    treeBox->setParentField(QStringLiteral("fParentID"));
+    treeBox->setListField(QStringLiteral("fName"));
+    treeBox->setParentsSelectable(true);
+    treeBox->setDropDownRows(15);
+    treeBox->setDropDownWidth(250);
+    edtCode = new QLineEdit(GroupBox1);
+    edtCode->setObjectName(QStringLiteral("edtCode"));
+    edtName = new QLineEdit(GroupBox1);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    criteria->addWidget(new QLabel(setup.treeCaption, GroupBox1), 0, 0);
+    criteria->addWidget(treeBox, 0, 1);
+    criteria->addWidget(new QLabel(QStringLiteral("代　　码："), GroupBox1), 1, 0);
+    criteria->addWidget(edtCode, 1, 1);
+    criteria->addWidget(new QLabel(QStringLiteral("名　　称："), GroupBox1), 2, 0);
+    criteria->addWidget(edtName, 2, 1);
+    criteria->setColumnStretch(1, 1);
+    layout->addWidget(GroupBox1);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btClear = new QPushButton(QStringLiteral("清除[&C]"), this);
+    btClear->setObjectName(QStringLiteral("btClear"));
+    btOk = new QPushButton(QStringLiteral("确定[&O]"), this);
+    btOk->setObjectName(QStringLiteral("btOk"));
+    btCancel = new QPushButton(QStringLiteral("取消"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    for (QPushButton* b : {btClear, btOk, btCancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(btClear, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btClearClick(); }); });
+    connect(btOk, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btOkClick(); }); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btCancelClick(); }); });
+    for (QWidget* w : std::initializer_list<QWidget*>{edtCode, edtName, treeBox, btClear, btOk, btCancel})
+        w->installEventFilter(this);
+    setVisible(false);
+}
+
+void SearchDialog::FormCreate()
+{
+    if (!tree_->isActive())
+        tree_->open();
+}
+
+void SearchDialog::FormClose(CloseAction& action)
+{
+    action = CloseAction::Hide;
+}
+
+// 确定 is the default button and 取消 the cancel button.
+bool SearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(treeBox->isDroppedDown())) {
+            if (auto* b = qobject_cast<QPushButton*>(watched); b && b != btOk)
+                b->click();
+            else
+                btOk->click();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && !treeBox->isDroppedDown()) {
+            btCancel->click();
+            return true;
+        }
+    }
+    return TfrmDailogBase::eventFilter(watched, event);
+}
+
+void SearchDialog::btClearClick()
+{
+    treeBox->clear();
+    edtCode->clear();
+    edtName->clear();
+}
+
+void SearchDialog::btCancelClick()
+{
+    close();
+}

@@ -1,0 +1,215 @@
+#include "MasterData.h"
+#include "ui/QtTestMain.h"
+
+#include "DbControls.h"
+#include "DbTreeList.h"
+#include "LookupCombo.h"
+#include "LookupTreeView.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "masterdata/BaseProduct.h"
+#include "masterdata/DbLookupTree.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using apptest::settle;
+using mdtest::Fixture;
+
+namespace {
+
+int addProduct(Fixture& f, const QString& code, const QString& name, const QString& typeCode, int typeId = 0)
+{
+    f.other().execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fTypeCode, fTypeID, fUnitsName, fIsPackage)"
+                                     " VALUES (:c, :n, :tc, :t, '个', TRUE)"),
+                      {{QStringLiteral("c"), code},
+                       {QStringLiteral("n"), name},
+                       {QStringLiteral("tc"), typeCode},
+                       {QStringLiteral("t"), typeId}});
+    return f.scalar(QStringLiteral("SELECT max(fID) FROM tProduct WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
+}
+
+QStringList codes(db::DataSet* set)
+{
+    QStringList out;
+    const int code = set->field(QStringLiteral("fCode")).index();
+    for (int r = 0; r < set->recordCount(); ++r)
+        out << set->valueAt(r, code).toString();
+    out.sort();
+    return out;
+}
+
+TfrmBaseProduct* openWindow()
+{
+    auto* w = new TfrmBaseProduct;
+    frmBaseProduct = w;
+    Fixture::show(w);
+    return w;
+}
+
+} // namespace
+
+class ProductTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Fixture> f;
+
+private slots:
+    void init() { f = std::make_unique<Fixture>(); }
+    void cleanup() { f.reset(); }
+
+    // The window opens on the first type in code order with its subtree's products; 新增 starts
+    // from the focused type, whatever page shows; the type picker changes only fTypeCode.
+    void typeTreeAndNewProduct()
+    {
+        const int t = f->addProductType(QStringLiteral("T"));
+        f->addProductType(QStringLiteral("T1"), t, QStringLiteral("T"));
+        const int u = f->addProductType(QStringLiteral("U_"));
+        f->addProductType(QStringLiteral("UX"));
+        f->addUnit(QStringLiteral("个"));
+        addProduct(*f, QStringLiteral("T-A"), QStringLiteral("甲"), QStringLiteral("T"), t);
+        addProduct(*f, QStringLiteral("T1-A"), QStringLiteral("乙"), QStringLiteral("T1"));
+        addProduct(*f, QStringLiteral("U-A"), QStringLiteral("丙"), QStringLiteral("U_"), u);
+        addProduct(*f, QStringLiteral("X-A"), QStringLiteral("丁"), QStringLiteral("UX"));
+        TfrmBaseProduct* w = openWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("产品基础资料"));
+        QVERIFY(frmLookupProduct && frmLookupProduct->isVisible());
+        QCOMPARE(codes(w->QBaseInfo), QStringList({"T-A", "T1-A"}));
+        w->QTypeTree->locate(QStringLiteral("fCode"), QStringLiteral("U_"));
+        QCOMPARE(codes(w->QBaseInfo), QStringList({"U-A"}));
+
+        w->PageControl1->setCurrentWidget(w->tsBom);
+        w->acNew->trigger();
+        QCOMPARE(w->PageControl1->currentIndex(), 0);
+        QCOMPARE(w->DBEdit1->cursorPosition(), 0);
+        const db::DataSet& p = *w->QBaseInfo;
+        QCOMPARE(p.field(QStringLiteral("fTypeID")).asInteger(), u);
+        QCOMPARE(p.field(QStringLiteral("fTypeCode")).asString(), QStringLiteral("U_"));
+        QCOMPARE(p.field(QStringLiteral("fCode")).asString(), QStringLiteral("U_"));
+        QVERIFY(p.field(QStringLiteral("fStatus")).asBoolean() && p.field(QStringLiteral("fIsPackage")).asBoolean());
+        QVERIFY(!w->dxDBTreeList1->isEnabled() && !w->DBGrid1->isEnabled() && !w->acCopy->isEnabled());
+
+        QTest::keyClick(w->DBEdit1, Qt::Key_End);
+        mdtest::type(w->DBEdit1, QStringLiteral("b"));
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("戊"));
+        w->wwDBLookupCombo2->setValue(QStringLiteral("个"));
+        QVERIFY(w->dxDBLookupTreeView1->pick(t));
+        w->acSave->trigger();
+        QVERIFY2(f->messages().shown().isEmpty(), qPrintable(f->messages().texts().join('|')));
+        QCOMPARE(f->count(QStringLiteral("tProduct"),
+                          QStringLiteral("fCode = 'U_B' AND fTypeCode = 'T' AND fTypeID = :u AND fUnitsName = '个'"),
+                          {{QStringLiteral("u"), u}}),
+                 1);
+        QVERIFY(w->dxDBTreeList1->isEnabled() && w->acCopy->isEnabled());
+    }
+
+    // 复制 takes the source's values and type id, but its code and type code from the focused node.
+    void copyProduct()
+    {
+        const int t = f->addProductType(QStringLiteral("T"));
+        const int v = f->addProductType(QStringLiteral("V"));
+        const int src = addProduct(*f, QStringLiteral("T-A"), QStringLiteral("甲"), QStringLiteral("V"), t);
+        f->other().execute(QStringLiteral("UPDATE tProduct SET fSpec = '大', fPrePrice = 2.5, fbarcode = '123', fStatus = FALSE,"
+                                          " fNotes = '注' WHERE fID = :id"),
+                           {{QStringLiteral("id"), src}});
+        TfrmBaseProduct* w = openWindow();
+        w->QTypeTree->locate(QStringLiteral("fCode"), QStringLiteral("V"));
+        QCOMPARE(codes(w->QBaseInfo), QStringList({"T-A"}));
+        QTest::keyClick(w->DBGrid1, Qt::Key_L, Qt::ControlModifier);
+        const db::DataSet& p = *w->QBaseInfo;
+        QCOMPARE(p.state(), db::DataSetState::Insert);
+        QCOMPARE(p.field(QStringLiteral("fName")).asString(), QStringLiteral("甲"));
+        QCOMPARE(p.field(QStringLiteral("fSpec")).asString(), QStringLiteral("大"));
+        QCOMPARE(p.field(QStringLiteral("fPrePrice")).asFloat(), 2.5);
+        QCOMPARE(p.field(QStringLiteral("fRetailPrice")).asFloat(), 0.0);
+        QVERIFY(!p.field(QStringLiteral("fRetailPrice")).isNull());
+        QVERIFY(!p.field(QStringLiteral("fStatus")).asBoolean());
+        QCOMPARE(p.field(QStringLiteral("fNotes")).asString(), QStringLiteral("注"));
+        QVERIFY(p.field(QStringLiteral("fbarcode")).isNull());
+        QCOMPARE(p.field(QStringLiteral("fTypeID")).asInteger(), t);
+        QCOMPARE(p.field(QStringLiteral("fTypeCode")).asString(), QStringLiteral("V"));
+        QCOMPARE(p.field(QStringLiteral("fCode")).asString(), QStringLiteral("V"));
+        Q_UNUSED(v);
+    }
+
+    // The required checks, in order, each in a plain box before any transaction.
+    void requiredFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("code") << "fCode" << "产品编号不能为空，请重新输入！";
+        QTest::newRow("name") << "fName" << "产品名称不能为空，请重新输入！";
+        QTest::newRow("type") << "fTypeID" << "产品类别编号不能为空，请重新输入！";
+        QTest::newRow("unit") << "fUnitsName" << "计量单位不能为空，请重新输入！";
+        QTest::newRow("status") << "fStatus" << "状态不能为空，请重新输入！";
+        QTest::newRow("assembled") << "fIsPackage" << "是否组装不能为空，请重新输入！";
+    }
+
+    void requiredFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        f->addProductType(QStringLiteral("T"));
+        TfrmBaseProduct* w = openWindow();
+        w->acNew->trigger();
+        db::DataSet& p = *w->QBaseInfo;
+        p.field(QStringLiteral("fName")).setValue(QStringLiteral("甲"));
+        p.field(QStringLiteral("fUnitsName")).setValue(QStringLiteral("个"));
+        p.field(QStringLiteral("fCode")).setValue(QStringLiteral("T1"));
+        p.field(field).clear();
+        w->acSave->trigger();
+        QCOMPARE(f->messages().texts(), QStringList{message});
+        QCOMPARE(f->messages().last().kind, ui::ShownMessage::Plain);
+        QCOMPARE(p.state(), db::DataSetState::Insert);
+        QVERIFY(!dmClient->adocnClothing->inTransaction());
+        QCOMPARE(f->count(QStringLiteral("tProduct")), 0);
+    }
+
+    // Without "%" a code or name must match exactly, with it the text is the pattern as typed;
+    // typed text never changes the statement.
+    void search_data()
+    {
+        QTest::addColumn<bool>("type");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("nothing: every product") << false << "" << "" << QStringList({"A'1", "AB1", "A_1", "B1"});
+        QTest::newRow("exact code") << false << "A_1" << "" << QStringList({"A_1"});
+        QTest::newRow("quote") << false << "A'1" << "" << QStringList({"A'1"});
+        QTest::newRow("no match without %") << false << "A" << "" << QStringList();
+        QTest::newRow("pattern as typed") << false << "A%" << "" << QStringList({"A'1", "AB1", "A_1"});
+        QTest::newRow("underscore in a pattern") << false << "A_1%" << "" << QStringList({"A'1", "AB1", "A_1"});
+        QTest::newRow("name only") << false << "" << "乙" << QStringList({"A_1"});
+        QTest::newRow("type and name pattern") << true << "" << "%" << QStringList({"B1"});
+    }
+
+    void search()
+    {
+        QFETCH(bool, type);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QStringList, found);
+        f->addProductType(QStringLiteral("A"));
+        const int b = f->addProductType(QStringLiteral("B"));
+        addProduct(*f, QStringLiteral("A'1"), QStringLiteral("甲"), QStringLiteral("A"));
+        addProduct(*f, QStringLiteral("A_1"), QStringLiteral("乙"), QStringLiteral("A"));
+        addProduct(*f, QStringLiteral("AB1"), QStringLiteral("丙"), QStringLiteral("A"));
+        addProduct(*f, QStringLiteral("B1"), QStringLiteral("丁"), QStringLiteral("B"));
+        TfrmBaseProduct* w = openWindow();
+        TfrmLookupProduct* d = frmLookupProduct;
+        if (type)
+            QVERIFY(d->lktvTypeCode->pick(b));
+        d->edtCode->setText(code);
+        d->edtName->setText(name);
+        QTest::keyClick(d->edtCode, Qt::Key_Return);
+        QVERIFY2(f->messages().shown().isEmpty(), qPrintable(f->messages().texts().join('|')));
+        QVERIFY(!d->isVisible());
+        QCOMPARE(codes(w->QBaseInfo), found);
+        QCOMPARE(f->count(QStringLiteral("tProduct")), 4);
+    }
+};
+
+GOODS_QT_TEST(ProductTest)
+#include "ProductTest.moc"
