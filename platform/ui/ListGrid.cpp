@@ -11,6 +11,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,11 +49,12 @@ const QColor footerBackground(0xF4, 0xF4, 0xEC);
 } // namespace
 
 // One key column of the sort or the grouping, read once per rebuild: numbers, flags and dates as
-// doubles, everything else as text.
+// doubles; texts as their rank among the column's distinct texts, so a million rows cost a
+// million integers and the distinct texts once.
 struct ListGridModel::Keys {
     bool numeric = false;
     std::vector<double> numbers;
-    std::vector<QString> texts;
+    std::vector<int> ranks;
     std::vector<char> nulls;
 
     void read(const db::DataSet& set, const db::Field& field, int count)
@@ -63,22 +65,42 @@ struct ListGridModel::Keys {
         if (numeric)
             numbers.assign(size_t(count), 0.0);
         else
-            texts.assign(size_t(count), QString());
+            ranks.assign(size_t(count), 0);
+        QHash<QString, int> ids;
+        std::vector<QString> texts;
         for (int r = 0; r < count; ++r) {
             const QVariant v = set.valueAt(r, field.index());
             if (v.isNull()) {
                 nulls[size_t(r)] = 1;
                 continue;
             }
-            if (!numeric)
-                texts[size_t(r)] = v.toString();
-            else if (type == db::FieldType::DateTime)
+            if (!numeric) {
+                const QString text = v.toString();
+                auto it = ids.constFind(text);
+                if (it == ids.constEnd()) {
+                    it = ids.insert(text, int(texts.size()));
+                    texts.push_back(text);
+                }
+                ranks[size_t(r)] = it.value();
+            } else if (type == db::FieldType::DateTime) {
                 numbers[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch());
-            else if (type == db::FieldType::Boolean)
+            } else if (type == db::FieldType::Boolean) {
                 numbers[size_t(r)] = v.toBool() ? 1 : 0;
-            else
+            } else {
                 numbers[size_t(r)] = v.toDouble();
+            }
         }
+        if (numeric)
+            return;
+        std::vector<int> byText(texts.size());
+        std::iota(byText.begin(), byText.end(), 0);
+        std::sort(byText.begin(), byText.end(), [&](int a, int b) { return texts[size_t(a)] < texts[size_t(b)]; });
+        std::vector<int> rankOf(texts.size());
+        for (size_t i = 0; i < byText.size(); ++i)
+            rankOf[size_t(byText[i])] = int(i);
+        for (int r = 0; r < count; ++r)
+            if (!nulls[size_t(r)])
+                ranks[size_t(r)] = rankOf[size_t(ranks[size_t(r)])];
     }
 
     // Nulls first, as the grids of the field do.
@@ -91,7 +113,8 @@ struct ListGridModel::Keys {
             const double x = numbers[size_t(a)], y = numbers[size_t(b)];
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        return texts[size_t(a)].compare(texts[size_t(b)]);
+        const int x = ranks[size_t(a)], y = ranks[size_t(b)];
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
 };
 
