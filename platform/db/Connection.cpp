@@ -191,6 +191,16 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(name_, false);
 }
 
+void Connection::finishWrite(QSqlQuery& query)
+{
+    while (query.isActive() && query.next()) {
+    }
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        fail(QStringLiteral("写入失败"), error);
+}
+
 void Connection::fail(const QString& message, const QSqlError& error)
 {
     errors_ = engine_ ? engine_->errorsOf(error) : QList<DbError>{DbError{error.text(), error.nativeErrorCode()}};

@@ -82,6 +82,9 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {});
     // Runs a statement and leaves its result in a forward-only query for the caller to read.
     QSqlQuery run(const QString& sql, const Params& params = {});
+    // Reads a write's returned rows (INSERT ... RETURNING) to their end and finishes the query.
+    // Outside a transaction the write commits only there, so a refused commit is its failure.
+    void finishWrite(QSqlQuery& query);
     // Runs a query and hands its rows to a reader. The statement stays prepared for the next run of
     // the same SQL once the reader is gone.
     std::unique_ptr<RowReader> select(const QString& sql, const Params& params = {});

@@ -95,7 +95,7 @@ void RowWriter::insert(Values& values)
     QSqlQuery q = connection_.run(sqlText, binds);
     if (q.next())
         takeStored(values, q);
-    q.finish();
+    connection_.finishWrite(q);
 }
 
 RowWriter::Statement RowWriter::updateStatement(const Values& values, const Values* original)

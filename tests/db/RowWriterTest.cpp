@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "CommitRefusal.h"
 #include "RowWriter.h"
 
 #include <QDateTime>
@@ -80,6 +81,22 @@ TEST_F(RowWriterTest, AnInsertTakesBackTheGeneratedKeyAndTheDefaults)
     EXPECT_DOUBLE_EQ(v[QTY].toDouble(), 0.3);
     EXPECT_EQ(v[DATE].toDateTime(), when);
     EXPECT_EQ(stored(v[ID].toInt()), v);
+}
+
+// Outside a transaction each write commits on its own: a refused commit is the write's failure.
+TEST_F(RowWriterTest, ARefusedCommitFailsTheWriteOutsideATransaction)
+{
+    Values kept = inserted(QStringLiteral("K"));
+    testsupport::refuseCommits(*con, QStringLiteral("tItem"));
+    Values v{QVariant(), QStringLiteral("N"), QVariant(), 1, QVariant(), when};
+    EXPECT_ANY_THROW(writer(*con).insert(v));
+    Values changed = kept;
+    changed[NAME] = QStringLiteral("changed");
+    EXPECT_ANY_THROW(writer(*con).update(changed, &kept));
+    EXPECT_ANY_THROW(writer(*con).remove(kept, true));
+    testsupport::allowCommits(*con, QStringLiteral("tItem"));
+    EXPECT_EQ(itemId(QStringLiteral("N")), 0);
+    EXPECT_EQ(stored(kept[ID].toInt()), kept);
 }
 
 TEST_F(RowWriterTest, AnUpdateWritesTheChangedColumnsAndComparesThemAsRead)
