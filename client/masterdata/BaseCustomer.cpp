@@ -54,7 +54,7 @@ const Labelled kListColumns[] = {
 
 } // namespace
 
-TfrmBaseCustomer::TfrmBaseCustomer(QWidget* owner) : TfrmBaseInfoBase(QStringLiteral("frmBaseCustomer"), owner)
+TfrmBaseCustomer::TfrmBaseCustomer(QWidget* owner) : TreeInfoForm(QStringLiteral("frmBaseCustomer"), owner)
 {
     setWindowTitle(QStringLiteral("客户基础资料"));
     db::Connection* connection = QBaseInfo->connection();
@@ -263,14 +263,9 @@ void TfrmBaseCustomer::QBaseInfoAfterOpen(db::DataSet& DataSet)
     DataSet.field(QStringLiteral("fAreaID")).onValidate = [this](db::Field& f) { QBaseInfofAreaIDValidate(f); };
 }
 
-QWidget* TfrmBaseCustomer::FirstField()
+SearchDialog* TfrmBaseCustomer::searchDialog() const
 {
-    return DBEdit1;
-}
-
-void TfrmBaseCustomer::showSearch(const QString& sql, const db::Params& params)
-{
-    openSearch(*QBaseInfo, sql, params);
+    return frmLookupProCus;
 }
 
 void TfrmBaseCustomer::dxDBTreeList1ChangeNode()
@@ -326,15 +321,4 @@ void TfrmBaseCustomer::dsBaseInfoStateChange()
     setPagesReadOnly({Panel1, Panel2, Panel3, Panel4}, !editing);
     DBedtPaySum->setReadOnly(!editing || AccountStarted);
     DBedtRemain->setReadOnly(!editing || AccountStarted);
-}
-
-bool TfrmBaseCustomer::dxDBLookupTreeView1DropDown()
-{
-    return acSave->isEnabled();
-}
-
-void TfrmBaseCustomer::acFilterExecute()
-{
-    if (frmLookupProCus)
-        frmLookupProCus->bringUp();
 }

@@ -132,7 +132,7 @@ QImage jpegImage(const QByteArray& bytes)
 
 } // namespace
 
-TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TfrmBaseInfoBase(QStringLiteral("frmBaseProduct"), owner)
+TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TreeInfoForm(QStringLiteral("frmBaseProduct"), owner)
 {
     if (!PictureFiles::open || !PictureFiles::save)
         PictureFiles::restoreDialogs();
@@ -448,14 +448,9 @@ void TfrmBaseProduct::QBaseInfoAfterOpen(db::DataSet& DataSet)
         f->displayFormat = QStringLiteral("0.0000");
 }
 
-QWidget* TfrmBaseProduct::FirstField()
+SearchDialog* TfrmBaseProduct::searchDialog() const
 {
-    return DBEdit1;
-}
-
-void TfrmBaseProduct::showSearch(const QString& sql, const db::Params& params)
-{
-    openSearch(*QBaseInfo, sql, params);
+    return frmLookupProduct;
 }
 
 void TfrmBaseProduct::dxDBTreeList1ChangeNode()
@@ -464,16 +459,6 @@ void TfrmBaseProduct::dxDBTreeList1ChangeNode()
                   QTypeTree->isActive() ? QTypeTree->field(QStringLiteral("fCode")).asString() : QString());
 }
 
-bool TfrmBaseProduct::dxDBLookupTreeView1DropDown()
-{
-    return acSave->isEnabled();
-}
-
-void TfrmBaseProduct::acFilterExecute()
-{
-    if (frmLookupProduct)
-        frmLookupProduct->bringUp();
-}
 
 // ---- the product -----------------------------------------------------------------------------
 
