@@ -114,20 +114,13 @@ void TfrmBaseCustomer::buildPages()
         PageControl1->addTab(tab, title);
         return panel;
     };
-    auto edit = [this](const char* field, QWidget* panel) { return fieldEdit(dsBaseInfo, field, panel); };
-
     Panel1 = page(QStringLiteral("基础资料1"), "Panel1");
     FieldGrid page1(Panel1, fieldLabels_);
-    DBEdit1 = new ui::DbEdit(dsBaseInfo, QStringLiteral("fCode"), Panel1);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setUpperCase(true);
+    buildCodeEdit(Panel1);
     page1.place(QStringLiteral("客户代码："), DBEdit1);
     page1.place(QStringLiteral("客户名称："), edit("fName", Panel1));
     page1.place(QStringLiteral("客户全称："), edit("fFullName", Panel1));
-    dxDBLookupTreeView1 = new DbLookupTree(dsBaseInfo, QStringLiteral("fAreaID"), Panel1);
-    dxDBLookupTreeView1->setObjectName(QStringLiteral("dxDBLookupTreeView1"));
-    setUpCodeTree(dxDBLookupTreeView1, dsArea);
-    dxDBLookupTreeView1->onDropDown = [this] { return dxDBLookupTreeView1DropDown(); };
+    buildNodePicker(QStringLiteral("fAreaID"), dsArea, Panel1);
     page1.place(QStringLiteral("所属地区："), dxDBLookupTreeView1);
     wwDBLookupCombo2 = new ui::LookupCombo(Panel1);
     wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));

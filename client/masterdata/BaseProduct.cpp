@@ -261,13 +261,9 @@ void TfrmBaseProduct::buildPages()
         PageControl1->addTab(panel, title);
         return panel;
     };
-    auto edit = [this](const char* field, QWidget* panel) { return fieldEdit(dsBaseInfo, field, panel); };
-
     Panel1 = page(QStringLiteral("基础资料1"), "Panel1");
     FieldGrid page1(Panel1, fieldLabels_);
-    DBEdit1 = new ui::DbEdit(dsBaseInfo, QStringLiteral("fCode"), Panel1);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setUpperCase(true);
+    buildCodeEdit(Panel1);
     page1.place(QStringLiteral("产品代码："), DBEdit1);
     page1.place(QStringLiteral("产品名称："), edit("fName", Panel1));
     page1.place(QStringLiteral("规    格："), edit("fSpec", Panel1));
@@ -279,11 +275,8 @@ void TfrmBaseProduct::buildPages()
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page1.place(QStringLiteral("备    注："), notes);
     page1.place(QStringLiteral("电磁阀号："), edit("fdcf", Panel1));
-    dxDBLookupTreeView1 = new DbLookupTree(dsBaseInfo, QStringLiteral("fTypeCode"), Panel1);
-    dxDBLookupTreeView1->setObjectName(QStringLiteral("dxDBLookupTreeView1"));
-    setUpCodeTree(dxDBLookupTreeView1, dsProductType);
+    buildNodePicker(QStringLiteral("fTypeCode"), dsProductType, Panel1);
     dxDBLookupTreeView1->setAssignField(QStringLiteral("fCode"));
-    dxDBLookupTreeView1->onDropDown = [this] { return dxDBLookupTreeView1DropDown(); };
     page1.place(QStringLiteral("产品类别："), dxDBLookupTreeView1);
     page1.place(QStringLiteral("条形码："), edit("fbarcode", Panel1));
     wwDBLookupCombo2 = new ui::LookupCombo(Panel1);

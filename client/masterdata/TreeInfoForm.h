@@ -48,5 +48,11 @@ protected:
     virtual void acFilterExecute();
     QWidget* FirstField() override;
 
+    // The controls both windows build on their first page: the code edit (DBEdit1), an edit of a
+    // field, and the picker of the record's node in a code tree (dxDBLookupTreeView1).
+    void buildCodeEdit(QWidget* panel);
+    ui::DbEdit* edit(const char* field, QWidget* panel);
+    void buildNodePicker(const QString& field, db::DataSource* nodes, QWidget* panel);
+
     QHash<QString, QString> fieldLabels_; // field -> the caption of its edit
 };
