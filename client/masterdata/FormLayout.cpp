@@ -9,6 +9,18 @@
 #include <QHeaderView>
 #include <QLabel>
 
+namespace {
+
+// The caption of a label as messages name its field: without the colon and the padding.
+QString caption(const QString& label)
+{
+    QString out = label;
+    out.remove(u'：').remove(u' ').remove(QChar(0x3000));
+    return out;
+}
+
+} // namespace
+
 FieldGrid::FieldGrid(QWidget* panel, QHash<QString, QString>& labels)
     : panel_(panel), grid_(fieldGrid(panel)), labels_(labels)
 {
@@ -56,13 +68,6 @@ QGridLayout* fieldGrid(QWidget* panel)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     return grid;
-}
-
-QString caption(const QString& label)
-{
-    QString out = label;
-    out.remove(u'：').remove(u' ').remove(QChar(0x3000));
-    return out;
 }
 
 void labelFields(db::DataSet& set, const QHash<QString, QString>& labels)

@@ -43,9 +43,6 @@ ui::DbEdit* fieldEdit(db::DataSource* source, const char* field, QWidget* panel)
 // The grid of a two-column form, without any cells yet.
 QGridLayout* fieldGrid(QWidget* panel);
 
-// The caption of a label as messages name its field: without the colon and the padding.
-QString caption(const QString& label);
-
 // Gives the fields the captions of their edits; a label set before stays.
 void labelFields(db::DataSet& set, const QHash<QString, QString>& labels);
 
