@@ -25,7 +25,9 @@ namespace {
 const QString kCondition = QStringLiteral(
     " Where rtrim(%1) like :treeCode escape '!' and rtrim(fCode) like :code escape '!' and fName like :name escape '!'");
 
-QString literalPattern(const QString& text)
+} // namespace
+
+QString likeLiteral(const QString& text)
 {
     QString out;
     out.reserve(text.size());
@@ -37,7 +39,33 @@ QString literalPattern(const QString& text)
     return out;
 }
 
-} // namespace
+SearchCriteria::SearchCriteria(QWidget* dialog, db::DataSource* treeRows, const QString& treeBoxName,
+                               const QString& treeCaption, const QString& codeCaption)
+{
+    group = new QGroupBox(QStringLiteral("检索条件"), dialog);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* criteria = new QGridLayout(group);
+    tree = new ui::LookupTreeView(group);
+    tree->setObjectName(treeBoxName);
+    setUpCodeTree(tree, treeRows);
+    code = new QLineEdit(group);
+    code->setObjectName(QStringLiteral("edtCode"));
+    name = new QLineEdit(group);
+    name->setObjectName(QStringLiteral("edtName"));
+    criteria->addWidget(new QLabel(treeCaption, group), 0, 0);
+    criteria->addWidget(tree, 0, 1);
+    criteria->addWidget(new QLabel(codeCaption, group), 1, 0);
+    criteria->addWidget(code, 1, 1);
+    criteria->addWidget(new QLabel(QStringLiteral("名　　称："), group), 2, 0);
+    criteria->addWidget(name, 2, 1);
+    criteria->setColumnStretch(1, 1);
+}
+
+void leaveEnterToButtons(QWidget* dialog)
+{
+    if (auto* enter = dialog->findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
+        enter->setCheck([] { return false; });
+}
 
 PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setup.formName, owner)
 {
@@ -47,9 +75,8 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
     // from the start.
     setParent(owner ? owner->window() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(setup.clientSize);
-    // Enter belongs to the default button 确定 here, never to moving on.
-    if (auto* enter = findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
-        enter->setCheck([] { return false; });
+    // Enter belongs to the default button 确定 here.
+    leaveEnterToButtons(this);
 
     db::Connection* connection = frameHost().connection();
     tree_ = new db::DataSet(connection, this);
@@ -63,29 +90,11 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
     treeColumn_ = setup.treeColumn;
 
     auto* layout = new QVBoxLayout(this);
-    GroupBox1 = new QGroupBox(QStringLiteral("检索条件"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* criteria = new QGridLayout(GroupBox1);
-    treeBox = new ui::LookupTreeView(GroupBox1);
-    treeBox->setObjectName(setup.treeBoxName);
-    treeBox->setListSource(treeSource_);
-    treeBox->setKeyField(QStringLiteral("fID"));
-    treeBox->setParentField(QStringLiteral("fParentID"));
-    treeBox->setListField(QStringLiteral("fName"));
-    treeBox->setParentsSelectable(true);
-    treeBox->setDropDownRows(15);
-    treeBox->setDropDownWidth(250);
-    edtCode = new QLineEdit(GroupBox1);
-    edtCode->setObjectName(QStringLiteral("edtCode"));
-    edtName = new QLineEdit(GroupBox1);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    criteria->addWidget(new QLabel(setup.treeCaption, GroupBox1), 0, 0);
-    criteria->addWidget(treeBox, 0, 1);
-    criteria->addWidget(new QLabel(setup.codeCaption, GroupBox1), 1, 0);
-    criteria->addWidget(edtCode, 1, 1);
-    criteria->addWidget(new QLabel(QStringLiteral("名　　称："), GroupBox1), 2, 0);
-    criteria->addWidget(edtName, 2, 1);
-    criteria->setColumnStretch(1, 1);
+    const SearchCriteria criteria(this, treeSource_, setup.treeBoxName, setup.treeCaption, setup.codeCaption);
+    GroupBox1 = criteria.group;
+    treeBox = criteria.tree;
+    edtCode = criteria.code;
+    edtName = criteria.name;
     layout->addWidget(GroupBox1);
 
     DBGrid1 = new ui::DbGrid(this);
@@ -177,9 +186,9 @@ void PickDialog::btFilterClick()
         treeCode = tree_->field(QStringLiteral("fCode")).asString();
     list_->close();
     list_->setSql(FBaseSql + kCondition.arg(treeColumn_));
-    list_->param(QStringLiteral("treeCode")).value = literalPattern(treeCode) + u'%';
-    list_->param(QStringLiteral("code")).value = u'%' + literalPattern(edtCode->text().trimmed()) + u'%';
-    list_->param(QStringLiteral("name")).value = u'%' + literalPattern(edtName->text().trimmed()) + u'%';
+    list_->param(QStringLiteral("treeCode")).value = likeLiteral(treeCode) + u'%';
+    list_->param(QStringLiteral("code")).value = u'%' + likeLiteral(edtCode->text().trimmed()) + u'%';
+    list_->param(QStringLiteral("name")).value = u'%' + likeLiteral(edtName->text().trimmed()) + u'%';
     list_->open();
 }
 

@@ -18,6 +18,38 @@ class LookupTreeView;
 // The fID chosen in the last pick dialog; 0 when it was cancelled.
 extern int SelectedID;
 
+// A text to be matched literally by LIKE ... ESCAPE '!': its wildcards and the escape character
+// lose their meaning.
+QString likeLiteral(const QString& text);
+
+// A drop-down of a code tree's rows (fID, fParentID, fName), any node pickable. A template so
+// that a data-aware tree gets its own key field as well.
+template <class Tree>
+void setUpCodeTree(Tree* box, db::DataSource* rows)
+{
+    box->setListSource(rows);
+    box->setKeyField(QStringLiteral("fID"));
+    box->setParentField(QStringLiteral("fParentID"));
+    box->setListField(QStringLiteral("fName"));
+    box->setParentsSelectable(true);
+    box->setDropDownRows(15);
+    box->setDropDownWidth(250);
+}
+
+// The group "检索条件" of the search and pick dialogs: a node of a code tree, a code and a name.
+struct SearchCriteria {
+    SearchCriteria(QWidget* dialog, db::DataSource* treeRows, const QString& treeBoxName, const QString& treeCaption,
+                   const QString& codeCaption);
+
+    QGroupBox* group;
+    ui::LookupTreeView* tree;
+    QLineEdit* code;
+    QLineEdit* name;
+};
+
+// Enter in a dialog belongs to its buttons, never to moving on.
+void leaveEnterToButtons(QWidget* dialog);
+
 // The family of the customer and product pick dialogs: a code tree, a code and a name narrow a
 // list, and 确定 hands the chosen row's fID back through the global SelectedID. The dialog closes
 // only through 确定 with a row or through 取消.

@@ -5,10 +5,11 @@
 #include "DbLookupTree.h"
 #include "DbTreeList.h"
 #include "Errors.h"
+#include "FormLayout.h"
 #include "LookupCombo.h"
 #include "Messages.h"
-#include "SearchText.h"
 #include "app/Globals.h"
+#include "frames/PickDialog.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -51,44 +52,9 @@ const Labelled kListColumns[] = {
     {"fBank", "开户银行"},     {"fBankAccount", "银行帐号"}, {"fCreditMoney", "受誉额"}, {"fBeginDate", "启用日期"},
 };
 
-QGridLayout* fieldGrid(QWidget* panel)
-{
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(6);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    return grid;
-}
-
-// Places a label and its control in the next cell of a two-column form.
-// The caption of a label as messages name its field: without the colon and the padding.
-QString caption(const QString& label)
-{
-    QString out = label;
-    out.remove(u'：').remove(u' ').remove(QChar(0x3000));
-    return out;
-}
-
-void place(QGridLayout* grid, int& slot, const QString& label, QWidget* control, QWidget* panel,
-           QHash<QString, QString>& labels)
-{
-    if (auto* data = dynamic_cast<ui::DataControl*>(control))
-        labels.insert(data->dataField(), caption(label));
-    auto* l = new QLabel(label, panel);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setBuddy(control);
-    const int row = slot / 2;
-    const int column = (slot % 2) * 2;
-    grid->addWidget(l, row, column);
-    grid->addWidget(control, row, column + 1);
-    ++slot;
-}
-
 } // namespace
 
-TfrmBaseCustomer::TfrmBaseCustomer(QWidget* owner) : TfrmBaseInfoBase(QStringLiteral("frmBaseCustomer"), owner)
+TfrmBaseCustomer::TfrmBaseCustomer(QWidget* owner) : TreeInfoForm(QStringLiteral("frmBaseCustomer"), owner)
 {
     setWindowTitle(QStringLiteral("客户基础资料"));
     db::Connection* connection = QBaseInfo->connection();
@@ -148,32 +114,14 @@ void TfrmBaseCustomer::buildPages()
         PageControl1->addTab(tab, title);
         return panel;
     };
-    auto edit = [this](const char* field, QWidget* panel) {
-        auto* e = new ui::DbEdit(dsBaseInfo, QLatin1String(field), panel);
-        e->setObjectName(QStringLiteral("DBEdit_") + QLatin1String(field));
-        return e;
-    };
-
     Panel1 = page(QStringLiteral("基础资料1"), "Panel1");
-    auto* grid = fieldGrid(Panel1);
-    int slot = 0;
-    DBEdit1 = new ui::DbEdit(dsBaseInfo, QStringLiteral("fCode"), Panel1);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setUpperCase(true);
-    place(grid, slot, QStringLiteral("客户代码："), DBEdit1, Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("客户名称："), edit("fName", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("客户全称："), edit("fFullName", Panel1), Panel1, fieldLabels_);
-    dxDBLookupTreeView1 = new DbLookupTree(dsBaseInfo, QStringLiteral("fAreaID"), Panel1);
-    dxDBLookupTreeView1->setObjectName(QStringLiteral("dxDBLookupTreeView1"));
-    dxDBLookupTreeView1->setListSource(dsArea);
-    dxDBLookupTreeView1->setKeyField(QStringLiteral("fID"));
-    dxDBLookupTreeView1->setParentField(QStringLiteral("fParentID"));
-    dxDBLookupTreeView1->setListField(QStringLiteral("fName"));
-    dxDBLookupTreeView1->setParentsSelectable(true);
-    dxDBLookupTreeView1->setDropDownRows(15);
-    dxDBLookupTreeView1->setDropDownWidth(250);
-    dxDBLookupTreeView1->onDropDown = [this] { return dxDBLookupTreeView1DropDown(); };
-    place(grid, slot, QStringLiteral("所属地区："), dxDBLookupTreeView1, Panel1, fieldLabels_);
+    FieldGrid page1(Panel1, fieldLabels_);
+    buildCodeEdit(Panel1);
+    page1.place(QStringLiteral("客户代码："), DBEdit1);
+    page1.place(QStringLiteral("客户名称："), edit("fName", Panel1));
+    page1.place(QStringLiteral("客户全称："), edit("fFullName", Panel1));
+    buildNodePicker(QStringLiteral("fAreaID"), dsArea, Panel1);
+    page1.place(QStringLiteral("所属地区："), dxDBLookupTreeView1);
     wwDBLookupCombo2 = new ui::LookupCombo(Panel1);
     wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
     wwDBLookupCombo2->setLookupSource(dsCType);
@@ -185,12 +133,12 @@ void TfrmBaseCustomer::buildPages()
     wwDBLookupCombo2->setListOnly(true);
     wwDBLookupCombo2->setAllowClearKey(true);
     wwDBLookupCombo2->setDataSource(dsBaseInfo, QStringLiteral("fTypeID"));
-    place(grid, slot, QStringLiteral("客户类型："), wwDBLookupCombo2, Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("地    址："), edit("fAddress", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("邮    编："), edit("fPostCode", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("电    话："), edit("fTel", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("传    真："), edit("fFax", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("联 系 人："), edit("fRelation", Panel1), Panel1, fieldLabels_);
+    page1.place(QStringLiteral("客户类型："), wwDBLookupCombo2);
+    page1.place(QStringLiteral("地    址："), edit("fAddress", Panel1));
+    page1.place(QStringLiteral("邮    编："), edit("fPostCode", Panel1));
+    page1.place(QStringLiteral("电    话："), edit("fTel", Panel1));
+    page1.place(QStringLiteral("传    真："), edit("fFax", Panel1));
+    page1.place(QStringLiteral("联 系 人："), edit("fRelation", Panel1));
 
     // The customer list lies below the fields of the first page.
     auto* firstTab = Panel1->parentWidget();
@@ -199,51 +147,46 @@ void TfrmBaseCustomer::buildPages()
         columns << ui::GridColumn{QLatin1String(c.field), QString(), 0};
     DBGrid1 = new ui::DbGrid(dsBaseInfo, columns, firstTab);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGrid1->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: #808000; color: white; }"));
+    styleListHeader(DBGrid1->horizontalHeader());
     static_cast<QVBoxLayout*>(firstTab->layout())->addWidget(DBGrid1, 1);
 
     Panel2 = page(QStringLiteral("基础资料2"), "Panel2");
-    grid = fieldGrid(Panel2);
-    slot = 0;
-    place(grid, slot, QStringLiteral("手　　机："), edit("fMobilePhone", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("职　　务："), edit("fPosition", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("Email："), edit("fEmail", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("税　　号："), edit("fTaxAccount", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("开户银行："), edit("fBank", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("银行帐号："), edit("fBankAccount", Panel2), Panel2, fieldLabels_);
+    FieldGrid page2(Panel2, fieldLabels_);
+    page2.place(QStringLiteral("手　　机："), edit("fMobilePhone", Panel2));
+    page2.place(QStringLiteral("职　　务："), edit("fPosition", Panel2));
+    page2.place(QStringLiteral("Email："), edit("fEmail", Panel2));
+    page2.place(QStringLiteral("税　　号："), edit("fTaxAccount", Panel2));
+    page2.place(QStringLiteral("开户银行："), edit("fBank", Panel2));
+    page2.place(QStringLiteral("银行帐号："), edit("fBankAccount", Panel2));
     auto* begin = new ui::DbDateEdit(dsBaseInfo, QStringLiteral("fBeginDate"), Panel2);
     begin->setObjectName(QStringLiteral("wwDBDateTimePicker1"));
-    place(grid, slot, QStringLiteral("启用日期："), begin, Panel2, fieldLabels_);
+    page2.place(QStringLiteral("启用日期："), begin);
     auto* status = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fStatus"), QStringLiteral("是否启用"), Panel2);
     status->setObjectName(QStringLiteral("DBCheckBox1"));
-    place(grid, slot, QStringLiteral("状　　态："), status, Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral(" 主　　页："), edit("fHomePage", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("英文名称："), edit("fEnglishName", Panel2), Panel2, fieldLabels_);
-    grid->setRowStretch(grid->rowCount(), 1);
+    page2.place(QStringLiteral("状　　态："), status);
+    page2.place(QStringLiteral(" 主　　页："), edit("fHomePage", Panel2));
+    page2.place(QStringLiteral("英文名称："), edit("fEnglishName", Panel2));
+    page2.stretchBelow();
 
     Panel3 = page(QStringLiteral("财务资料"), "Panel3");
-    grid = fieldGrid(Panel3);
-    slot = 0;
-    place(grid, slot, QStringLiteral("允许最大应付："), edit("fMaxPaySum", Panel3), Panel3, fieldLabels_);
-    place(grid, slot, QStringLiteral("允许最大余额："), edit("fMaxRemain", Panel3), Panel3, fieldLabels_);
-    place(grid, slot, QStringLiteral("定金比例："), edit("fRate", Panel3), Panel3, fieldLabels_);
+    FieldGrid page3(Panel3, fieldLabels_);
+    page3.place(QStringLiteral("允许最大应付："), edit("fMaxPaySum", Panel3));
+    page3.place(QStringLiteral("允许最大余额："), edit("fMaxRemain", Panel3));
+    page3.place(QStringLiteral("定金比例："), edit("fRate", Panel3));
     GroupBox1 = new QGroupBox(QStringLiteral("帐套启用前有效"), Panel3);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* opening = fieldGrid(GroupBox1);
-    int openingSlot = 0;
+    FieldGrid opening(GroupBox1, fieldLabels_);
     DBedtPaySum = new ui::DbEdit(dsBaseInfo, QStringLiteral("fOriginSum"), GroupBox1);
     DBedtPaySum->setObjectName(QStringLiteral("DBedtPaySum"));
     DBedtRemain = new ui::DbEdit(dsBaseInfo, QStringLiteral("fRemain"), GroupBox1);
     DBedtRemain->setObjectName(QStringLiteral("DBedtRemain"));
-    place(opening, openingSlot, QStringLiteral("期初应收："), DBedtPaySum, GroupBox1, fieldLabels_);
-    place(opening, openingSlot, QStringLiteral("期初余额："), DBedtRemain, GroupBox1, fieldLabels_);
-    grid->addWidget(GroupBox1, grid->rowCount(), 0, 1, 4);
-    grid->setRowStretch(grid->rowCount(), 1);
+    opening.place(QStringLiteral("期初应收："), DBedtPaySum);
+    opening.place(QStringLiteral("期初余额："), DBedtRemain);
+    page3.placeWide(GroupBox1);
+    page3.stretchBelow();
 
     Panel4 = page(QStringLiteral("备注"), "Panel4");
-    grid = fieldGrid(Panel4);
+    auto* grid = fieldGrid(Panel4);
     auto* notes = new ui::DbMemo(dsBaseInfo, QStringLiteral("fNotes"), Panel4);
     notes->setObjectName(QStringLiteral("DBMemo1"));
     auto* notesLabel = new QLabel(QStringLiteral("备注："), Panel4);
@@ -305,9 +248,7 @@ void TfrmBaseCustomer::QBaseInfoAfterOpen(db::DataSet& DataSet)
     for (const Labelled& c : kListColumns)
         if (db::Field* f = DataSet.findField(QLatin1String(c.field)))
             f->displayLabel = QString::fromUtf8(c.label);
-    for (auto it = fieldLabels_.cbegin(); it != fieldLabels_.cend(); ++it)
-        if (db::Field* f = DataSet.findField(it.key()); f && f->displayLabel.isEmpty())
-            f->displayLabel = it.value();
+    labelFields(DataSet, fieldLabels_);
     for (const char* money : {"fOriginSum", "fRemain"})
         if (db::Field* f = DataSet.findField(QLatin1String(money)))
             f->displayFormat = QStringLiteral("0.00");
@@ -315,30 +256,16 @@ void TfrmBaseCustomer::QBaseInfoAfterOpen(db::DataSet& DataSet)
     DataSet.field(QStringLiteral("fAreaID")).onValidate = [this](db::Field& f) { QBaseInfofAreaIDValidate(f); };
 }
 
-QWidget* TfrmBaseCustomer::FirstField()
+SearchDialog* TfrmBaseCustomer::searchDialog() const
 {
-    return DBEdit1;
-}
-
-void TfrmBaseCustomer::showSearch(const QString& sql, const db::Params& params)
-{
-    QBaseInfo->close();
-    QBaseInfo->setSql(sql);
-    for (const db::Param& p : params.list())
-        QBaseInfo->param(p.name).value = p.value;
-    QBaseInfo->open();
+    return frmLookupProCus;
 }
 
 void TfrmBaseCustomer::dxDBTreeList1ChangeNode()
 {
     // Setting the statement closes the list; an edit in progress goes with it.
-    QBaseInfo->setSql(FBaseSQL + kAreaFilter);
-    QBaseInfo->param(QStringLiteral("areaCode")).value =
-        likeLiteral(QTypeTree->field(QStringLiteral("fCode")).asString()) + u'%';
-    if (QBaseInfo->isActive())
-        QBaseInfo->requery();
-    else
-        QBaseInfo->open();
+    listUnderNode(*QBaseInfo, FBaseSQL + kAreaFilter, QStringLiteral("areaCode"),
+                  QTypeTree->field(QStringLiteral("fCode")).asString());
 }
 
 void TfrmBaseCustomer::QBaseInfoAfterInsert(db::DataSet& DataSet)
@@ -384,26 +311,7 @@ void TfrmBaseCustomer::dsBaseInfoStateChange()
 {
     TfrmBaseInfoBase::dsBaseInfoStateChange();
     const bool editing = acSave->isEnabled();
-    for (QWidget* panel : {Panel1, Panel2, Panel3, Panel4}) {
-        for (ui::DbEdit* edit : panel->findChildren<ui::DbEdit*>(QString(), Qt::FindDirectChildrenOnly))
-            edit->setReadOnly(!editing);
-        for (ui::DbMemo* memo : panel->findChildren<ui::DbMemo*>(QString(), Qt::FindDirectChildrenOnly))
-            memo->setReadOnly(!editing);
-    }
+    setPagesReadOnly({Panel1, Panel2, Panel3, Panel4}, !editing);
     DBedtPaySum->setReadOnly(!editing || AccountStarted);
     DBedtRemain->setReadOnly(!editing || AccountStarted);
-}
-
-bool TfrmBaseCustomer::dxDBLookupTreeView1DropDown()
-{
-    return acSave->isEnabled();
-}
-
-void TfrmBaseCustomer::acFilterExecute()
-{
-    if (!frmLookupProCus)
-        return;
-    frmLookupProCus->showForm();
-    frmLookupProCus->raise();
-    frmLookupProCus->activateWindow();
 }

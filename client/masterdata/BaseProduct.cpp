@@ -6,9 +6,9 @@
 #include "DbLookupTree.h"
 #include "DbTreeList.h"
 #include "Errors.h"
+#include "FormLayout.h"
 #include "LookupCombo.h"
 #include "Messages.h"
-#include "SearchText.h"
 #include "StoredProc.h"
 #include "app/Globals.h"
 #include "frames/Texts.h"
@@ -19,7 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -131,43 +130,9 @@ QImage jpegImage(const QByteArray& bytes)
     return image;
 }
 
-QGridLayout* fieldGrid(QWidget* panel)
-{
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(6);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    return grid;
-}
-
-// The caption of a label as messages name its field: without the colon and the padding.
-QString caption(const QString& label)
-{
-    QString out = label;
-    out.remove(u'：').remove(u' ').remove(QChar(0x3000));
-    return out;
-}
-
-void place(QGridLayout* grid, int& slot, const QString& label, QWidget* control, QWidget* panel,
-           QHash<QString, QString>& labels)
-{
-    if (auto* data = dynamic_cast<ui::DataControl*>(control))
-        labels.insert(data->dataField(), caption(label));
-    auto* l = new QLabel(label, panel);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setBuddy(control);
-    const int row = slot / 2;
-    const int column = (slot % 2) * 2;
-    grid->addWidget(l, row, column);
-    grid->addWidget(control, row, column + 1);
-    ++slot;
-}
-
 } // namespace
 
-TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TfrmBaseInfoBase(QStringLiteral("frmBaseProduct"), owner)
+TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TreeInfoForm(QStringLiteral("frmBaseProduct"), owner)
 {
     if (!PictureFiles::open || !PictureFiles::save)
         PictureFiles::restoreDialogs();
@@ -274,9 +239,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TfrmBaseInfoBase(QStringLiter
                               {QStringLiteral("fxs"), QStringLiteral("系数"), 47}},
                              right);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGrid1->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: #808000; color: white; }"));
+    styleListHeader(DBGrid1->horizontalHeader());
     right->setStretchFactor(0, 0);
     right->setStretchFactor(1, 1);
     Splitter1->setStretchFactor(0, 0);
@@ -298,42 +261,24 @@ void TfrmBaseProduct::buildPages()
         PageControl1->addTab(panel, title);
         return panel;
     };
-    auto edit = [this](const char* field, QWidget* panel) {
-        auto* e = new ui::DbEdit(dsBaseInfo, QLatin1String(field), panel);
-        e->setObjectName(QStringLiteral("DBEdit_") + QLatin1String(field));
-        return e;
-    };
-
     Panel1 = page(QStringLiteral("基础资料1"), "Panel1");
-    auto* grid = fieldGrid(Panel1);
-    int slot = 0;
-    DBEdit1 = new ui::DbEdit(dsBaseInfo, QStringLiteral("fCode"), Panel1);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setUpperCase(true);
-    place(grid, slot, QStringLiteral("产品代码："), DBEdit1, Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("产品名称："), edit("fName", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("规    格："), edit("fSpec", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("产    地："), edit("fmodel", Panel1), Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("包装系数："), edit("fxs", Panel1), Panel1, fieldLabels_);
+    FieldGrid page1(Panel1, fieldLabels_);
+    buildCodeEdit(Panel1);
+    page1.place(QStringLiteral("产品代码："), DBEdit1);
+    page1.place(QStringLiteral("产品名称："), edit("fName", Panel1));
+    page1.place(QStringLiteral("规    格："), edit("fSpec", Panel1));
+    page1.place(QStringLiteral("产    地："), edit("fmodel", Panel1));
+    page1.place(QStringLiteral("包装系数："), edit("fxs", Panel1));
     auto* notes = new ui::DbMemo(dsBaseInfo, QStringLiteral("fNotes"), Panel1);
     notes->setObjectName(QStringLiteral("DBMemo1"));
     notes->setFixedHeight(DBEdit1->sizeHint().height());
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    place(grid, slot, QStringLiteral("备    注："), notes, Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("电磁阀号："), edit("fdcf", Panel1), Panel1, fieldLabels_);
-    dxDBLookupTreeView1 = new DbLookupTree(dsBaseInfo, QStringLiteral("fTypeCode"), Panel1);
-    dxDBLookupTreeView1->setObjectName(QStringLiteral("dxDBLookupTreeView1"));
-    dxDBLookupTreeView1->setListSource(dsProductType);
-    dxDBLookupTreeView1->setKeyField(QStringLiteral("fID"));
+    page1.place(QStringLiteral("备    注："), notes);
+    page1.place(QStringLiteral("电磁阀号："), edit("fdcf", Panel1));
+    buildNodePicker(QStringLiteral("fTypeCode"), dsProductType, Panel1);
     dxDBLookupTreeView1->setAssignField(QStringLiteral("fCode"));
-    dxDBLookupTreeView1->setParentField(QStringLiteral("fParentID"));
-    dxDBLookupTreeView1->setListField(QStringLiteral("fName"));
-    dxDBLookupTreeView1->setParentsSelectable(true);
-    dxDBLookupTreeView1->setDropDownRows(15);
-    dxDBLookupTreeView1->setDropDownWidth(250);
-    dxDBLookupTreeView1->onDropDown = [this] { return dxDBLookupTreeView1DropDown(); };
-    place(grid, slot, QStringLiteral("产品类别："), dxDBLookupTreeView1, Panel1, fieldLabels_);
-    place(grid, slot, QStringLiteral("条形码："), edit("fbarcode", Panel1), Panel1, fieldLabels_);
+    page1.place(QStringLiteral("产品类别："), dxDBLookupTreeView1);
+    page1.place(QStringLiteral("条形码："), edit("fbarcode", Panel1));
     wwDBLookupCombo2 = new ui::LookupCombo(Panel1);
     wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
     wwDBLookupCombo2->setLookupSource(dsUnits);
@@ -344,27 +289,26 @@ void TfrmBaseProduct::buildPages()
     wwDBLookupCombo2->setListOnly(true);
     wwDBLookupCombo2->setAllowClearKey(false);
     wwDBLookupCombo2->setDataSource(dsBaseInfo, QStringLiteral("fUnitsName"));
-    place(grid, slot, QStringLiteral("计量单位："), wwDBLookupCombo2, Panel1, fieldLabels_);
-    grid->setRowStretch(grid->rowCount(), 1);
+    page1.place(QStringLiteral("计量单位："), wwDBLookupCombo2);
+    page1.stretchBelow();
 
     Panel2 = page(QStringLiteral("基础资料2"), "Panel2");
-    grid = fieldGrid(Panel2);
-    slot = 0;
-    place(grid, slot, QStringLiteral("零 售 价："), edit("fRetailPrice", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("成 本 价："), edit("fPrePrice", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("批 发 价："), edit("fWholePrice", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("参 考 价："), edit("fRefPrice", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("最小库存："), edit("fMinNum", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("最大库存："), edit("fMaxNum", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("最小金额："), edit("fMinSum", Panel2), Panel2, fieldLabels_);
-    place(grid, slot, QStringLiteral("最大金额："), edit("fMaxSum", Panel2), Panel2, fieldLabels_);
+    FieldGrid page2(Panel2, fieldLabels_);
+    page2.place(QStringLiteral("零 售 价："), edit("fRetailPrice", Panel2));
+    page2.place(QStringLiteral("成 本 价："), edit("fPrePrice", Panel2));
+    page2.place(QStringLiteral("批 发 价："), edit("fWholePrice", Panel2));
+    page2.place(QStringLiteral("参 考 价："), edit("fRefPrice", Panel2));
+    page2.place(QStringLiteral("最小库存："), edit("fMinNum", Panel2));
+    page2.place(QStringLiteral("最大库存："), edit("fMaxNum", Panel2));
+    page2.place(QStringLiteral("最小金额："), edit("fMinSum", Panel2));
+    page2.place(QStringLiteral("最大金额："), edit("fMaxSum", Panel2));
     auto* status = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fStatus"), QStringLiteral("启用"), Panel2);
     status->setObjectName(QStringLiteral("DBCheckBox1"));
-    place(grid, slot, QStringLiteral("状    态："), status, Panel2, fieldLabels_);
+    page2.place(QStringLiteral("状    态："), status);
     auto* package = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fIsPackage"), QStringLiteral("组装"), Panel2);
     package->setObjectName(QStringLiteral("DBCheckBox2"));
-    place(grid, slot, QStringLiteral("是否组装："), package, Panel2, fieldLabels_);
-    grid->setRowStretch(grid->rowCount(), 1);
+    page2.place(QStringLiteral("是否组装："), package);
+    page2.stretchBelow();
 
     Panel3 = page(QStringLiteral("基础资料3"), "Panel3");
     buildBomPage();
@@ -492,51 +436,22 @@ void TfrmBaseProduct::FormClose(CloseAction& Action)
 
 void TfrmBaseProduct::QBaseInfoAfterOpen(db::DataSet& DataSet)
 {
-    for (auto it = fieldLabels_.cbegin(); it != fieldLabels_.cend(); ++it)
-        if (db::Field* f = DataSet.findField(it.key()))
-            f->displayLabel = it.value();
+    labelFields(DataSet, fieldLabels_);
     if (db::Field* f = DataSet.findField(QStringLiteral("fPrePrice")))
         f->displayFormat = QStringLiteral("0.0000");
 }
 
-QWidget* TfrmBaseProduct::FirstField()
+SearchDialog* TfrmBaseProduct::searchDialog() const
 {
-    return DBEdit1;
-}
-
-void TfrmBaseProduct::showSearch(const QString& sql, const db::Params& params)
-{
-    QBaseInfo->close();
-    QBaseInfo->setSql(sql);
-    for (const db::Param& p : params.list())
-        QBaseInfo->param(p.name).value = p.value;
-    QBaseInfo->open();
+    return frmLookupProduct;
 }
 
 void TfrmBaseProduct::dxDBTreeList1ChangeNode()
 {
-    QBaseInfo->setSql(FBaseSQL + kTypeFilter);
-    QBaseInfo->param(QStringLiteral("typeCode")).value =
-        likeLiteral(QTypeTree->isActive() ? QTypeTree->field(QStringLiteral("fCode")).asString() : QString()) + u'%';
-    if (QBaseInfo->isActive())
-        QBaseInfo->requery();
-    else
-        QBaseInfo->open();
+    listUnderNode(*QBaseInfo, FBaseSQL + kTypeFilter, QStringLiteral("typeCode"),
+                  QTypeTree->isActive() ? QTypeTree->field(QStringLiteral("fCode")).asString() : QString());
 }
 
-bool TfrmBaseProduct::dxDBLookupTreeView1DropDown()
-{
-    return acSave->isEnabled();
-}
-
-void TfrmBaseProduct::acFilterExecute()
-{
-    if (!frmLookupProduct)
-        return;
-    frmLookupProduct->showForm();
-    frmLookupProduct->raise();
-    frmLookupProduct->activateWindow();
-}
 
 // ---- the product -----------------------------------------------------------------------------
 
@@ -655,12 +570,7 @@ void TfrmBaseProduct::dsBaseInfoStateChange()
     acCopy->setEnabled(FCanNew && !editing);
     dxDBTreeList1->setEnabled(!editing);
     DBGrid1->setEnabled(!editing);
-    for (QWidget* panel : {Panel1, Panel2, Panel3}) {
-        for (ui::DbEdit* edit : panel->findChildren<ui::DbEdit*>(QString(), Qt::FindDirectChildrenOnly))
-            edit->setReadOnly(!editing);
-        for (ui::DbMemo* memo : panel->findChildren<ui::DbMemo*>(QString(), Qt::FindDirectChildrenOnly))
-            memo->setReadOnly(!editing);
-    }
+    setPagesReadOnly({Panel1, Panel2, Panel3}, !editing);
     const bool saved = QBaseInfo->isActive() && QBaseInfo->recNo() >= 0
                        && !QBaseInfo->field(QStringLiteral("fID")).isNull();
     const bool lines = editing && saved;

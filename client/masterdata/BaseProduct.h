@@ -1,18 +1,14 @@
 #pragma once
 
 #include "LookupProduct.h"
-#include "frames/InfoBase.h"
+#include "TreeInfoForm.h"
 
-#include <QHash>
 #include <QPointer>
 #include <functional>
 
 class QLabel;
 class QMenu;
 class QPushButton;
-class QSplitter;
-class QTabWidget;
-class DbLookupTree;
 
 namespace db {
 class StoredProc;
@@ -20,10 +16,6 @@ class StoredProc;
 
 namespace ui {
 class DataGrid;
-class DbEdit;
-class DbGrid;
-class DbTreeList;
-class LookupCombo;
 } // namespace ui
 
 // Where the picture buttons ask for a file name: the file dialogs, or a test's choice. An empty
@@ -39,7 +31,7 @@ struct PictureFiles {
 // The products (tProduct): the product-type tree narrows the list, the pages of fields, 复制 of
 // the current product, the bill of material (tBOM) and the picture (tProductImage) of a product
 // being modified. The product row, its lines and its picture are written by one transaction.
-class TfrmBaseProduct : public TfrmBaseInfoBase {
+class TfrmBaseProduct : public TreeInfoForm {
     Q_OBJECT
 public:
     explicit TfrmBaseProduct(QWidget* owner = nullptr);
@@ -47,8 +39,6 @@ public:
     // Pictures bigger than this are refused.
     static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
 
-    db::DataSet* QTypeTree;
-    db::DataSource* dsTypeTree;
     db::DataSet* QProductType;
     db::DataSource* dsProductType;
     db::DataSet* adoqUnits;
@@ -70,16 +60,6 @@ public:
     ui::Action* acCancelLine;
     QMenu* pmCopy;
 
-    QSplitter* Splitter1;
-    ui::DbTreeList* dxDBTreeList1;
-    QTabWidget* PageControl1;
-    QWidget* Panel1;
-    QWidget* Panel2;
-    QWidget* Panel3;
-    ui::DbEdit* DBEdit1;
-    DbLookupTree* dxDBLookupTreeView1;
-    ui::LookupCombo* wwDBLookupCombo2;
-    ui::DbGrid* DBGrid1;
     QWidget* tsBom;
     QWidget* tsPicture;
     QWidget* ToolBar1;
@@ -89,8 +69,6 @@ public:
     QPushButton* btDeletePic;
     QPushButton* btPicSaveAs;
 
-    // Puts a search's statement in place of the list's.
-    void showSearch(const QString& sql, const db::Params& params);
     // The file name the picture is offered under: the product code with the characters a file
     // name cannot hold replaced.
     static QString pictureFileName(const QString& code);
@@ -102,15 +80,13 @@ protected:
     void acSaveExecute() override;
     void acCancelExecute() override;
     virtual void acCopyExecute();
-    virtual void acFilterExecute();
     void QBaseInfoBeforePost(db::DataSet& DataSet) override;
     void QBaseInfoAfterPost(db::DataSet& DataSet) override;
     virtual void QBaseInfoAfterInsert(db::DataSet& DataSet);
     void dsBaseInfoStateChange() override;
     virtual void dxDBTreeList1ChangeNode();
-    virtual bool dxDBLookupTreeView1DropDown();
     void QBaseInfoAfterOpen(db::DataSet& DataSet) override;
-    QWidget* FirstField() override;
+    SearchDialog* searchDialog() const override;
     void showEvent(QShowEvent* event) override;
     QList<db::DataSet*> WriteSets() override;
     void WriteWithRow() override;
@@ -144,7 +120,6 @@ private:
     bool isProductId(const db::Field& field) const;
 
     bool shown_ = false;
-    QHash<QString, QString> fieldLabels_; // field -> the caption of its edit
     QByteArray pictureShown_;
 };
 

@@ -1,8 +1,8 @@
 #include "LookupProCus.h"
 
 #include "BaseCustomer.h"
-#include "SearchText.h"
 #include "app/Globals.h"
+#include "frames/PickDialog.h"
 
 #include <QLineEdit>
 
@@ -12,21 +12,18 @@ const QString kSearchSql = QStringLiteral(
     " Select * from tcustomer Where fAreaCode like :areaCode escape '!'"
     " and rtrim(fCode) like :code escape '!' and rtrim(fname) like :name escape '!'");
 
-SearchDialog::Setup setup()
-{
-    SearchDialog::Setup s;
-    s.formName = QStringLiteral("frmLookupProCus");
-    s.clientSize = QSize(390, 200);
-    s.treeCaption = QStringLiteral("地　　区：");
-    s.treeSetName = QStringLiteral("QArea");
-    s.treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName\nfrom tArea");
-    s.treeBoxName = QStringLiteral("lktvArea");
-    return s;
-}
+const SearchDialog::Setup kSetup{
+    .formName = QStringLiteral("frmLookupProCus"),
+    .clientSize = QSize(390, 200),
+    .treeCaption = QStringLiteral("地　　区："),
+    .treeSetName = QStringLiteral("QArea"),
+    .treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName\nfrom tArea"),
+    .treeBoxName = QStringLiteral("lktvArea"),
+};
 
 } // namespace
 
-TfrmLookupProCus::TfrmLookupProCus(QWidget* owner) : SearchDialog(setup(), owner)
+TfrmLookupProCus::TfrmLookupProCus(QWidget* owner) : SearchDialog(kSetup, owner)
 {
     QArea = treeSet();
     dsArea = treeSource();
@@ -42,10 +39,7 @@ void TfrmLookupProCus::btOkClick()
     db::Params params{{QStringLiteral("areaCode"), likeLiteral(area) + u'%'},
                       {QStringLiteral("code"), u'%' + likeLiteral(edtCode->text().trimmed()) + u'%'},
                       {QStringLiteral("name"), u'%' + likeLiteral(edtName->text().trimmed()) + u'%'}};
-    auto* window = qobject_cast<TfrmBaseCustomer*>(frmBaseCustomer.data());
-    if (!window)
-        window = qobject_cast<TfrmBaseCustomer*>(owner());
-    if (window)
+    if (auto* window = searchedWindow<TfrmBaseCustomer>(frmBaseCustomer))
         window->showSearch(kSearchSql, params);
     close();
 }

@@ -2,8 +2,8 @@
 
 #include "BaseProduct.h"
 #include "LookupTreeView.h"
-#include "SearchText.h"
 #include "app/Globals.h"
+#include "frames/PickDialog.h"
 
 #include <QLineEdit>
 
@@ -11,21 +11,18 @@ namespace {
 
 const QString kSearchSql = QStringLiteral("select * from tproduct ");
 
-SearchDialog::Setup setup()
-{
-    SearchDialog::Setup s;
-    s.formName = QStringLiteral("frmLookupProduct");
-    s.clientSize = QSize(390, 202);
-    s.treeCaption = QStringLiteral("类　　别：");
-    s.treeSetName = QStringLiteral("QProductType");
-    s.treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName from tProductType");
-    s.treeBoxName = QStringLiteral("lktvTypeCode");
-    return s;
-}
+const SearchDialog::Setup kSetup{
+    .formName = QStringLiteral("frmLookupProduct"),
+    .clientSize = QSize(390, 202),
+    .treeCaption = QStringLiteral("类　　别："),
+    .treeSetName = QStringLiteral("QProductType"),
+    .treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName from tProductType"),
+    .treeBoxName = QStringLiteral("lktvTypeCode"),
+};
 
 } // namespace
 
-TfrmLookupProduct::TfrmLookupProduct(QWidget* owner) : SearchDialog(setup(), owner)
+TfrmLookupProduct::TfrmLookupProduct(QWidget* owner) : SearchDialog(kSetup, owner)
 {
     QProductType = treeSet();
     dsProductType = treeSource();
@@ -54,10 +51,7 @@ void TfrmLookupProduct::btOkClick()
     typed(edtCode, "fCode", "code");
     typed(edtName, "fName", "name");
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" Where") + conditions.join(QStringLiteral(" and"));
-    auto* window = qobject_cast<TfrmBaseProduct*>(frmBaseProduct.data());
-    if (!window)
-        window = qobject_cast<TfrmBaseProduct*>(owner());
-    if (window)
+    if (auto* window = searchedWindow<TfrmBaseProduct>(frmBaseProduct))
         window->showSearch(kSearchSql + where, params);
     close();
 }

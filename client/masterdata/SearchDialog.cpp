@@ -1,16 +1,14 @@
 #include "SearchDialog.h"
 
-#include "EnterMovesOn.h"
 #include "LookupTreeView.h"
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "frames/PickDialog.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,9 +18,8 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     setMdiChild(false);
     setWindowTitle(QStringLiteral("检索"));
     resize(setup.clientSize);
-    // Enter belongs to 确定 here, never to moving on.
-    if (auto* enter = findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
-        enter->setCheck([] { return false; });
+    // Enter belongs to 确定 here.
+    leaveEnterToButtons(this);
 
     tree_ = new db::DataSet(dmClient->adocnClothing, this);
     tree_->setObjectName(setup.treeSetName);
@@ -31,29 +28,12 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     treeSource_->setObjectName(QStringLiteral("ds") + setup.treeSetName.mid(1));
 
     auto* layout = new QVBoxLayout(this);
-    GroupBox1 = new QGroupBox(QStringLiteral("检索条件"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* criteria = new QGridLayout(GroupBox1);
-    treeBox = new ui::LookupTreeView(GroupBox1);
-    treeBox->setObjectName(setup.treeBoxName);
-    treeBox->setListSource(treeSource_);
-    treeBox->setKeyField(QStringLiteral("fID"));
-    treeBox->setParentField(QStringLiteral("fParentID"));
-    treeBox->setListField(QStringLiteral("fName"));
-    treeBox->setParentsSelectable(true);
-    treeBox->setDropDownRows(15);
-    treeBox->setDropDownWidth(250);
-    edtCode = new QLineEdit(GroupBox1);
-    edtCode->setObjectName(QStringLiteral("edtCode"));
-    edtName = new QLineEdit(GroupBox1);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    criteria->addWidget(new QLabel(setup.treeCaption, GroupBox1), 0, 0);
-    criteria->addWidget(treeBox, 0, 1);
-    criteria->addWidget(new QLabel(QStringLiteral("代　　码："), GroupBox1), 1, 0);
-    criteria->addWidget(edtCode, 1, 1);
-    criteria->addWidget(new QLabel(QStringLiteral("名　　称："), GroupBox1), 2, 0);
-    criteria->addWidget(edtName, 2, 1);
-    criteria->setColumnStretch(1, 1);
+    const SearchCriteria criteria(this, treeSource_, setup.treeBoxName, setup.treeCaption,
+                                  QStringLiteral("代　　码："));
+    GroupBox1 = criteria.group;
+    treeBox = criteria.tree;
+    edtCode = criteria.code;
+    edtName = criteria.name;
     layout->addWidget(GroupBox1);
     layout->addStretch(1);
 
@@ -117,6 +97,13 @@ void SearchDialog::btClearClick()
     treeBox->clear();
     edtCode->clear();
     edtName->clear();
+}
+
+void SearchDialog::bringUp()
+{
+    showForm();
+    raise();
+    activateWindow();
 }
 
 void SearchDialog::btCancelClick()

@@ -40,8 +40,17 @@ public:
     virtual void btOkClick() = 0;
     void btClearClick();
     void btCancelClick();
+    // Shows the dialog in front, as 过滤 of its window does.
+    void bringUp();
 
 protected:
+    // The window a search is for: the open one of its kind, else the one that created the dialog.
+    template <class Window>
+    Window* searchedWindow(QWidget* open) const
+    {
+        auto* window = qobject_cast<Window*>(open);
+        return window ? window : qobject_cast<Window*>(owner());
+    }
     db::DataSet* treeSet() const { return tree_; }
     db::DataSource* treeSource() const { return treeSource_; }
     void FormCreate();

@@ -91,9 +91,7 @@ struct Bom {
     // The window on product `code`, being modified.
     TfrmBaseProduct* modify(const QString& code)
     {
-        w = new TfrmBaseProduct;
-        frmBaseProduct = w;
-        Fixture::show(w);
+        w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
         w->QBaseInfo->locate(QStringLiteral("fCode"), code);
         w->acModify->trigger();
         return w;

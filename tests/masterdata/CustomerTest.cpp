@@ -17,6 +17,7 @@
 #include <QTest>
 
 using apptest::settle;
+using mdtest::codes;
 using mdtest::Fixture;
 using ui::Button;
 
@@ -26,34 +27,6 @@ const QString kDuplicate = QStringLiteral("供应商编码重复，请重新输�
 const QString kEmptyCode = QStringLiteral("客户编号不能为空，请重新输入！");
 const QString kEmptyName = QStringLiteral("客户名称不能为空，请重新输入！");
 const QString kDeleteFailed = QStringLiteral("删除失败!");
-
-int addCustomer(Fixture& f, const QString& code, const QString& name, const QString& areaCode, int areaId = 0)
-{
-    f.other().execute(QStringLiteral("INSERT INTO tcustomer (fCode, fName, fAreaCode, fAreaID) VALUES (:c, :n, :a, :i)"),
-                      {{QStringLiteral("c"), code},
-                       {QStringLiteral("n"), name},
-                       {QStringLiteral("a"), areaCode},
-                       {QStringLiteral("i"), areaId}});
-    return f.scalar(QStringLiteral("SELECT fID FROM tcustomer WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
-}
-
-QStringList codes(db::DataSet* set)
-{
-    QStringList out;
-    const int code = set->field(QStringLiteral("fCode")).index();
-    for (int r = 0; r < set->recordCount(); ++r)
-        out << set->valueAt(r, code).toString();
-    out.sort();
-    return out;
-}
-
-TfrmBaseCustomer* openWindow()
-{
-    auto* w = new TfrmBaseCustomer;
-    frmBaseCustomer = w;
-    Fixture::show(w);
-    return w;
-}
 
 } // namespace
 
@@ -73,11 +46,11 @@ private slots:
         f->addArea(QStringLiteral("A-01"), a, QStringLiteral("A-"));
         const int c1 = f->addArea(QStringLiteral("C_1"));
         f->addArea(QStringLiteral("CX1"));
-        addCustomer(*f, QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
-        addCustomer(*f, QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("A-01"));
-        addCustomer(*f, QStringLiteral("K3"), QStringLiteral("丙"), QStringLiteral("C_1"));
-        addCustomer(*f, QStringLiteral("K4"), QStringLiteral("丁"), QStringLiteral("CX1"));
-        TfrmBaseCustomer* w = openWindow();
+        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("A-01"));
+        f->addCustomer(QStringLiteral("K3"), QStringLiteral("丙"), QStringLiteral("C_1"));
+        f->addCustomer(QStringLiteral("K4"), QStringLiteral("丁"), QStringLiteral("CX1"));
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
         QCOMPARE(w->windowTitle(), QStringLiteral("客户基础资料"));
         QVERIFY(w->subWindow()->isMaximized());
         QVERIFY(frmLookupProCus && frmLookupProCus->isVisible());
@@ -123,8 +96,8 @@ private slots:
         const int b = f->addArea(QStringLiteral("B"));
         f->other().execute(QStringLiteral("INSERT INTO tCType (fCode, fName) VALUES ('T1', '批发')"));
         const int type = f->scalar(QStringLiteral("SELECT fID FROM tCType")).toInt();
-        addCustomer(*f, QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
-        TfrmBaseCustomer* w = openWindow();
+        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
 
         w->dxDBLookupTreeView1->dropDown();
         QTest::mouseClick(w->dxDBLookupTreeView1, Qt::LeftButton);
@@ -169,9 +142,9 @@ private slots:
         QFETCH(bool, modify);
         QFETCH(QString, message);
         QFETCH(QString, codeAfter);
-        addCustomer(*f, QStringLiteral("K1"), QStringLiteral("甲"), QString());
-        addCustomer(*f, QStringLiteral("K2"), QStringLiteral("乙"), QString());
-        TfrmBaseCustomer* w = openWindow();
+        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QString());
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QString());
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
         w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("K1"));
         (modify ? w->acModify : w->acNew)->trigger();
         w->DBEdit1->setFocus();
@@ -196,11 +169,11 @@ private slots:
     // framework's box, and its row stays being edited.
     void sameCodeOnTwoWorkstations()
     {
-        TfrmBaseCustomer* w = openWindow();
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
         w->acNew->trigger();
         mdtest::type(w->DBEdit1, QStringLiteral("k7"));
         QTest::keyClick(w->DBEdit1, Qt::Key_Tab);
-        addCustomer(*f, QStringLiteral("K7"), QStringLiteral("别处"), QString());
+        f->addCustomer(QStringLiteral("K7"), QStringLiteral("别处"), QString());
         w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("这里"));
         w->acSave->trigger();
         QCOMPARE(f->messages().shown().size(), 1);
@@ -213,11 +186,11 @@ private slots:
     // A customer that a delivery note names cannot go: the framework's box, the row stays.
     void customerOfANoteIsKept()
     {
-        const int used = addCustomer(*f, QStringLiteral("K1"), QStringLiteral("甲"), QString());
-        addCustomer(*f, QStringLiteral("K2"), QStringLiteral("乙"), QString());
+        const int used = f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QString());
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QString());
         f->other().execute(QStringLiteral("INSERT INTO tSellOut (fID, fNO, fCustomerID) VALUES (1, 'SH1', :c)"),
                            {{QStringLiteral("c"), used}});
-        TfrmBaseCustomer* w = openWindow();
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
         w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("K1"));
         f->messages().answer(Button::Ok);
         w->acDelete->trigger();
@@ -260,12 +233,12 @@ private slots:
         QFETCH(QStringList, found);
         f->addArea(QStringLiteral("A"));
         const int b = f->addArea(QStringLiteral("B"));
-        addCustomer(*f, QStringLiteral("O'BRIEN"), QStringLiteral("西"), QStringLiteral("A"));
-        addCustomer(*f, QStringLiteral("50%OFF"), QStringLiteral("北"), QStringLiteral("A"));
-        addCustomer(*f, QStringLiteral("A_B"), QStringLiteral("东一"), QStringLiteral("A"));
-        addCustomer(*f, QStringLiteral("AXB"), QStringLiteral("东二"), QStringLiteral("A-9"));
-        addCustomer(*f, QStringLiteral("Z1"), QStringLiteral("东三"), QStringLiteral("B"));
-        TfrmBaseCustomer* w = openWindow();
+        f->addCustomer(QStringLiteral("O'BRIEN"), QStringLiteral("西"), QStringLiteral("A"));
+        f->addCustomer(QStringLiteral("50%OFF"), QStringLiteral("北"), QStringLiteral("A"));
+        f->addCustomer(QStringLiteral("A_B"), QStringLiteral("东一"), QStringLiteral("A"));
+        f->addCustomer(QStringLiteral("AXB"), QStringLiteral("东二"), QStringLiteral("A-9"));
+        f->addCustomer(QStringLiteral("Z1"), QStringLiteral("东三"), QStringLiteral("B"));
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
         TfrmLookupProCus* d = frmLookupProCus;
         QVERIFY(d);
         w->QTypeTree->locate(QStringLiteral("fCode"), QStringLiteral("B")); // the window's tree does not count

@@ -56,6 +56,27 @@ void Fixture::addUnit(const QString& name)
     other_->execute(QStringLiteral("INSERT INTO tUnits (fName) VALUES (:n)"), {{QStringLiteral("n"), name}});
 }
 
+int Fixture::addCustomer(const QString& code, const QString& name, const QString& areaCode, int areaId)
+{
+    other_->execute(QStringLiteral("INSERT INTO tcustomer (fCode, fName, fAreaCode, fAreaID) VALUES (:c, :n, :a, :i)"),
+                    {{QStringLiteral("c"), code},
+                     {QStringLiteral("n"), name},
+                     {QStringLiteral("a"), areaCode},
+                     {QStringLiteral("i"), areaId}});
+    return scalar(QStringLiteral("SELECT fID FROM tcustomer WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
+}
+
+int Fixture::addProduct(const QString& code, const QString& name, const QString& typeCode, int typeId)
+{
+    other_->execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fTypeCode, fTypeID, fUnitsName, fIsPackage)"
+                                   " VALUES (:c, :n, :tc, :t, '个', TRUE)"),
+                    {{QStringLiteral("c"), code},
+                     {QStringLiteral("n"), name},
+                     {QStringLiteral("tc"), typeCode},
+                     {QStringLiteral("t"), typeId}});
+    return scalar(QStringLiteral("SELECT max(fID) FROM tProduct WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
+}
+
 int Fixture::count(const QString& table, const QString& where, const db::Params& params)
 {
     QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table;
@@ -73,6 +94,16 @@ void Fixture::show(QWidget* window)
     if (!QTest::qWaitForWindowExposed(window))
         qWarning("the window was not shown");
     QApplication::processEvents();
+}
+
+QStringList codes(const db::DataSet* set)
+{
+    QStringList out;
+    const int code = set->field(QStringLiteral("fCode")).index();
+    for (int r = 0; r < set->recordCount(); ++r)
+        out << set->valueAt(r, code).toString();
+    out.sort();
+    return out;
 }
 
 void type(QWidget* widget, const QString& text)

@@ -17,40 +17,8 @@
 #include <QToolButton>
 
 using apptest::settle;
+using mdtest::codes;
 using mdtest::Fixture;
-
-namespace {
-
-int addProduct(Fixture& f, const QString& code, const QString& name, const QString& typeCode, int typeId = 0)
-{
-    f.other().execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fTypeCode, fTypeID, fUnitsName, fIsPackage)"
-                                     " VALUES (:c, :n, :tc, :t, '个', TRUE)"),
-                      {{QStringLiteral("c"), code},
-                       {QStringLiteral("n"), name},
-                       {QStringLiteral("tc"), typeCode},
-                       {QStringLiteral("t"), typeId}});
-    return f.scalar(QStringLiteral("SELECT max(fID) FROM tProduct WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
-}
-
-QStringList codes(db::DataSet* set)
-{
-    QStringList out;
-    const int code = set->field(QStringLiteral("fCode")).index();
-    for (int r = 0; r < set->recordCount(); ++r)
-        out << set->valueAt(r, code).toString();
-    out.sort();
-    return out;
-}
-
-TfrmBaseProduct* openWindow()
-{
-    auto* w = new TfrmBaseProduct;
-    frmBaseProduct = w;
-    Fixture::show(w);
-    return w;
-}
-
-} // namespace
 
 class ProductTest : public QObject {
     Q_OBJECT
@@ -69,11 +37,11 @@ private slots:
         const int u = f->addProductType(QStringLiteral("U_"));
         f->addProductType(QStringLiteral("UX"));
         f->addUnit(QStringLiteral("个"));
-        addProduct(*f, QStringLiteral("T-A"), QStringLiteral("甲"), QStringLiteral("T"), t);
-        addProduct(*f, QStringLiteral("T1-A"), QStringLiteral("乙"), QStringLiteral("T1"));
-        addProduct(*f, QStringLiteral("U-A"), QStringLiteral("丙"), QStringLiteral("U_"), u);
-        addProduct(*f, QStringLiteral("X-A"), QStringLiteral("丁"), QStringLiteral("UX"));
-        TfrmBaseProduct* w = openWindow();
+        f->addProduct(QStringLiteral("T-A"), QStringLiteral("甲"), QStringLiteral("T"), t);
+        f->addProduct(QStringLiteral("T1-A"), QStringLiteral("乙"), QStringLiteral("T1"));
+        f->addProduct(QStringLiteral("U-A"), QStringLiteral("丙"), QStringLiteral("U_"), u);
+        f->addProduct(QStringLiteral("X-A"), QStringLiteral("丁"), QStringLiteral("UX"));
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
         QCOMPARE(w->windowTitle(), QStringLiteral("产品基础资料"));
         QVERIFY(frmLookupProduct && frmLookupProduct->isVisible());
         QCOMPARE(codes(w->QBaseInfo), QStringList({"T-A", "T1-A"}));
@@ -110,11 +78,11 @@ private slots:
     {
         const int t = f->addProductType(QStringLiteral("T"));
         const int v = f->addProductType(QStringLiteral("V"));
-        const int src = addProduct(*f, QStringLiteral("T-A"), QStringLiteral("甲"), QStringLiteral("V"), t);
+        const int src = f->addProduct(QStringLiteral("T-A"), QStringLiteral("甲"), QStringLiteral("V"), t);
         f->other().execute(QStringLiteral("UPDATE tProduct SET fSpec = '大', fPrePrice = 2.5, fbarcode = '123', fStatus = FALSE,"
                                           " fNotes = '注' WHERE fID = :id"),
                            {{QStringLiteral("id"), src}});
-        TfrmBaseProduct* w = openWindow();
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
         w->QTypeTree->locate(QStringLiteral("fCode"), QStringLiteral("V"));
         QCOMPARE(codes(w->QBaseInfo), QStringList({"T-A"}));
         QTest::keyClick(w->DBGrid1, Qt::Key_L, Qt::ControlModifier);
@@ -152,7 +120,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, message);
         f->addProductType(QStringLiteral("T"));
-        TfrmBaseProduct* w = openWindow();
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
         w->acNew->trigger();
         db::DataSet& p = *w->QBaseInfo;
         p.field(QStringLiteral("fName")).setValue(QStringLiteral("甲"));
@@ -193,11 +161,11 @@ private slots:
         QFETCH(QStringList, found);
         f->addProductType(QStringLiteral("A"));
         const int b = f->addProductType(QStringLiteral("B"));
-        addProduct(*f, QStringLiteral("A'1"), QStringLiteral("甲"), QStringLiteral("A"));
-        addProduct(*f, QStringLiteral("A_1"), QStringLiteral("乙"), QStringLiteral("A"));
-        addProduct(*f, QStringLiteral("AB1"), QStringLiteral("丙"), QStringLiteral("A"));
-        addProduct(*f, QStringLiteral("B1"), QStringLiteral("丁"), QStringLiteral("B"));
-        TfrmBaseProduct* w = openWindow();
+        f->addProduct(QStringLiteral("A'1"), QStringLiteral("甲"), QStringLiteral("A"));
+        f->addProduct(QStringLiteral("A_1"), QStringLiteral("乙"), QStringLiteral("A"));
+        f->addProduct(QStringLiteral("AB1"), QStringLiteral("丙"), QStringLiteral("A"));
+        f->addProduct(QStringLiteral("B1"), QStringLiteral("丁"), QStringLiteral("B"));
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
         TfrmLookupProduct* d = frmLookupProduct;
         if (type)
             QVERIFY(d->lktvTypeCode->pick(b));
