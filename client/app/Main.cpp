@@ -21,6 +21,7 @@
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
 #include "reports/Tkmx.h"
+#include "reports/Tmcx.h"
 #include "masterdata/Units.h"
 
 #include <QApplication>
@@ -177,7 +178,7 @@ QList<OpenCommand> buildOpenCommands()
         {"N21Click", "tkmxform", &tkmxform, true, true, [] { return new Ttkmxform; }},
         {"N19Click", "frmQueryStore", &frmQueryStore, false, true, nullptr},
         {"N16Click", "QXGL_F", &QXGL_F, true, false, newUserWindow},
-        {"N24Click", "tmcxform", &tmcxform, true, true, nullptr},
+        {"N24Click", "tmcxform", &tmcxform, true, true, [] { return new Ttmcxform; }},
         {"N25Click", "ufckmxform", &ufckmxform, true, true, [] { return new Tufckmxform; }},
     };
 }
