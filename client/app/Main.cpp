@@ -20,6 +20,7 @@
 #include "reports/Dzd.h"
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
+#include "reports/QueryStore.h"
 #include "reports/Tkmx.h"
 #include "reports/Tmcx.h"
 #include "masterdata/Units.h"
@@ -176,7 +177,7 @@ QList<OpenCommand> buildOpenCommands()
         {"N15Click", "frmdzd", &frmdzd, true, true, [] { return new Tfrmdzd; }},
         {"N18Click", "frmshtj", &frmshtj, true, true, [] { return new Tfrmshtj; }},
         {"N21Click", "tkmxform", &tkmxform, true, true, [] { return new Ttkmxform; }},
-        {"N19Click", "frmQueryStore", &frmQueryStore, false, true, nullptr},
+        {"N19Click", "frmQueryStore", &frmQueryStore, false, true, [] { return new TfrmQueryStore; }},
         {"N16Click", "QXGL_F", &QXGL_F, true, false, newUserWindow},
         {"N24Click", "tmcxform", &tmcxform, true, true, [] { return new Ttmcxform; }},
         {"N25Click", "ufckmxform", &ufckmxform, true, true, [] { return new Tufckmxform; }},
