@@ -1,6 +1,7 @@
 #include "StorageFilter.h"
 
 #include "DataSet.h"
+#include "EnterMovesOn.h"
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -25,7 +26,12 @@ TfrmStorageFilter::TfrmStorageFilter(QWidget* owner)
 {
     setWindowTitle(QStringLiteral("产品过滤"));
     setMdiChild(false);
-    resize(398, 197);
+    // Shown modally over the stock window's own window, like the pick dialogs.
+    setParent(owner ? owner->window() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(398, 197);
+    // Enter belongs to the default button 确定 here, never to moving on.
+    if (auto* enter = findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
+        enter->setCheck([] { return false; });
     QProductType->setSql(kTypes);
 
     auto* box = new QGroupBox(QStringLiteral("检索条件"), this);
@@ -58,6 +64,7 @@ TfrmStorageFilter::TfrmStorageFilter(QWidget* owner)
     btOk->setObjectName(QStringLiteral("btOk"));
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btOk->setDefault(true);
+    btCancel->setShortcut(QKeySequence(Qt::Key_Escape));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btClear);
     buttons->addStretch(1);
