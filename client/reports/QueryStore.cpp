@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlQuery>
@@ -182,6 +183,8 @@ void TfrmQueryStore::showEvent(QShowEvent* event)
     TfrmBaseInfoQueryBase::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        if (QMdiSubWindow* frame = subWindow())
+            frame->showMaximized();
         ui::guarded(this, [this] { FormShow(); });
     }
 }
