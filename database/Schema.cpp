@@ -397,14 +397,15 @@ QList<TableDef> tables()
         list << t;
     }
     {
-        // Local copies of the ERP's vouchers. The import may copy a voucher again, so ids repeat.
+        // Local copies of the ERP's vouchers, one row per ERP voucher: an import run again after a
+        // failure finds what it copied before.
         TableDef t;
         t.name = "rdrecord";
         t.columns = {integer("id"),        text("cwhcode", 10), text("ccode", 30),
                      dateTime("ddate"),    text("crdcode", 5),  text("cstcode", 2),
                      text("ccuscode", 20), text("cmemo", 60),   text("cdefine10", 60),
                      withDefault(boolean("ftag1"), "FALSE"),     withDefault(boolean("bTransFlag"), "FALSE")};
-        t.indexes = {index(t.name, {"id"}), index(t.name, {"ddate"})};
+        t.indexes = {index(t.name, {"id"}, true), index(t.name, {"ddate"})};
         list << t;
     }
     {
@@ -412,7 +413,7 @@ QList<TableDef> tables()
         t.name = "rdrecords";
         t.columns = {integer("autoid"),  integer("id"),           text("cinvcode", 20),
                      decimal("inum", 18, 2), decimal("iquantity", 18, 2), decimal("iinvexchrate", 18, 4)};
-        t.indexes = {index(t.name, {"id"}), index(t.name, {"autoid"})};
+        t.indexes = {index(t.name, {"id"}), index(t.name, {"autoid"}, true)};
         list << t;
     }
     {

@@ -2,11 +2,14 @@
 
 #include "Globals.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString kUsersSql = QStringLiteral("select * from tuser");
 const QString kSellersSql = QStringLiteral("select fcode,fname,fnotes from Tseller order by fname");
 const QString kCompanySql = QStringLiteral("Select * from tCompanyInfo");
+const QString kErpLinkFile = QStringLiteral("erp.udl");
 
 template <typename Steps>
 void connecting(Steps steps)
@@ -65,4 +68,25 @@ void reconnectBoth()
         DM->ADOCon->open();
         dmClient->adocnClothing->open();
     });
+}
+
+QString erpLinkPath()
+{
+    return programFolder() + QLatin1Char('/') + kErpLinkFile;
+}
+
+void reconnectYccn()
+{
+    const QString path = erpLinkPath();
+    DM->yccn->close();
+    if (!QFileInfo(path).isFile())
+        throw db::Exception(QStringLiteral("找不到用友数据库的连接文件 %1，无法导入。").arg(path));
+    try {
+        DM->yccn->setConnectionString(QStringLiteral("File name=") + path);
+        // The ERP database holds none of this system's tables.
+        DM->yccn->setAcceptNewDatabase(true);
+        DM->yccn->open();
+    } catch (const std::exception& e) {
+        throw db::Exception(QStringLiteral("无法连接用友数据库：") + QString::fromUtf8(e.what()));
+    }
 }

@@ -44,3 +44,9 @@ public:
 void reconnectADOCon();
 // The same for ADOCon and then adocnClothing.
 void reconnectBoth();
+
+// The ERP database's data-link file beside the program (same form as condb.udl).
+QString erpLinkPath();
+// Closes yccn and opens it again from erp.udl; a missing file or a failed connection throws
+// db::Exception with a text saying which.
+void reconnectYccn();

@@ -16,9 +16,13 @@
 #include "masterdata/CompanyInfo.h"
 #include "masterdata/ProductType.h"
 #include "masterdata/Salesmen.h"
+#include "erp/Ufckmx.h"
 #include "reports/Dzd.h"
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
+#include "reports/QueryStore.h"
+#include "reports/Tkmx.h"
+#include "reports/Tmcx.h"
 #include "masterdata/Units.h"
 
 #include <QApplication>
@@ -172,11 +176,11 @@ QList<OpenCommand> buildOpenCommands()
         {"N26Click", "fhmxform", &fhmxform, true, true, [] { return new Tfhmxform; }},
         {"N15Click", "frmdzd", &frmdzd, true, true, [] { return new Tfrmdzd; }},
         {"N18Click", "frmshtj", &frmshtj, true, true, [] { return new Tfrmshtj; }},
-        {"N21Click", "tkmxform", &tkmxform, true, true, nullptr},
-        {"N19Click", "frmQueryStore", &frmQueryStore, false, true, nullptr},
+        {"N21Click", "tkmxform", &tkmxform, true, true, [] { return new Ttkmxform; }},
+        {"N19Click", "frmQueryStore", &frmQueryStore, false, true, [] { return new TfrmQueryStore; }},
         {"N16Click", "QXGL_F", &QXGL_F, true, false, newUserWindow},
-        {"N24Click", "tmcxform", &tmcxform, true, true, nullptr},
-        {"N25Click", "ufckmxform", &ufckmxform, true, true, nullptr},
+        {"N24Click", "tmcxform", &tmcxform, true, true, [] { return new Ttmcxform; }},
+        {"N25Click", "ufckmxform", &ufckmxform, true, true, [] { return new Tufckmxform; }},
     };
 }
 

@@ -1,0 +1,262 @@
+#include "Tkmx.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "ListGrid.h"
+#include "LookupCombo.h"
+#include "Messages.h"
+#include "StoredProc.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "reports/DeliveryReport.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCustomers = QStringLiteral("select fcode,fname from tcustomer order by fname");
+const QString kProducts = QStringLiteral("select fcode,fname,fspec from tproduct order by fcode,fname");
+const QString kNothingFound = QStringLiteral("无相应数据!");
+
+ui::GridColumn column(const char* field, const QString& title, int width, const QString& format = {})
+{
+    return {QString::fromUtf8(field), title, width, format};
+}
+
+bool isEnter(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+Ttkmxform::Ttkmxform(QWidget* owner)
+    : Tbaseform(QStringLiteral("tkmxform"), owner), qrkmx(new db::StoredProc(DM->ADOCon, this)),
+      S_rkmx(new db::DataSource(qrkmx, this)), qgys(new db::DataSet(DM->ADOCon, this)),
+      Qproduct(new db::DataSet(DM->ADOCon, this)), Panel2(new QWidget(Panel1))
+{
+    setWindowTitle(QStringLiteral("成品退库明细"));
+    setButtonShown(ToolButton1, false);
+    setButtonShown(ToolButton2, false);
+    setButtonShown(ToolButton3, false);
+    setButtonShown(ToolButton5, false);
+    connect(ToolButton6, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton6Click(); }); });
+
+    qrkmx->setObjectName(QStringLiteral("qrkmx"));
+    qrkmx->setProcedureName(QStringLiteral("RPT_tmtkmx;1"));
+    qgys->setSql(kCustomers);
+    Qproduct->setSql(kProducts);
+    S_rkmx->setAutoEdit(false);
+    // The values held until the first query.
+    setText("@tag1", QStringLiteral("1"));
+    for (const char* p : {"@fKH", "@fscpo", "@fpm", "@fxm", "@ftm"})
+        setText(p, QStringLiteral(" "));
+    setText("@startday", QStringLiteral("2008-10-01"));
+    setText("@Endday", QStringLiteral("2008-12-31"));
+
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(112);
+    auto* grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(16, 8, 16, 8);
+    grid->setHorizontalSpacing(8);
+    auto combo = [this](const char* name, db::DataSet* rows, const QList<ui::GridColumn>& columns) {
+        auto* c = new ui::LookupCombo(Panel2);
+        c->setObjectName(QLatin1String(name));
+        c->setLookupDataSet(rows);
+        c->setLookupField(QStringLiteral("fname"));
+        c->setDisplayField(QStringLiteral("fname"));
+        c->setColumns(columns);
+        c->setAutoDropDown(true);
+        c->setAllowClearKey(true);
+        c->setShowButton(true);
+        c->setMinimumWidth(130);
+        return c;
+    };
+    dblk1 = combo("dblk1", qgys, {column("fname", QStringLiteral("名称"), 350)});
+    dblk2 = combo("dblk2", Qproduct,
+                  {column("fcode", QStringLiteral("编码"), 120), column("fname", QStringLiteral("名称"), 160),
+                   column("fspec", QStringLiteral("规格"), 120)});
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(Panel2);
+        e->setObjectName(QLatin1String(name));
+        e->setMinimumWidth(110);
+        return e;
+    };
+    Edit5 = edit("Edit5");
+    Edit1 = edit("Edit1");
+    Edit2 = edit("Edit2");
+    Edit3 = edit("Edit3");
+    Edit4 = edit("Edit4");
+    dt1 = new QDateEdit(Panel2);
+    dt2 = new QDateEdit(Panel2);
+    for (QDateEdit* d : {dt1, dt2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setDate(QDate::currentDate());
+        d->installEventFilter(this);
+    }
+    dt1->setObjectName(QStringLiteral("dt1"));
+    dt2->setObjectName(QStringLiteral("dt2"));
+    Edit3->installEventFilter(this);
+    Edit4->installEventFilter(this);
+    auto* hint = new QLabel(QStringLiteral("输入箱码或产品条码按回车可单独查询。"), Panel2);
+    hint->setStyleSheet(QStringLiteral("color: red"));
+
+    grid->addWidget(new QLabel(QStringLiteral("客户:"), Panel2), 0, 0);
+    grid->addWidget(dblk1, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("生产单号:"), Panel2), 0, 2);
+    grid->addWidget(Edit5, 0, 3);
+    grid->addWidget(hint, 0, 4, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("品名:"), Panel2), 1, 0);
+    grid->addWidget(dblk2, 1, 1);
+    grid->addWidget(Edit1, 1, 2, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("规  格:"), Panel2), 1, 4);
+    grid->addWidget(Edit2, 1, 5);
+    grid->addWidget(new QLabel(QStringLiteral("日期:"), Panel2), 2, 0);
+    grid->addWidget(dt1, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("到"), Panel2), 2, 2);
+    grid->addWidget(dt2, 2, 3);
+    grid->addWidget(new QLabel(QStringLiteral("箱码:"), Panel2), 2, 4);
+    grid->addWidget(Edit3, 2, 5);
+    grid->addWidget(new QLabel(QStringLiteral("条码:"), Panel2), 2, 6);
+    grid->addWidget(Edit4, 2, 7);
+    grid->setColumnStretch(8, 1);
+    setTabOrder(dblk1, Edit5);
+    setTabOrder(Edit5, dblk2);
+    setTabOrder(dblk2, Edit1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, dt1);
+    setTabOrder(dt1, dt2);
+    setTabOrder(dt2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    connect(dblk2, &ui::LookupCombo::closedUp, this, [this] { ui::guarded(this, [this] { dblk2CloseUp(); }); });
+    connect(dblk2, &ui::LookupCombo::changed, this, [this] { ui::guarded(this, [this] { dblk2Change(); }); });
+    static_cast<QVBoxLayout*>(Panel1->layout())->insertWidget(0, Panel2);
+
+    dxDBGrid1->setColumns({column("fscpo", QStringLiteral("生产单号"), 70), column("fBoxno", QStringLiteral("箱码"), 77),
+                           column("FBARCODE", QStringLiteral("条码"), 76), column("fdate", QStringLiteral("生产日期"), 109),
+                           column("fmc", QStringLiteral("客户"), 47),
+                           column("ftkrq", QStringLiteral("退库日期"), 0, QStringLiteral("yyyy-MM-dd")),
+                           column("fRemarks", QStringLiteral("备注"), 47), column("ftkno", QStringLiteral("退库单号"), 96),
+                           column("FCPCODE", QStringLiteral("编码"), 80), column("FNAME", QStringLiteral("品名"), 111),
+                           column("FXS", QStringLiteral("系数"), 37), column("fqty", QStringLiteral("数量"), 55, QStringLiteral("0"))});
+    dxDBGrid1->setSummed(QStringLiteral("fqty"));
+    dxDBGrid1->setDataSource(S_rkmx);
+    keepAcrossReconnect(DM->ADOCon, {qrkmx, qgys, Qproduct});
+}
+
+void Ttkmxform::setText(const char* param, const QString& value)
+{
+    qrkmx->param(QLatin1String(param)).value = value;
+}
+
+void Ttkmxform::showEvent(QShowEvent* event)
+{
+    Tbaseform::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        ui::guarded(this, [this] { FormShow(); });
+    }
+}
+
+void Ttkmxform::FormShow()
+{
+    dt1->setDate(QDate::currentDate());
+    dt2->setDate(QDate::currentDate());
+    for (db::DataSet* set : {qgys, Qproduct}) {
+        if (set->isActive())
+            set->requery();
+        else
+            set->open();
+    }
+}
+
+bool Ttkmxform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isEnter(event)) {
+        if (watched == dt1 || watched == dt2) {
+            ui::guarded(this, [this] { ToolButton6Click(); });
+            return true;
+        }
+        if (watched == Edit3) {
+            ui::guarded(this, [this] { Edit3KeyPress(); });
+            return true;
+        }
+        if (watched == Edit4) {
+            ui::guarded(this, [this] { Edit4KeyPress(); });
+            return true;
+        }
+    }
+    return Tbaseform::eventFilter(watched, event);
+}
+
+void Ttkmxform::runQuery()
+{
+    qrkmx->open();
+    if (qrkmx->isEmpty())
+        ui::Messages::instance().plain(this, kNothingFound);
+}
+
+void Ttkmxform::ToolButton6Click()
+{
+    qrkmx->close();
+    setText("@tag1", QStringLiteral("1"));
+    setText("@fKH", dblk1->text().trimmed());
+    setText("@fpm", Edit1->text().trimmed());
+    setText("@fxm", Edit3->text().trimmed());
+    setText("@ftm", Edit4->text().trimmed());
+    setText("@fscpo", Edit5->text().trimmed());
+    setText("@startday", TDeliveryReport::dateText(dt1->date()));
+    setText("@Endday", TDeliveryReport::dateText(dt2->date()));
+    runQuery();
+}
+
+void Ttkmxform::Edit3KeyPress()
+{
+    qrkmx->close();
+    setText("@tag1", QStringLiteral("2"));
+    setText("@fxm", Edit3->text().trimmed());
+    runQuery();
+}
+
+void Ttkmxform::Edit4KeyPress()
+{
+    qrkmx->close();
+    setText("@tag1", QStringLiteral("3"));
+    setText("@ftm", Edit4->text().trimmed());
+    runQuery();
+}
+
+void Ttkmxform::dblk2CloseUp()
+{
+    if (!dblk2->text().trimmed().isEmpty() && Qproduct->isActive() && !Qproduct->isEmpty()) {
+        Edit1->setText(Qproduct->field(QStringLiteral("fname")).asString());
+        Edit2->setText(Qproduct->field(QStringLiteral("fspec")).asString());
+    } else {
+        Edit1->clear();
+        Edit2->clear();
+    }
+}
+
+void Ttkmxform::dblk2Change()
+{
+    if (dblk2->text().trimmed().isEmpty()) {
+        Edit1->clear();
+        Edit2->clear();
+    }
+}
+
+void Ttkmxform::FormClose(CloseAction& action)
+{
+    Tbaseform::FormClose(action);
+    tkmxform = nullptr;
+}
