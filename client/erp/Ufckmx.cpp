@@ -9,7 +9,7 @@
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
-#include "masterdata/SearchText.h"
+#include "frames/PickDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -11,7 +11,7 @@
 #include "Workbook.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
-#include "masterdata/SearchText.h"
+#include "frames/PickDialog.h"
 #include "reports/DeliveryReport.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
-#include "masterdata/SearchText.h"
+#include "frames/PickDialog.h"
 
 #include <QComboBox>
 #include <QDateEdit>
