@@ -1,3 +1,4 @@
+#include "DateBox.h"
 #include "DeliveryReport.h"
 
 #include "DataSet.h"
@@ -139,8 +140,8 @@ void TDeliveryReport::buildCriteria()
     grid->setContentsMargins(16, 8, 16, 8);
     grid->setHorizontalSpacing(8);
 
-    dt1 = new QDateEdit(Panel2);
-    dt2 = new QDateEdit(Panel2);
+    dt1 = new ui::DateBox(Panel2);
+    dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -1,3 +1,4 @@
+#include "DateBox.h"
 #include "QueryStore.h"
 
 #include "DataSet.h"
@@ -129,8 +130,8 @@ TfrmQueryStore::TfrmQueryStore(QWidget* owner)
     wwDBLookupCombo1->setAllowClearKey(false);
     wwDBLookupCombo1->setShowButton(true);
     wwDBLookupCombo1->setMinimumWidth(160);
-    dt1 = new QDateEdit(panel);
-    dt2 = new QDateEdit(panel);
+    dt1 = new ui::DateBox(panel);
+    dt2 = new ui::DateBox(panel);
     for (QDateEdit* d : {dt1, dt2}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

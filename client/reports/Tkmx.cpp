@@ -1,3 +1,4 @@
+#include "DateBox.h"
 #include "Tkmx.h"
 
 #include "DataSet.h"
@@ -96,8 +97,8 @@ Ttkmxform::Ttkmxform(QWidget* owner)
     Edit2 = edit("Edit2");
     Edit3 = edit("Edit3");
     Edit4 = edit("Edit4");
-    dt1 = new QDateEdit(Panel2);
-    dt2 = new QDateEdit(Panel2);
+    dt1 = new ui::DateBox(Panel2);
+    dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

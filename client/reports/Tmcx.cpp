@@ -1,3 +1,4 @@
+#include "DateBox.h"
 #include "Tmcx.h"
 
 #include "DataSet.h"
@@ -79,8 +80,8 @@ Ttmcxform::Ttmcxform(QWidget* owner)
     Edit3 = edit("Edit3");
     for (QLineEdit* e : {Edit1, Edit2, Edit3})
         e->installEventFilter(this);
-    dt1 = new QDateEdit(Panel2);
-    dt2 = new QDateEdit(Panel2);
+    dt1 = new ui::DateBox(Panel2);
+    dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
