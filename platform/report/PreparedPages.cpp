@@ -1,0 +1,224 @@
+#include "PreparedPages.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QFont>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <stdexcept>
+
+namespace report {
+
+namespace {
+
+constexpr quint32 kMagic = 0x52505047; // "GPPR"
+constexpr quint16 kVersion = 1;
+
+QPen pen(const Primitive& p, double pxPerMm)
+{
+    QPen pen(p.color);
+    pen.setWidthF(std::max(0.5, p.lineWidth * pxPerMm));
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+QRectF scaled(const QRectF& r, double s)
+{
+    return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
+}
+
+} // namespace
+
+QStringList PreparedPages::texts(int page) const
+{
+    QStringList list;
+    for (const Primitive& p : pages.value(page).items)
+        if (p.kind == Primitive::Text)
+            list << p.text;
+    return list;
+}
+
+void PreparedPages::paint(QPainter& painter, const Page& page, double pxPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const double dpiY = painter.device() ? painter.device()->logicalDpiY() : 96.0;
+    for (const Primitive& p : page.items) {
+        const QRectF r = scaled(p.rect, pxPerMm);
+        switch (p.kind) {
+        case Primitive::Line:
+            painter.setPen(pen(p, pxPerMm));
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case Primitive::Rect:
+            painter.setPen(p.lineWidth > 0 ? pen(p, pxPerMm) : QPen(Qt::NoPen));
+            painter.setBrush(p.fill.isValid() ? QBrush(p.fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(r);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case Primitive::Image:
+            if (!p.image.isNull()) {
+                QSizeF size = p.image.size();
+                size.scale(r.size(), Qt::KeepAspectRatio);
+                const QRectF target(r.x() + (r.width() - size.width()) / 2, r.y() + (r.height() - size.height()) / 2,
+                                    size.width(), size.height());
+                painter.drawImage(target, p.image);
+            }
+            break;
+        case Primitive::Text: {
+            if (p.fill.isValid())
+                painter.fillRect(r, p.fill);
+            if (!p.text.isEmpty()) {
+                QFont font(p.fontFamily);
+                // Points on paper, whatever the device's resolution and the zoom.
+                font.setPointSizeF(std::max(1.0, p.fontSize * pxPerMm * 25.4 / dpiY));
+                font.setBold(p.bold);
+                font.setItalic(p.italic);
+                painter.setFont(font);
+                painter.setPen(p.color);
+                const double pad = 0.6 * pxPerMm;
+                const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+                int flags = p.align;
+                if (p.wordWrap)
+                    flags |= Qt::TextWordWrap;
+                painter.save();
+                painter.setClipRect(r.adjusted(-1, -1, 1, 1));
+                painter.drawText(inner, flags, p.text);
+                painter.restore();
+            }
+            if (p.frame) {
+                painter.setPen(pen(p, pxPerMm));
+                if (p.frame & 1) painter.drawLine(r.topLeft(), r.bottomLeft());
+                if (p.frame & 2) painter.drawLine(r.topLeft(), r.topRight());
+                if (p.frame & 4) painter.drawLine(r.topRight(), r.bottomRight());
+                if (p.frame & 8) painter.drawLine(r.bottomLeft(), r.bottomRight());
+            }
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+void PreparedPages::print(QPagedPaintDevice& device, int fromPage, int toPage) const
+{
+    if (toPage < 0 || toPage >= count())
+        toPage = count() - 1;
+    QPainter painter;
+    for (int i = fromPage; i <= toPage; ++i) {
+        const Page& page = pages[i];
+        const bool landscape = page.size.width() > page.size.height();
+        const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+        const QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter),
+                                 landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+        if (i == fromPage) {
+            device.setPageLayout(layout);
+            if (!painter.begin(&device))
+                throw std::runtime_error("cannot start printing");
+        } else {
+            device.setPageLayout(layout);
+            device.newPage();
+        }
+        // Printers keep margins of their own: the page is painted from the paper's corner.
+        const QRect paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
+        const QRect paintable = device.pageLayout().paintRectPixels(device.logicalDpiX());
+        painter.save();
+        painter.translate(paper.topLeft() - paintable.topLeft());
+        paint(painter, page, device.logicalDpiX() / 25.4);
+        painter.restore();
+    }
+    if (painter.isActive())
+        painter.end();
+}
+
+void PreparedPages::writePdf(const QString& path, const QString& title) const
+{
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        throw std::runtime_error(probe.errorString().toStdString());
+    probe.close();
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("goods"));
+    if (!title.isEmpty())
+        writer.setTitle(title);
+    if (isEmpty()) {
+        QPainter painter(&writer);
+        return;
+    }
+    print(writer);
+}
+
+QByteArray PreparedPages::save() const
+{
+    QByteArray raw;
+    {
+        QDataStream out(&raw, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(pages.size());
+        for (const Page& page : pages) {
+            out << page.size << quint32(page.items.size());
+            for (const Primitive& p : page.items) {
+                out << quint8(p.kind) << p.rect << p.text << p.fontFamily << p.fontSize << p.bold << p.italic
+                    << qint32(p.align) << p.wordWrap << qint32(p.frame) << p.lineWidth << p.color << p.fill
+                    << qint32(p.row);
+                if (p.kind == Primitive::Image)
+                    out << p.image;
+            }
+        }
+    }
+    QByteArray data;
+    QDataStream head(&data, QIODevice::WriteOnly);
+    head << kMagic << kVersion;
+    data += qCompress(raw, 1);
+    return data;
+}
+
+PreparedPages PreparedPages::load(const QByteArray& data)
+{
+    QDataStream head(data);
+    quint32 magic = 0;
+    quint16 version = 0;
+    head >> magic >> version;
+    if (magic != kMagic || version != kVersion)
+        throw std::runtime_error("not a file of prepared pages");
+    const QByteArray raw = qUncompress(data.mid(6));
+    if (raw.isEmpty())
+        throw std::runtime_error("damaged file of prepared pages");
+    QDataStream in(raw);
+    in.setVersion(QDataStream::Qt_6_4);
+    PreparedPages result;
+    quint32 pageCount = 0;
+    in >> pageCount;
+    for (quint32 i = 0; i < pageCount && in.status() == QDataStream::Ok; ++i) {
+        Page page;
+        quint32 items = 0;
+        in >> page.size >> items;
+        for (quint32 j = 0; j < items && in.status() == QDataStream::Ok; ++j) {
+            Primitive p;
+            quint8 kind = 0;
+            qint32 align = 0, frame = 0, row = 0;
+            in >> kind >> p.rect >> p.text >> p.fontFamily >> p.fontSize >> p.bold >> p.italic >> align >> p.wordWrap
+                >> frame >> p.lineWidth >> p.color >> p.fill >> row;
+            if (kind > Primitive::Image)
+                throw std::runtime_error("damaged file of prepared pages");
+            p.kind = Primitive::Kind(kind);
+            p.align = align;
+            p.frame = frame;
+            p.row = row;
+            if (p.kind == Primitive::Image)
+                in >> p.image;
+            page.items << p;
+        }
+        result.pages << page;
+    }
+    if (in.status() != QDataStream::Ok)
+        throw std::runtime_error("damaged file of prepared pages");
+    return result;
+}
+
+} // namespace report
