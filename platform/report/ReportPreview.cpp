@@ -268,14 +268,22 @@ double ReportPreview::zoom() const
     return view_->scale() * 25.4 / logicalDpiX();
 }
 
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (zoom_ <= 0)
+        setZoom(zoom_);
+}
+
 void ReportPreview::setZoom(double zoom)
 {
+    zoom_ = zoom;
     double widest = 1, tallest = 1;
     for (const Page& p : pages_.pages) {
         widest = std::max(widest, p.size.width());
         tallest = std::max(tallest, p.size.height());
     }
-    const QSize room = scroll_->viewport()->size().isEmpty() ? QSize(960, 680) : scroll_->viewport()->size();
+    const QSize room = isVisible() ? scroll_->viewport()->size() : QSize(960, 680);
     double scale;
     if (zoom == 0)
         scale = (room.width() - 2 * kGap - 4) / widest;

@@ -63,6 +63,9 @@ public:
     void loadPages(const QString& path);
     void pageSetup();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void build();
     void setPages(const PreparedPages& pages);
@@ -76,6 +79,7 @@ private:
     QLabel* status_ = nullptr;
     int hitPage_ = 0;
     int hitItem_ = -1;
+    double zoom_ = 0; // as chosen: a fitting zoom follows the window's size
 };
 
 } // namespace report
