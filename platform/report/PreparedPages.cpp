@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -47,15 +48,27 @@ void PreparedPages::paint(QPainter& painter, const Page& page, double pxPerMm)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double dpiY = painter.device() ? painter.device()->logicalDpiY() : 96.0;
+    // Pens and fonts change rarely from one cell to the next: set only when they do.
+    QString fontKey;
+    QFont font;
+    QFontMetricsF metrics(font);
+    auto usePen = [&](const Primitive& p) {
+        const QPen wanted = pen(p, pxPerMm);
+        if (painter.pen() != wanted)
+            painter.setPen(wanted);
+    };
     for (const Primitive& p : page.items) {
         const QRectF r = scaled(p.rect, pxPerMm);
         switch (p.kind) {
         case Primitive::Line:
-            painter.setPen(pen(p, pxPerMm));
+            usePen(p);
             painter.drawLine(r.topLeft(), r.bottomRight());
             break;
         case Primitive::Rect:
-            painter.setPen(p.lineWidth > 0 ? pen(p, pxPerMm) : QPen(Qt::NoPen));
+            if (p.lineWidth > 0)
+                usePen(p);
+            else
+                painter.setPen(Qt::NoPen);
             painter.setBrush(p.fill.isValid() ? QBrush(p.fill) : QBrush(Qt::NoBrush));
             painter.drawRect(r);
             painter.setBrush(Qt::NoBrush);
@@ -73,25 +86,39 @@ void PreparedPages::paint(QPainter& painter, const Page& page, double pxPerMm)
             if (p.fill.isValid())
                 painter.fillRect(r, p.fill);
             if (!p.text.isEmpty()) {
-                QFont font(p.fontFamily);
-                // Points on paper, whatever the device's resolution and the zoom.
-                font.setPointSizeF(std::max(1.0, p.fontSize * pxPerMm * 25.4 / dpiY));
-                font.setBold(p.bold);
-                font.setItalic(p.italic);
-                painter.setFont(font);
-                painter.setPen(p.color);
+                const QString key = p.fontFamily + QString::number(p.fontSize) + QLatin1Char(p.bold ? 'b' : '-')
+                                    + QLatin1Char(p.italic ? 'i' : '-');
+                if (key != fontKey) {
+                    fontKey = key;
+                    font = QFont(p.fontFamily);
+                    // Points on paper, whatever the device's resolution and the zoom.
+                    font.setPointSizeF(std::max(1.0, p.fontSize * pxPerMm * 25.4 / dpiY));
+                    font.setBold(p.bold);
+                    font.setItalic(p.italic);
+                    painter.setFont(font);
+                    metrics = QFontMetricsF(font, painter.device());
+                }
+                if (painter.pen().color() != p.color || painter.pen().style() != Qt::SolidLine)
+                    painter.setPen(p.color);
                 const double pad = 0.6 * pxPerMm;
                 const QRectF inner = r.adjusted(pad, 0, -pad, 0);
                 int flags = p.align;
                 if (p.wordWrap)
                     flags |= Qt::TextWordWrap;
-                painter.save();
-                painter.setClipRect(r.adjusted(-1, -1, 1, 1));
-                painter.drawText(inner, flags, p.text);
-                painter.restore();
+                // Only a text that would run over its cell is clipped (a clip costs much in a PDF).
+                const bool fits = !p.wordWrap && !p.text.contains(QLatin1Char('\n'))
+                                  && metrics.horizontalAdvance(p.text) <= inner.width() && metrics.height() <= r.height() + 1;
+                if (fits) {
+                    painter.drawText(inner, flags, p.text);
+                } else {
+                    painter.save();
+                    painter.setClipRect(r.adjusted(-1, -1, 1, 1));
+                    painter.drawText(inner, flags, p.text);
+                    painter.restore();
+                }
             }
             if (p.frame) {
-                painter.setPen(pen(p, pxPerMm));
+                usePen(p);
                 if (p.frame & 1) painter.drawLine(r.topLeft(), r.bottomLeft());
                 if (p.frame & 2) painter.drawLine(r.topLeft(), r.topRight());
                 if (p.frame & 4) painter.drawLine(r.topRight(), r.bottomRight());
