@@ -100,7 +100,7 @@ void PreparedPages::paint(QPainter& painter, const Page& page, double pxPerMm)
                 }
                 if (painter.pen().color() != p.color || painter.pen().style() != Qt::SolidLine)
                     painter.setPen(p.color);
-                const double pad = 0.6 * pxPerMm;
+                const double pad = 1.0 * pxPerMm;
                 const QRectF inner = r.adjusted(pad, 0, -pad, 0);
                 int flags = p.align;
                 if (p.wordWrap)

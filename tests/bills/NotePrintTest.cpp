@@ -170,6 +170,8 @@ private slots:
             QVERIFY(texts.contains(QStringLiteral("21.00"))); // 2 × 10.50 on the first line
         }
         const QString pdf = reporttest::pdfText(screens.pdfPath);
+        if (const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR"); !keep.isEmpty())
+            QFile::copy(screens.pdfPath, QStringLiteral("%1/shd-%2.pdf").arg(keep).arg(lines));
         QVERIFY2(!pdf.isEmpty(), "pdftotext (poppler-utils) reads the printed PDF back");
         for (const QString& expected : {no, QStringLiteral("东方商行"), QStringLiteral("产品1"), QStringLiteral("华联服饰有限公司")})
             QVERIFY2(pdf.contains(expected), qPrintable(expected));

@@ -7,9 +7,11 @@
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
+#include "StoredProc.h"
 #include "TestDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +87,63 @@ private slots:
             total_ += i + 0.5;
         }
     }
+    // The shipped statement and statistics templates bind to the report procedures' columns and
+    // the company record, and lay out their rows, criteria and sums. GOODS_REPORT_PDF_DIR keeps
+    // their PDF files for a look.
+    void shippedTemplates_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("statement") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单";
+        QTest::newRow("statistics") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表";
+    }
+    void shippedTemplates()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, procedure);
+        QFETCH(QString, heading);
+        testsupport::TestDatabase database;
+        auto c = database.connect();
+        c->execute(QStringLiteral("insert into tCompanyInfo (fCompanyName, fAddress, fTel) values ('华联服饰有限公司', '九堡路1号', '0571-8888')"));
+        c->execute(QStringLiteral("insert into tcustomer (fCode, fName) values ('C01', '东方商行')"));
+        c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', '衬衫', 'XL', '白', '件')"));
+        for (int n = 1; n <= 3; ++n) {
+            c->execute(QStringLiteral("insert into tSellOut (fNO, fCustomerID, fDate, fSubmitFlag) values (:no, 1, :d, TRUE)"),
+                       {{"no", QStringLiteral("SH0%1").arg(n)}, {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))}});
+            c->execute(QStringLiteral("insert into tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) values (:id, 1, 1000, 2.5, 2500)"),
+                       {{"id", c->scalar(QStringLiteral("select max(fID) from tSellOut")).toInt()}});
+        }
+        db::StoredProc detail(c.get());
+        detail.setProcedureName(procedure);
+        for (const char* name : {"@ddh", "@fKH", "@fshch", "@fcpcode", "@fcpname", "@fspec", "@fywy"})
+            detail.param(QLatin1String(name)).value = QString();
+        detail.param(QStringLiteral("@tag1")).value = QStringLiteral("2");
+        detail.param(QStringLiteral("@startday")).value = QStringLiteral("2024/1/1");
+        detail.param(QStringLiteral("@Endday")).value = QStringLiteral("2024/12/31");
+        db::DataSet company(c.get());
+        company.setSql(QStringLiteral("Select * from tCompanyInfo"));
+        db::DataSet none(c.get());
+        Report r;
+        r.addDataset(QStringLiteral("rmdb_detail"), &detail);
+        r.addDataset(QStringLiteral("rmdb_COMPANY"), &company);
+        r.addDataset(QStringLiteral("RMDBDataSet2"), &none);
+        r.setVariable(QStringLiteral("startday"), QStringLiteral("2024-01-01"));
+        r.setVariable(QStringLiteral("endday"), QStringLiteral("2024-12-31"));
+        QVERIFY(r.loadFromFile(reporttest::shippedTemplates() + QLatin1Char('/') + file));
+        ui::ScriptedMessages messages;
+        const QStringList texts = allTexts(r.prepare());
+        QVERIFY(detail.isActive());
+        QCOMPARE(r.preparedPages().count(), 1);
+        for (const QString& expected : {QStringLiteral("华联服饰有限公司"), heading, QStringLiteral("衬衫"),
+                                        QStringLiteral("期间：2024-01-01 至 2024-12-31"), QStringLiteral("7,500.00"),
+                                        QStringLiteral("第 1 页 / 共 1 页")})
+            QVERIFY2(texts.contains(expected), qPrintable(expected));
+        const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR");
+        if (!keep.isEmpty())
+            r.preparedPages().writePdf(keep + QLatin1Char('/') + QFileInfo(file).baseName() + QStringLiteral(".pdf"));
+    }
+
     void cleanupTestCase()
     {
         connection_.reset();
