@@ -67,13 +67,20 @@ const Paper kPapers[] = {{"A4 (210×297)", 210, 297},
 
 // ---- model -----------------------------------------------------------------------------------
 
-DesignerModel::DesignerModel(const Template& t, QObject* parent) : QObject(parent), t_(t) {}
+DesignerModel::DesignerModel(const Template& t, QObject* parent) : QObject(parent), t_(t), saved_(t) {}
 
 void DesignerModel::reset(const Template& t)
 {
     t_ = t;
+    saved_ = t;
     undo_.clear();
-    modified_ = false;
+    emit changed();
+}
+
+void DesignerModel::replace(const Template& t)
+{
+    remember();
+    t_ = t;
     emit changed();
 }
 
@@ -82,7 +89,6 @@ void DesignerModel::remember()
     undo_ << t_;
     if (undo_.size() > 200)
         undo_.removeFirst();
-    modified_ = true;
 }
 
 void DesignerModel::undo()
@@ -90,7 +96,6 @@ void DesignerModel::undo()
     if (undo_.isEmpty())
         return;
     t_ = undo_.takeLast();
-    modified_ = true;
     emit changed();
 }
 
@@ -395,8 +400,9 @@ private:
 // A band: the strip of the page it covers, its caption at the left; its bottom edge drags.
 class BandView : public QGraphicsRectItem {
 public:
-    BandView(int band, double width, double height, const QString& caption)
-        : band_(band), caption_(caption)
+    // left: the band's distance from the paper's edge; the caption stands left of the paper.
+    BandView(int band, double width, double height, const QString& caption, double left)
+        : band_(band), caption_(caption), captionX_(-left - kCaption - 6)
     {
         setRect(0, 0, width, height);
         setAcceptHoverEvents(true);
@@ -412,15 +418,15 @@ protected:
                              isSelected() ? Qt::SolidLine : Qt::DashLine));
         painter->setBrush(isSelected() ? QColor(0xE8, 0xF0, 0xFF, 120) : QColor(0, 0, 0, 0));
         painter->drawRect(rect());
-        const QRectF cap(-kCaption, 0, kCaption - 4, rect().height());
+        const QRectF cap(captionX_, 0, kCaption, rect().height() - 1);
         painter->fillRect(cap, isSelected() ? QColor(0x20, 0x60, 0xE0) : QColor(0xD8, 0xE0, 0xEC));
         painter->setPen(isSelected() ? Qt::white : QColor(0x30, 0x30, 0x30));
         QFont f = painter->font();
-        f.setPixelSize(12);
+        f.setPixelSize(11);
         painter->setFont(f);
-        painter->drawText(cap.adjusted(4, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption_);
+        painter->drawText(cap.adjusted(4, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption_);
     }
-    QRectF boundingRect() const override { return rect().adjusted(-kCaption, 0, 0, 2); }
+    QRectF boundingRect() const override { return QRectF(captionX_, 0, rect().right() - captionX_, rect().height() + 2); }
     QPainterPath shape() const override
     {
         QPainterPath path;
@@ -449,6 +455,7 @@ protected:
 private:
     int band_;
     QString caption_;
+    double captionX_;
     bool dragging_ = false;
 };
 
@@ -519,6 +526,7 @@ ReportDesigner::ReportDesigner(Report& report, QWidget* owner)
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(1200, 800);
+    setWindowState(Qt::WindowMaximized);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -538,6 +546,7 @@ ReportDesigner::ReportDesigner(Report& report, QWidget* owner)
     split->addWidget(view_);
     split->addWidget(panel_);
     split->setStretchFactor(0, 1);
+    split->setSizes({900, 300});
     buildTools();
     buildPanel();
     connect(&model_, &DesignerModel::changed, this, [this] { rebuild(); });
@@ -580,8 +589,7 @@ void ReportDesigner::buildTools()
     acNew = action(QStringLiteral("新建(&N)"), {}, [this] {
         Template t;
         t.mainDataset = report_.mainDataset();
-        model_.reset(t);
-        model_.setModified(true);
+        model_.replace(t);
         path_.clear();
         select(-1, -1);
         setWindowTitle(QStringLiteral("报表设计"));
@@ -680,7 +688,10 @@ void ReportDesigner::buildPanel()
     panel_->addWidget(none);
 
     auto* bandPage = new QWidget(panel_);
-    auto* bandForm = new QFormLayout(bandPage);
+    auto* bandColumn = new QVBoxLayout(bandPage);
+    auto* bandForm = new QFormLayout;
+    bandColumn->addLayout(bandForm);
+    bandColumn->addStretch(1);
     bandKind_ = new QLabel(bandPage);
     bandHeight_ = new QDoubleSpinBox(bandPage);
     bandHeight_->setRange(1, 500);
@@ -698,7 +709,10 @@ void ReportDesigner::buildPanel()
     panel_->addWidget(bandPage);
 
     auto* itemPage = new QWidget(panel_);
-    auto* form = new QFormLayout(itemPage);
+    auto* itemColumn = new QVBoxLayout(itemPage);
+    auto* form = new QFormLayout;
+    itemColumn->addLayout(form);
+    itemColumn->addStretch(1);
     text_ = new QPlainTextEdit(itemPage);
     text_->setMaximumHeight(70);
     field_ = new QComboBox(itemPage);
@@ -813,8 +827,8 @@ void ReportDesigner::rebuild()
         const Band& b = t.bands[i];
         QString caption = bandKindCaption(b.kind);
         if (b.kind == BandKind::MasterData)
-            caption += QStringLiteral("\n") + (b.dataset.isEmpty() ? t.mainDataset : b.dataset);
-        auto* bv = new BandView(i, width - left - t.page.right * kPx, b.height * kPx, caption);
+            caption += QStringLiteral("：") + (b.dataset.isEmpty() ? t.mainDataset : b.dataset);
+        auto* bv = new BandView(i, width - left - t.page.right * kPx, b.height * kPx, caption, left);
         bv->setPos(left, y);
         scene_->addItem(bv);
         scene_->bandTops_ << y;
@@ -830,7 +844,7 @@ void ReportDesigner::rebuild()
             bv->setSelected(true);
         y += b.height * kPx;
     }
-    scene_->setSceneRect(QRectF(-kCaption - 10, -10, width + kCaption + 20, height + 20));
+    scene_->setSceneRect(QRectF(-kCaption - 16, -10, width + kCaption + 26, height + 20));
     filling_ = false;
     if (band_ >= t.bands.size() || (band_ >= 0 && item_ >= t.bands[band_].items.size())) {
         band_ = -1;
@@ -1022,7 +1036,7 @@ bool ReportDesigner::saveTemplate(const QString& path)
         return false;
     }
     path_ = target;
-    model_.setModified(false);
+    model_.setSaved();
     setWindowTitle(QStringLiteral("报表设计 - ") + path_);
     return true;
 }

@@ -31,9 +31,11 @@ public:
     explicit DesignerModel(const Template& t = {}, QObject* parent = nullptr);
 
     const Template& reportTemplate() const { return t_; }
-    void reset(const Template& t); // no undo across it
-    bool isModified() const { return modified_; }
-    void setModified(bool on) { modified_ = on; }
+    void reset(const Template& t); // no undo across it; counts as saved
+    void replace(const Template& t); // the whole template, undoable
+    // Whether the template differs from the one last loaded or saved.
+    bool isModified() const { return t_ != saved_; }
+    void setSaved() { saved_ = t_; }
 
     int addBand(BandKind kind, double height);
     void removeBand(int band);
@@ -59,7 +61,7 @@ private:
     void remember();
     Template t_;
     QList<Template> undo_;
-    bool modified_ = false;
+    Template saved_;
 };
 
 // The page of a template: paper, orientation and margins.

@@ -163,6 +163,7 @@ void ReportPreview::build()
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(1000, 760);
+    setWindowState(Qt::WindowMaximized);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
