@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QLocale>
+#include <QMap>
+#include <algorithm>
 #include <stdexcept>
 
 namespace report {
@@ -16,7 +19,7 @@ namespace report {
 namespace {
 
 constexpr quint32 kMagic = 0x52505047; // "GPPR"
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2;
 
 QPen pen(const Primitive& p, double pxPerMm)
 {
@@ -180,6 +183,54 @@ void PreparedPages::writePdf(const QString& path, const QString& title) const
     print(writer);
 }
 
+QList<QVariantList> PreparedPages::table() const
+{
+    // Band kinds as the template numbers them: title, page header, master data, summary, footer.
+    enum { Title, PageHeader, MasterData, Summary, PageFooter };
+    struct Cell {
+        double x;
+        QString text;
+    };
+    QList<QList<Cell>> rows;
+    QList<double> edges;
+    for (int i = 0; i < count(); ++i) {
+        QMap<int, QList<Cell>> byTop; // rows of this page by their top in tenths of a millimetre
+        for (const Primitive& p : pages[i].items) {
+            if (p.kind != Primitive::Text || p.text.isEmpty())
+                continue;
+            const bool keep = p.band == MasterData || p.band == Summary
+                              || (i == 0 && (p.band == Title || p.band == PageHeader));
+            if (!keep)
+                continue;
+            byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.text};
+            bool known = false;
+            for (double e : edges)
+                known = known || std::abs(e - p.rect.left()) < 0.5;
+            if (!known)
+                edges << p.rect.left();
+        }
+        for (QList<Cell>& row : byTop)
+            rows << row;
+    }
+    std::sort(edges.begin(), edges.end());
+    QList<QVariantList> table;
+    const QLocale c = QLocale::c();
+    for (const QList<Cell>& row : rows) {
+        QVariantList values(edges.size());
+        for (const Cell& cell : row) {
+            int column = 0;
+            while (column + 1 < edges.size() && edges[column + 1] <= cell.x + 0.5)
+                ++column;
+            QString text = cell.text;
+            bool number = false;
+            const double v = c.toDouble(QString(text).remove(u','), &number);
+            values[column] = number ? QVariant(v) : QVariant(text);
+        }
+        table << values;
+    }
+    return table;
+}
+
 QByteArray PreparedPages::save() const
 {
     QByteArray raw;
@@ -192,7 +243,7 @@ QByteArray PreparedPages::save() const
             for (const Primitive& p : page.items) {
                 out << quint8(p.kind) << p.rect << p.text << p.fontFamily << p.fontSize << p.bold << p.italic
                     << qint32(p.align) << p.wordWrap << qint32(p.frame) << p.lineWidth << p.color << p.fill
-                    << qint32(p.row);
+                    << qint32(p.row) << p.band;
                 if (p.kind == Primitive::Image)
                     out << p.image;
             }
@@ -230,7 +281,7 @@ PreparedPages PreparedPages::load(const QByteArray& data)
             quint8 kind = 0;
             qint32 align = 0, frame = 0, row = 0;
             in >> kind >> p.rect >> p.text >> p.fontFamily >> p.fontSize >> p.bold >> p.italic >> align >> p.wordWrap
-                >> frame >> p.lineWidth >> p.color >> p.fill >> row;
+                >> frame >> p.lineWidth >> p.color >> p.fill >> row >> p.band;
             if (kind > Primitive::Image)
                 throw std::runtime_error("damaged file of prepared pages");
             p.kind = Primitive::Kind(kind);

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QVariant>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -30,6 +31,7 @@ struct Primitive {
     QColor fill;
     QImage image;
     int row = -1; // the master row a cell was filled from (-1: none), for the workbook export
+    quint8 band = 0; // the kind of band it was laid out from (BandKind)
 };
 
 struct Page {
@@ -53,6 +55,10 @@ public:
     void print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1) const;
     // A PDF file of all pages; throws std::runtime_error when the file cannot be written.
     void writePdf(const QString& path, const QString& title = {}) const;
+
+    // The texts as a table for a workbook: the title and page header of the first page, every
+    // printed row, the summary; one column per distinct left edge, numbers as numbers.
+    QList<QVariantList> table() const;
 
     // The prepared pages in a compressed file of their own, to be loaded into a preview again.
     QByteArray save() const;

@@ -320,6 +320,7 @@ private:
             p.kind = Primitive::Kind(int(it.kind));
             p.rect = it.rect.translated(origin);
             p.lineWidth = it.lineWidth;
+            p.band = quint8(b.band->kind);
             p.color = it.color;
             p.fill = it.fill;
             switch (it.kind) {

@@ -19,7 +19,16 @@ private:
     QString text_;
 };
 
-// Every length of a template is in millimetres, measured from the band's top left corner.
+// The template file (.rmf) is XML in the namespace kNamespace:
+//   <report version="1" title=".." dataset="main dataset" font="default family">
+//     <page width height orientation="portrait|landscape" left top right bottom/>
+//     <band type="title|pageHeader|masterData|summary|pageFooter" height [dataset]>
+//       <text x y w h [font] size [bold] [italic] align="left|center|right top|middle|bottom"
+//             [wrap] [format] [hideZeros] [frame="ltrb"] lineWidth [color] [fill]>text</text>
+//       <line x y w h lineWidth/>   <rect x y w h lineWidth [fill]/>   <image x y w h>base64</image>
+//     </band> ...
+//   </report>
+// Every length is in millimetres, items measured from their band's top left corner.
 enum class ItemKind { Text, Line, Rect, Image };
 
 enum Frame { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };

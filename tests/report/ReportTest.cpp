@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,10 +110,10 @@ private slots:
         c->execute(QStringLiteral("insert into tcustomer (fCode, fName) values ('C01', '东方商行')"));
         c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', '衬衫', 'XL', '白', '件')"));
         for (int n = 1; n <= 3; ++n) {
-            c->execute(QStringLiteral("insert into tSellOut (fNO, fCustomerID, fDate, fSubmitFlag) values (:no, 1, :d, TRUE)"),
-                       {{"no", QStringLiteral("SH0%1").arg(n)}, {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))}});
+            c->execute(QStringLiteral("insert into tSellOut (fID, fNO, fCustomerID, fDate, fSubmitFlag) values (:id, :no, 1, :d, TRUE)"),
+                       {{"id", n}, {"no", QStringLiteral("SH0%1").arg(n)}, {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))}});
             c->execute(QStringLiteral("insert into tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) values (:id, 1, 1000, 2.5, 2500)"),
-                       {{"id", c->scalar(QStringLiteral("select max(fID) from tSellOut")).toInt()}});
+                       {{"id", n}});
         }
         db::StoredProc detail(c.get());
         detail.setProcedureName(procedure);
@@ -352,6 +353,15 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedPages::load(QByteArray("GPPR not really")));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedPages::load(saved.left(saved.size() / 2)));
 
+        // The workbook's table: title and header once, every row with its numbers, the sum.
+        const QList<QVariantList> table = pages.table();
+        QCOMPARE(table.size(), 1 + 1 + 25 + 1);
+        QCOMPARE(table[0], (QVariantList{QStringLiteral("标题 共4页"), QVariant()}));
+        QCOMPARE(table[1], (QVariantList{QStringLiteral("名称"), QStringLiteral("数量")}));
+        QCOMPARE(table[2], (QVariantList{QStringLiteral("行01"), 1.5}));
+        QCOMPARE(table[26], (QVariantList{QStringLiteral("行25"), 25.5}));
+        QCOMPARE(table[27].first().toString(), QStringLiteral("合计 337.50"));
+
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("pages.rpp"));
         report::setFileChooser([&](QWidget*, const QString&, const QString&, bool) { return file; });
@@ -397,6 +407,23 @@ private slots:
             QCOMPARE(messages.texts(), QStringList{QString::fromUtf8(c.message)});
         }
         QVERIFY(screens.calls.isEmpty());
+    }
+
+    // A workstation without a printer says so instead of doing nothing.
+    void noPrinter()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer");
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(listTemplate());
+        r.showPrintDialog = false;
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        QVERIFY(!r.printReport(&owner));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("本机没有安装打印机，无法打印。")});
+        QCOMPARE(r.preparedPages().count(), 4);
     }
 
     // The same pages in a PDF file: Chinese texts and numbers read back.
