@@ -8,7 +8,6 @@
 
 QString OperatorName;
 bool AllRights = false;
-int SelectedID = 0;
 bool AccountStarted = false;
 int LoginTries = 0;
 QString LoginCode;

@@ -14,7 +14,6 @@ class TwelForm;
 // The program-wide state through which the windows meet. Everything starts empty, zero or false.
 extern QString OperatorName;
 extern bool AllRights;
-extern int SelectedID;
 extern bool AccountStarted;
 extern int LoginTries;
 extern QString LoginCode;

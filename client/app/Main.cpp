@@ -6,7 +6,7 @@
 #include "Messages.h"
 #include "Mdi.h"
 #include "Qxgl.h"
-#include "Texts.h"
+#include "frames/Texts.h"
 #include "bills/CustomerOut.h"
 #include "database/Database.h"
 #include "frames/FormBase.h"

@@ -1,6 +1,6 @@
 #include "Welcome.h"
 
-#include "Texts.h"
+#include "frames/Texts.h"
 
 #include <QEvent>
 #include <QFont>

@@ -3,7 +3,8 @@
 #include "Enter.h"
 #include "Globals.h"
 #include "Main.h"
-#include "Texts.h"
+#include "AppHost.h"
+#include "frames/Texts.h"
 #include "Welcome.h"
 #include "Messages.h"
 #include "database/Database.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
 
     DM = new TDM(&app);
+    installAppHost();
     dmClient = new TdmClient(&app);
 
     frmmain = new Tfrmmain;

@@ -4,7 +4,7 @@
 #include "DataSet.h"
 #include "Errors.h"
 #include "Messages.h"
-#include "app/Texts.h"
+#include "Texts.h"
 
 QString GetADOErrorText(db::Connection& connection, const std::exception* failure)
 {

@@ -1,4 +1,5 @@
 #include "BillBase.h"
+#include "FrameHost.h"
 
 #include "ActionList.h"
 #include "AdoErrors.h"
@@ -6,10 +7,7 @@
 #include "DbControls.h"
 #include "Messages.h"
 #include "ProductFilter.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "app/Main.h"
-#include "app/Texts.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QDate>
@@ -117,7 +115,7 @@ TfrmBillBase::TfrmBillBase(const QString& formName, QWidget* owner) : TfrmBase(f
     setMdiChild(false);
     setWindowTitle(kCaption);
 
-    db::Connection* connection = dmClient->adocnClothing;
+    db::Connection* connection = frameHost().connection();
     QMaster = new db::DataSet(connection, this);
     dsMaster = new db::DataSource(QMaster, this);
     dsMaster->setAutoEdit(false);
@@ -389,19 +387,19 @@ void TfrmBillBase::FormCreate()
 
 void TfrmBillBase::SetRights()
 {
-    AllRights = true;
-    FCanNew = AllRights;
-    FCanModify = AllRights;
-    FCanDelete = AllRights;
-    FCanPrint = AllRights;
-    FCanConfirm = AllRights;
-    FCanCounteract = AllRights;
+    frameHost().setAllRights(true);
+    FCanNew = frameHost().allRights();
+    FCanModify = frameHost().allRights();
+    FCanDelete = frameHost().allRights();
+    FCanPrint = frameHost().allRights();
+    FCanConfirm = frameHost().allRights();
+    FCanCounteract = frameHost().allRights();
 }
 
 void TfrmBillBase::showTopLevel()
 {
     setParent(nullptr, Qt::Window);
-    QRect within = frmmain ? frmmain->frameGeometry() : QRect();
+    QRect within = frameHost().mainFrameGeometry();
     if (within.isEmpty() && QGuiApplication::primaryScreen())
         within = QGuiApplication::primaryScreen()->availableGeometry();
     QRect frame = frameGeometry();
@@ -536,7 +534,7 @@ void TfrmBillBase::acConfirmExecute()
     stampAndPost([this, signing] {
         QMaster->field(QStringLiteral("fSubmitFlag")).setValue(signing);
         QMaster->field(QStringLiteral("fSubmitDate")).setValue(today());
-        QMaster->field(QStringLiteral("fSubmitUser")).setValue(OperatorName);
+        QMaster->field(QStringLiteral("fSubmitUser")).setValue(frameHost().operatorName());
     });
 }
 
@@ -550,7 +548,7 @@ void TfrmBillBase::acCounteractExecute()
     const bool posted = stampAndPost([this] {
         QMaster->field(QStringLiteral("fCancelFlag")).setValue(true);
         QMaster->field(QStringLiteral("fCancelDate")).setValue(today());
-        QMaster->field(QStringLiteral("fCancelUser")).setValue(OperatorName);
+        QMaster->field(QStringLiteral("fCancelUser")).setValue(frameHost().operatorName());
         QMaster->field(QStringLiteral("fCancelNO")).setValue(QStringLiteral("")); // empty, not null
         QMaster->field(QStringLiteral("fBeCancel")).setValue(true);
     });
@@ -569,7 +567,7 @@ void TfrmBillBase::acFinishExecute()
     stampAndPost([this] {
         QMaster->field(QStringLiteral("fFinishFlag")).setValue(true);
         QMaster->field(QStringLiteral("fFinishDate")).setValue(today());
-        QMaster->field(QStringLiteral("fFinishUser")).setValue(OperatorName);
+        QMaster->field(QStringLiteral("fFinishUser")).setValue(frameHost().operatorName());
     });
 }
 
@@ -642,7 +640,7 @@ void TfrmBillBase::QMasterAfterInsert()
         db::abortSilently();
     }
     QMaster->field(QStringLiteral("fID")).setValue(spGetInNumber->param(QStringLiteral("InNumber")).value);
-    QMaster->field(QStringLiteral("fMaker")).setValue(OperatorName);
+    QMaster->field(QStringLiteral("fMaker")).setValue(frameHost().operatorName());
     QMaster->field(QStringLiteral("fDate")).setValue(today());
     detachDetail();
 }
@@ -787,7 +785,7 @@ void TfrmBillBase::wwDBLKProductCodeDblClick()
         return;
     if (!frmProductFilter)
         frmProductFilter = new TfrmProductFilter(this);
-    runModal(*frmProductFilter);
+    frameHost().runModal(*frmProductFilter);
     if (SelectedID > 0) {
         if (!QDetail->isEditing())
             QDetail->edit();
@@ -807,7 +805,7 @@ void TfrmBillBase::detachDetail()
 
 QString TfrmBillBase::GetADOErrorText(const std::exception* failure) const
 {
-    return ::GetADOErrorText(*dmClient->adocnClothing, failure);
+    return ::GetADOErrorText(*frameHost().connection(), failure);
 }
 
 // ---- closing ---------------------------------------------------------------------------------
@@ -835,6 +833,5 @@ bool TfrmBillBase::CloseQuery()
 void TfrmBillBase::FormClose(CloseAction& action)
 {
     TfrmBase::FormClose(action);
-    if (frmmain)
-        frmmain->CoolBar1->setVisible(true);
+    frameHost().showMainToolBar();
 }

@@ -24,7 +24,7 @@ class GridFooter;
 } // namespace ui
 
 // The framework window of every bill: one header row with its lines, edited together and saved in
-// one transaction on dmClient->adocnClothing. A bill is numbered twice: its internal id when it is
+// one transaction on the frameworks' connection (FrameHost). A bill is numbered twice: its internal id when it is
 // created, its visible number when it is first saved.
 //
 // Descendants give the header and line SQL, set FBillType and their controls in their constructor
@@ -35,7 +35,7 @@ public:
     explicit TfrmBillBase(const QString& formName = QStringLiteral("frmBillBase"), QWidget* owner = nullptr);
     ~TfrmBillBase() override;
 
-    // Datasets, all on dmClient->adocnClothing.
+    // Datasets, all on the frameworks' connection (FrameHost).
     db::DataSet* QMaster;
     db::DataSource* dsMaster;      // AutoEdit off: only the actions start editing
     db::DataSet* QDetail;          // batch mode, linked to dsMaster by its fID parameter

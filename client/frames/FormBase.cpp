@@ -1,11 +1,10 @@
 #include "FormBase.h"
+#include "FrameHost.h"
 
 #include "DataSet.h"
 #include "EnterMovesOn.h"
 #include "Messages.h"
-#include "app/Globals.h"
-#include "app/Main.h"
-#include "app/Texts.h"
+#include "Texts.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -90,14 +89,14 @@ QMdiSubWindow* TfrmBase::subWindow() const
 
 void TfrmBase::showForm()
 {
-    QMdiArea* area = frmmain ? frmmain->mdiArea() : nullptr;
+    QMdiArea* area = frameHost().mdiArea();
     if (!mdiChild_ || !area) {
         showTopLevel();
         return;
     }
     // The frame goes with the window; closing the frame alone only hides it (see closeEvent).
     if (!sub_)
-        sub_ = frmmain->addMdiChild(this);
+        sub_ = frameHost().addMdiChild(this);
     show();
     sub_->show();
     area->setActiveSubWindow(sub_);

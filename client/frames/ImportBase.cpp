@@ -1,9 +1,8 @@
 #include "ImportBase.h"
+#include "FrameHost.h"
 
 #include "ActionList.h"
-#include "app/DataModules.h"
 #include "DataSetModel.h"
-#include "app/Globals.h"
 
 #include <QFontMetrics>
 #include <QSplitter>
@@ -19,11 +18,11 @@ constexpr int kImportImage = 13;
 
 TfrmImportBase::TfrmImportBase(const QString& formName, QWidget* owner)
     : TfrmBase(formName, owner),
-      QMaster(new db::DataSet(dmClient->adocnClothing, this)),
+      QMaster(new db::DataSet(frameHost().connection(), this)),
       dsMaster(new db::DataSource(QMaster, this)),
-      QDetail(new db::DataSet(dmClient->adocnClothing, this)),
+      QDetail(new db::DataSet(frameHost().connection(), this)),
       dsDetail(new db::DataSource(QDetail, this)),
-      QProducts(new db::DataSet(dmClient->adocnClothing, this))
+      QProducts(new db::DataSet(frameHost().connection(), this))
 {
     setWindowTitle(QStringLiteral("单据引入窗体的基类"));
     setMdiChild(false);

@@ -22,7 +22,7 @@ class TfrmImportBase : public TfrmBase {
 public:
     explicit TfrmImportBase(const QString& formName = QStringLiteral("frmImportBase"), QWidget* owner = nullptr);
 
-    // Datasets, all on dmClient->adocnClothing.
+    // Datasets, all on the frameworks' connection (FrameHost).
     db::DataSet* QMaster;
     db::DataSource* dsMaster;
     db::DataSet* QDetail; // follows dsMaster through its parameter

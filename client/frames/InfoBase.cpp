@@ -1,13 +1,11 @@
 #include "InfoBase.h"
+#include "FrameHost.h"
 
 #include "AdoErrors.h"
 
 #include "LookupDialog.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "app/Main.h"
-#include "app/Texts.h"
+#include "Texts.h"
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -16,9 +14,9 @@
 
 TfrmInfoBase::TfrmInfoBase(const QString& formName, QWidget* owner)
     : TfrmBase(formName, owner),
-      QBaseInfo(new db::DataSet(dmClient->adocnClothing, this)),
+      QBaseInfo(new db::DataSet(frameHost().connection(), this)),
       dsBaseInfo(new db::DataSource(QBaseInfo, this)),
-      QIsUnique(new db::DataSet(dmClient->adocnClothing, this)),
+      QIsUnique(new db::DataSet(frameHost().connection(), this)),
       ALToolbar(new ui::ActionList(this)),
       clientArea_(new QWidget(this))
 {
@@ -114,11 +112,11 @@ QSize TfrmInfoBase::sizeHint() const
 
 void TfrmInfoBase::SetRights()
 {
-    AllRights = true;
-    FCanNew = AllRights;
-    FCanModify = AllRights;
-    FCanDelete = AllRights;
-    FCanPrint = AllRights;
+    frameHost().setAllRights(true);
+    FCanNew = frameHost().allRights();
+    FCanModify = frameHost().allRights();
+    FCanDelete = frameHost().allRights();
+    FCanPrint = frameHost().allRights();
 }
 
 void TfrmInfoBase::FormCreate()
@@ -146,8 +144,7 @@ bool TfrmInfoBase::FormCloseQuery()
 void TfrmInfoBase::FormClose(CloseAction& Action)
 {
     TfrmBase::FormClose(Action);
-    if (frmmain)
-        frmmain->CoolBar1->show();
+    frameHost().showMainToolBar();
 }
 
 QSplitter* TfrmInfoBase::splitClientArea()

@@ -7,7 +7,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Messages.h"
-#include "frames/FormBase.h"
+#include "FormBase.h"
 
 #include <QList>
 #include <QString>

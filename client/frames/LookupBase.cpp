@@ -2,7 +2,6 @@
 
 #include "Messages.h"
 
-#include <QCalendarWidget>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,38 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-
-const QDate emptyDate(1752, 9, 14);
-
-} // namespace
-
-OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QDateEdit(parent)
-{
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setMinimumDate(emptyDate);
-    setSpecialValueText(QStringLiteral(" "));
-    setDate(emptyDate);
-    // Range checks react to a settled date; half-typed years would raise them at every digit.
-    setKeyboardTracking(false);
-}
-
-void OptionalDateEdit::setValue(const QDate& value)
-{
-    setDate(value.isValid() ? value : minimumDate());
-}
-
-void OptionalDateEdit::mousePressEvent(QMouseEvent* event)
-{
-    QDateEdit::mousePressEvent(event);
-    // An empty box opens its calendar on today's month, not on the date that stands for empty.
-    if (isNull() && calendarWidget() && calendarWidget()->isVisible()) {
-        const QDate today = QDate::currentDate();
-        calendarWidget()->setCurrentPage(today.year(), today.month());
-    }
-}
 
 TfrmLookupBase::TfrmLookupBase(const QString& formName, QWidget* owner) : TfrmBase(formName, owner)
 {

@@ -1,11 +1,10 @@
 #include "PickDialog.h"
+#include "FrameHost.h"
 
 #include "DataSetModel.h"
 #include "EnterMovesOn.h"
 #include "LookupTreeView.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +15,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+int SelectedID = 0;
 
 namespace {
 
@@ -50,7 +51,7 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
     if (auto* enter = findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
         enter->setCheck([] { return false; });
 
-    db::Connection* connection = dmClient->adocnClothing;
+    db::Connection* connection = frameHost().connection();
     tree_ = new db::DataSet(connection, this);
     tree_->setObjectName(setup.treeSetName);
     tree_->setSql(setup.treeSql);

@@ -15,6 +15,9 @@ namespace ui {
 class LookupTreeView;
 } // namespace ui
 
+// The fID chosen in the last pick dialog; 0 when it was cancelled.
+extern int SelectedID;
+
 // The family of the customer and product pick dialogs: a code tree, a code and a name narrow a
 // list, and 确定 hands the chosen row's fID back through the global SelectedID. The dialog closes
 // only through 确定 with a row or through 取消.

@@ -5,7 +5,7 @@
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
-#include "app/Texts.h"
+#include "frames/Texts.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -53,7 +53,6 @@ public:
     }
 };
 
-const QDate nullDate(1752, 9, 14);
 
 } // namespace
 
@@ -451,7 +450,7 @@ void DbCheckBox::setEditable(bool on)
 
 // ---- DbDateEdit --------------------------------------------------------------------------------
 
-DbDateEdit::DbDateEdit(QWidget* parent) : QDateEdit(parent), DataControl(this)
+DbDateEdit::DbDateEdit(QWidget* parent) : DateBox(parent), DataControl(this)
 {
     init();
 }
@@ -463,19 +462,8 @@ DbDateEdit::DbDateEdit(db::DataSource* source, const QString& field, QWidget* pa
 
 void DbDateEdit::init()
 {
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    // The lowest date stands for null and shows as blank.
-    setMinimumDate(nullDate);
-    setSpecialValueText(QStringLiteral(" "));
-    setDate(nullDate);
     QDateEdit::setReadOnly(true);
     connect(this, &QDateEdit::dateChanged, this, [this] { link().userChanged(); });
-}
-
-bool DbDateEdit::isNull() const
-{
-    return date() == minimumDate();
 }
 
 void DbDateEdit::showField(const db::Field* f)
@@ -493,20 +481,10 @@ void DbDateEdit::setEditable(bool on)
     QDateEdit::setReadOnly(!on);
 }
 
-void DbDateEdit::mousePressEvent(QMouseEvent* event)
-{
-    QDateEdit::mousePressEvent(event);
-    // An empty date opens the calendar on today's month, not on the date that stands for null.
-    if (isNull() && calendarWidget() && calendarWidget()->isVisible()) {
-        const QDate today = QDate::currentDate();
-        calendarWidget()->setCurrentPage(today.year(), today.month());
-    }
-}
-
 void DbDateEdit::focusInEvent(QFocusEvent* event)
 {
     link().focusIn();
-    QDateEdit::focusInEvent(event);
+    DateBox::focusInEvent(event);
 }
 
 void DbDateEdit::focusOutEvent(QFocusEvent* event)

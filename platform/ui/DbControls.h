@@ -4,6 +4,8 @@
 #include "DataSource.h"
 
 #include <QCheckBox>
+#include "DateBox.h"
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,17 +182,15 @@ private:
 };
 
 // A date field with a calendar popup; empty while the field is null.
-class DbDateEdit : public QDateEdit, public DataControl {
+class DbDateEdit : public DateBox, public DataControl {
     Q_OBJECT
 public:
     explicit DbDateEdit(QWidget* parent = nullptr);
     DbDateEdit(db::DataSource* source, const QString& field, QWidget* parent = nullptr);
 
     void setReadOnly(bool on) { link().setReadOnly(on); }
-    bool isNull() const;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

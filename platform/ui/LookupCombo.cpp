@@ -5,6 +5,7 @@
 #include "Field.h"
 #include "Messages.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
@@ -319,9 +320,13 @@ void LookupCombo::textTyped(const QString& text)
         return;
     value_ = keyForText(text);
     userModified_ = true;
-    if (autoDropDown_ && !text.isEmpty() && !isDroppedDown())
+    // Free text: the list shows only while it has a row that begins with the text, so an empty
+    // list never opens over the box (and never takes the next click to close it).
+    const bool found = search(text);
+    if (!found && isDroppedDown())
+        closeUp(false);
+    else if (found && autoDropDown_ && !isDroppedDown())
         dropDown();
-    search(text);
 }
 
 bool LookupCombo::search(const QString& prefix)
@@ -475,6 +480,10 @@ void LookupCombo::dropDown()
     db::DataSet* set = lookupDataSet();
     if (isDroppedDown() || !canChange() || !set || !set->isActive())
         return;
+    if (set->recordCount() == 0) {
+        QApplication::beep();
+        return;
+    }
     ensureList();
     // The list opens on the row of the current value.
     const QVariant key = value();
@@ -528,6 +537,30 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
     if (watched == popup_ && event->type() == QEvent::Hide && !closing_) {
         // Closed from outside (a click elsewhere): nothing taken.
         emit closedUp(false);
+        return false;
+    }
+    if (watched == popup_ && event->type() == QEvent::MouseButtonPress) {
+        // A click beside the open list closes it and still reaches what was clicked (a button of
+        // the window, another box), as the list only offered choices while typing.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!popup_->rect().contains(mouse->position().toPoint())) {
+            const QPointF global = mouse->globalPosition();
+            closeUp(false);
+            QWidget* target = QApplication::widgetAt(global.toPoint());
+            if (target && target->window() == window() && target != this) {
+                // The whole click: the release of this press went to the list's grab.
+                const QPointF local = target->mapFromGlobal(global);
+                QPointer<QWidget> guard(target);
+                QMouseEvent press(QEvent::MouseButtonPress, local, global, mouse->button(), mouse->buttons(),
+                                  mouse->modifiers());
+                QApplication::sendEvent(target, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, local, global, mouse->button(), Qt::NoButton,
+                                    mouse->modifiers());
+                if (guard)
+                    QApplication::sendEvent(target, &release);
+            }
+            return true;
+        }
         return false;
     }
     if (list_ && watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {

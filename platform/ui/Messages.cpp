@@ -5,7 +5,9 @@
 #include "Errors.h"
 
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QStringList>
 
@@ -77,6 +79,13 @@ public:
         QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, owner);
         if (!detail.isEmpty())
             box.setDetailedText(detail);
+        // A short text makes a narrow box whose title bar cuts its caption: keep room for the
+        // caption beside the window manager's icon and buttons.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            const int room = box.fontMetrics().horizontalAdvance(caption) * 5 / 4 + 160;
+            grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                          1, grid->columnCount());
+        }
         QList<QPair<QAbstractButton*, Button>> made;
         for (const ButtonText& b : buttonTexts) {
             if (!buttons.testFlag(b.button))

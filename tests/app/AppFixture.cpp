@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "Connection.h"
+#include "app/AppHost.h"
 #include "app/DataModules.h"
 #include "app/Enter.h"
 #include "app/Globals.h"
@@ -24,6 +25,7 @@ App::App() : database_(std::make_unique<testsupport::TestDatabase>())
     LoginPassword.clear();
 
     DM = new TDM;
+    installAppHost();
     dmClient = new TdmClient;
     frmmain = new Tfrmmain;
     Enter_F = new TEnter_F;

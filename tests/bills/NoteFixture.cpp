@@ -5,6 +5,7 @@
 #include "app/DataModules.h"
 #include "app/Globals.h"
 #include "bills/CustomerOut.h"
+#include "frames/PickDialog.h"
 
 #include <QPointer>
 #include <QWidget>

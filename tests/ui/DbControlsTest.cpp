@@ -85,6 +85,8 @@ private slots:
     void autoEditOffRefusesTyping();
     void typingStartsTheEdit_data();
     void typingStartsTheEdit();
+    void typedDates_data();
+    void typedDates();
     void leavingTheControlWritesBack();
     void leavingTheRowPostsWhatWasTyped();
     void refusedValueKeepsTheText();
@@ -243,6 +245,42 @@ void DbControlsTest::typingStartsTheEdit()
     db_->set.requery();
     QVERIFY(db_->set.locate(QStringLiteral("fCode"), QStringLiteral("A1")));
     QCOMPARE(db_->set.field(column).asString(), expected);
+}
+
+void DbControlsTest::typedDates_data()
+{
+    QTest::addColumn<bool>("fromEmpty"); // the second row has no date; the first has 2024-03-01
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // the field after leaving the box
+    QTest::newRow("dashes") << false << "2025-1-2" << "2025-01-02";
+    QTest::newRow("short form") << false << "2025/01/02" << "2025-01-02";
+    QTest::newRow("dots") << false << "2025.1.2" << "2025-01-02";
+    QTest::newRow("digits") << false << "20250102" << "2025-01-02";
+    QTest::newRow("into an empty box") << true << "2025-12-31" << "2025-12-31";
+    QTest::newRow("no such day keeps the date") << false << "2025-02-30" << "2024-03-01";
+    QTest::newRow("letters are not taken") << false << "abc" << "2024-03-01";
+    QTest::newRow("an empty box stays empty") << true << "2025-13" << "";
+}
+
+// A whole date typed over the box's text counts once the user leaves the box.
+void DbControlsTest::typedDates()
+{
+    QFETCH(bool, fromEmpty);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    GadgetWindow w(&db_->source);
+    w.show();
+    if (fromEmpty)
+        db_->set.next();
+    // A click into the box selects its whole date, so typing replaces it.
+    QLineEdit* text = w.date->findChild<QLineEdit*>();
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() / 2, text->height() / 2));
+    QCoreApplication::processEvents();
+    QVERIFY(w.date->hasFocus());
+    QTest::keyClicks(w.date, typed);
+    w.other->setFocus(Qt::TabFocusReason);
+    QCOMPARE(db_->set.field(QStringLiteral("fDate")).asString(), expected);
+    QCOMPARE(w.date->text().trimmed(), expected);
 }
 
 void DbControlsTest::leavingTheControlWritesBack()

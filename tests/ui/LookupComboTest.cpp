@@ -5,6 +5,9 @@
 #include "Messages.h"
 #include "QtTestMain.h"
 
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -19,6 +22,9 @@ struct ComboWindow {
         auto* layout = new QVBoxLayout(&window);
         combo = new LookupCombo;
         other = new QLineEdit;
+        button = new QPushButton(QStringLiteral("保存"));
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(button); // above the box, where its list does not cover it
         layout->addWidget(combo);
         layout->addWidget(other);
     }
@@ -34,6 +40,7 @@ struct ComboWindow {
     QWidget window;
     LookupCombo* combo;
     QLineEdit* other;
+    QPushButton* button;
 };
 
 // The gadgets by key fID, showing their code, with code and name columns.
@@ -60,6 +67,7 @@ private slots:
     void autoEditOffRefusesChanges();
     void freeCombo();
     void dropsDownAndSearchesWhileTyping();
+    void aClickBesideTheListReachesWhatWasClicked();
 
 private:
     std::unique_ptr<LookupDb> db_;
@@ -282,19 +290,48 @@ void LookupComboTest::dropsDownAndSearchesWhileTyping()
     QVERIFY(w.combo->isDroppedDown());
     QCOMPARE(db_->set.field(QStringLiteral("fCode")).asString(), QStringLiteral("A2"));
     QCOMPARE(w.combo->list()->currentIndex().row(), 1);
-    // Typing goes on while the list has the keyboard; no row starts with the text: the list stays.
+    // Typing goes on while the list has the keyboard. No row starts with the text: the list
+    // closes, so no empty list covers the window or takes the next click; typing goes on in the box.
     typeText(w.combo->list(), QStringLiteral("x"));
     QCOMPARE(w.combo->text(), QStringLiteral("乙x"));
-    QCOMPARE(db_->set.recNo(), 1);
-    QTest::keyClick(w.combo->list(), Qt::Key_Backspace);
-    QTest::keyClick(w.combo->list(), Qt::Key_Backspace);
-    typeText(w.combo->list(), QStringLiteral("丙"));
+    QVERIFY(!w.combo->isDroppedDown());
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), w.combo);
+    // Back to a text that a row begins with: the list is back; an empty text closes it again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QVERIFY(w.combo->isDroppedDown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QVERIFY(!w.combo->isDroppedDown());
+    typeText(QApplication::focusWidget(), QStringLiteral("丙"));
+    QVERIFY(w.combo->isDroppedDown());
     QCOMPARE(db_->set.recNo(), 2);
     QTest::keyClick(w.combo->list(), Qt::Key_Return);
     QVERIFY(!w.combo->isDroppedDown());
     QCOMPARE(w.combo->text(), QStringLiteral("丙"));
     QCOMPARE(w.combo->value(), db_->id(QStringLiteral("A3")));
-    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.size(), 3);
+}
+
+// The list that typing opened takes no click for itself: the button beside it is pressed at once.
+void LookupComboTest::aClickBesideTheListReachesWhatWasClicked()
+{
+    ComboWindow w;
+    overGadgets(w.combo, *db_);
+    w.combo->setDisplayField(QStringLiteral("fName"));
+    w.combo->setAutoDropDown(true);
+    w.show();
+    QSignalSpy clicked(w.button, &QPushButton::clicked);
+    typeText(w.combo, QStringLiteral("乙"));
+    QVERIFY(w.combo->isDroppedDown());
+    QWidget* popup = w.combo->list()->window();
+    // As the window system hands it over: to the list's frame, which holds the mouse while open.
+    const QPoint global = w.button->mapToGlobal(w.button->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, popup->mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(popup, &press);
+    QVERIFY(!w.combo->isDroppedDown());
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(w.combo->text(), QStringLiteral("乙"));
 }
 
 GOODS_QT_TEST(LookupComboTest)

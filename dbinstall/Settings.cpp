@@ -1,0 +1,90 @@
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace dbinstall {
+
+namespace {
+
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    return QStringDecoder(QStringDecoder::Utf8)(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+}
+
+// Read as the Windows profile functions read a file: sections and keys without regard to case,
+// blanks around a value dropped, one pair of enclosing quotes taken off, the first key wins.
+QString profileValue(const QString& text, const QString& section, const QString& key, const QString& fallback)
+{
+    bool inSection = false;
+    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype end = line.indexOf(u']');
+            inSection = end > 0 && line.mid(1, end - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inSection || eq < 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return fallback;
+}
+
+} // namespace
+
+Settings Settings::load(const QString& programFolder)
+{
+    Settings s;
+    QFile file(QDir(programFolder).filePath(kSettingsFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return s;
+    const QString text = decode(file.readAll());
+    const QString section = QStringLiteral("messages");
+    s.server = profileValue(text, section, QStringLiteral("server"), s.server);
+    s.dataName = profileValue(text, section, QStringLiteral("dataname"), s.dataName);
+    s.user = profileValue(text, section, QStringLiteral("user"), s.user);
+    s.password = profileValue(text, section, QStringLiteral("password"), s.password);
+    return s;
+}
+
+ServerAddress ServerAddress::parse(const QString& server, const QString& programFolder)
+{
+    ServerAddress a;
+    const QString text = server.trimmed();
+    const QString sqlitePrefix = QStringLiteral("sqlite:");
+    if (text.startsWith(sqlitePrefix, Qt::CaseInsensitive)) {
+        a.kind = SqliteFolder;
+        const QString folder = QDir::fromNativeSeparators(text.mid(sqlitePrefix.size()).trimmed());
+        a.folder = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(programFolder).absoluteFilePath(folder));
+        return a;
+    }
+    if (text.isEmpty() || text.compare(QStringLiteral("(local)"), Qt::CaseInsensitive) == 0)
+        return a;
+    static const QRegularExpression bracketed(QStringLiteral(R"(^\[([^\]]+)\](?::(\d{1,5}))?$)"));
+    static const QRegularExpression withPort(QStringLiteral(R"(^([^:]+):(\d{1,5})$)"));
+    if (const auto m = bracketed.match(text); m.hasMatch()) {
+        a.host = m.captured(1);
+        a.port = m.captured(2).toInt();
+    } else if (const auto p = withPort.match(text); p.hasMatch()) {
+        a.host = p.captured(1);
+        a.port = p.captured(2).toInt();
+    } else {
+        a.host = text; // a bare IPv6 address has colons of its own
+    }
+    return a;
+}
+
+} // namespace dbinstall

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace dbinstall {
+
+// The installer's settings from quillonuser.ini in the program's folder, section [messages].
+// A missing file or key gives the default; nothing is ever written back.
+struct Settings {
+    QString server = QStringLiteral("(local)");
+    QString dataName = QStringLiteral("(local)");
+    // The administrator account of the server; no built-in password, only this default.
+    QString user = QStringLiteral("sa");
+    QString password;
+
+    static Settings load(const QString& programFolder);
+};
+
+inline const QString kSettingsFile = QStringLiteral("quillonuser.ini");
+
+// Where `server` points: a PostgreSQL server (host[:port], [v6-address]:port, a socket folder,
+// "(local)" for the local socket) or, written "sqlite:<folder>", a folder for database files.
+struct ServerAddress {
+    enum Kind { Postgres, SqliteFolder } kind = Postgres;
+    QString host;   // empty: the local socket
+    int port = 0;   // 0: the default
+    QString folder; // absolute, for SqliteFolder
+
+    // Relative SQLite folders are taken from the program's folder.
+    static ServerAddress parse(const QString& server, const QString& programFolder);
+};
+
+} // namespace dbinstall
