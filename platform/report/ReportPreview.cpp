@@ -185,8 +185,14 @@ void ReportPreview::build()
 
     auto action = [this](const QString& text, const QKeySequence& key, auto slot) {
         QAction* a = bar_->addAction(text);
+        // Tool buttons show no underlined letter of their own: "(&X)" becomes Alt+X.
+        const int amp = text.indexOf(QLatin1String("(&"));
+        QList<QKeySequence> keys;
         if (!key.isEmpty())
-            a->setShortcut(key);
+            keys << key;
+        if (amp >= 0)
+            keys << QKeySequence(QStringLiteral("Alt+") + text.at(amp + 2));
+        a->setShortcuts(keys);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
