@@ -74,9 +74,12 @@ bool NotePrinting::prepare()
     note_.Qprint->close();
     {
         db::TransactionScope scope(connection);
-        connection.execute(kLockSql, {{"fid", id}});
-        connection.execute(kDeleteSql, {{"tag", kTag}, {"fid", id}});
-        writeRows(id);
+        // Rows without a note id could never be told apart or deleted again: none are written.
+        if (!id.isNull()) {
+            connection.execute(kLockSql, {{"fid", id}});
+            connection.execute(kDeleteSql, {{"tag", kTag}, {"fid", id}});
+            writeRows(id);
+        }
         note_.Qprint->setSql(kSelectSql);
         note_.Qprint->param(QStringLiteral("tag")).value = kTag;
         note_.Qprint->param(QStringLiteral("fid")).value = id;

@@ -5,7 +5,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 
 QPointer<TfrmQueryCustomerOut> frmQueryCustomerOut;
 
@@ -32,10 +31,8 @@ TfrmQueryCustomerOut::TfrmQueryCustomerOut(QWidget* owner)
     wwDBEdit6->setMaximumWidth(90);
     auto* top = static_cast<QGridLayout*>(pnlTop->layout());
     if (QLayoutItem* cell = top->itemAtPosition(0, 2))
-        if (auto* number = qobject_cast<QHBoxLayout*>(cell->layout())) {
+        if (auto* number = qobject_cast<QHBoxLayout*>(cell->layout()))
             number->insertWidget(1, wwDBEdit6);
-            number->insertWidget(1, new QLabel(QStringLiteral("内码："), pnlTop));
-        }
 }
 
 TfrmQueryCustomerOut* TfrmQueryCustomerOut::showNote(QWidget* owner, const QString& idText)

@@ -245,6 +245,18 @@ private slots:
         QCOMPARE(screens.calls[1].kind, RecordingReportUi::Call::Design);
         QCOMPARE(screens.calls[1].loaded.title, QStringLiteral("送货单"));
         QCOMPARE(printRows(s, id).size(), 6);
+
+        // A new note whose numbering failed has no id: its header prints, no row is written.
+        s.seed().execute(QStringLiteral("drop table tBillNumber"));
+        note->acNew->trigger();
+        QVERIFY(note->QMaster->field(QStringLiteral("fID")).isNull());
+        s.messages().clear();
+        note->acPrint->trigger();
+        QCOMPARE(s.messages().texts(), QStringList{kConfirm});
+        QCOMPARE(s.count("select count(*) from print_temp"), 6);
+        QCOMPARE(screens.calls.size(), 3);
+        QVERIFY(screens.calls[2].pages.texts(0).contains(QStringLiteral("No. ")));
+        note->acCancel->trigger();
         note->close();
     }
 
