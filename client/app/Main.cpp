@@ -13,6 +13,10 @@
 #include "masterdata/Area.h"
 #include "masterdata/CompanyInfo.h"
 #include "masterdata/ProductType.h"
+#include "masterdata/Salesmen.h"
+#include "reports/Dzd.h"
+#include "reports/Fhmx.h"
+#include "reports/Shtj.h"
 #include "masterdata/Units.h"
 
 #include <QApplication>
@@ -126,6 +130,27 @@ QIcon exitIcon()
     });
 }
 
+// A status pane as wide as its design asks where the screen has room, and no narrower than its
+// text where it has not, so the bar never makes the window wider than a small screen.
+class StatusPane : public QLabel {
+public:
+    StatusPane(int width, QWidget* parent) : QLabel(parent), width_(width) {}
+    QSize sizeHint() const override
+    {
+        const QSize own = QLabel::sizeHint();
+        return {std::max(own.width(), width_), own.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        // A hint longer than the pane is cut at its edge.
+        const QSize own = QLabel::minimumSizeHint();
+        return {std::min(own.width(), std::max(width_, 40)), own.height()};
+    }
+
+private:
+    int width_;
+};
+
 QWidget* newUserWindow()
 {
     return new TQXGL_F;
@@ -138,13 +163,13 @@ QList<OpenCommand> buildOpenCommands()
         {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, nullptr},
         {"N22Click", "frmbasearea", &frmBaseArea, true, true, [] { return new TfrmBaseArea; }},
         {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, nullptr},
-        {"N20Click", "bmszform", &bmszform, true, true, nullptr},
+        {"N20Click", "bmszform", &bmszform, true, true, [] { return new Tbmszform; }},
         {"N11Click", "frmbaseunits", &frmBaseUnits, true, true, [] { return new TfrmBaseUnits; }},
         {"N14Click", "frmBaseCompanyInfo", &frmBaseCompanyInfo, true, true, [] { return new TfrmBaseCompanyInfo; }},
         {"N13Click", "frmCustomerOut", &frmCustomerOut, true, false, [] { return new TfrmCustomerOut; }},
-        {"N26Click", "fhmxform", &fhmxform, true, true, nullptr},
-        {"N15Click", "frmdzd", &frmdzd, true, true, nullptr},
-        {"N18Click", "frmshtj", &frmshtj, true, true, nullptr},
+        {"N26Click", "fhmxform", &fhmxform, true, true, [] { return new Tfhmxform; }},
+        {"N15Click", "frmdzd", &frmdzd, true, true, [] { return new Tfrmdzd; }},
+        {"N18Click", "frmshtj", &frmshtj, true, true, [] { return new Tfrmshtj; }},
         {"N21Click", "tkmxform", &tkmxform, true, true, nullptr},
         {"N19Click", "frmQueryStore", &frmQueryStore, false, true, nullptr},
         {"N16Click", "QXGL_F", &QXGL_F, true, false, newUserWindow},
@@ -283,10 +308,8 @@ void Tfrmmain::createStatusBar()
     bar->setObjectName(QStringLiteral("RzStatusBar1"));
     bar->setStyleSheet(QStringLiteral("QStatusBar, QStatusBar QLabel { color: navy; }"));
     auto pane = [bar](const char* name, int width, bool permanent) {
-        auto* label = new QLabel(bar);
+        auto* label = new StatusPane(width, bar);
         label->setObjectName(QLatin1String(name));
-        if (width > 0)
-            label->setMinimumWidth(width);
         label->setFrameShape(QFrame::StyledPanel);
         if (permanent)
             bar->addPermanentWidget(label);

@@ -9,6 +9,7 @@
 #include "DataSet.h"
 #include "frames/FormBase.h"
 
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -107,6 +108,21 @@ private slots:
     {
         const QDateTime moment(QDate(2009, 6, 7), QTime(8, 5, 3));
         QCOMPARE(Tfrmmain::clockText(moment), QStringLiteral("2009年06月07日 星期日 08:05:03"));
+    }
+
+    // The status panes fit a 1024-pixel screen, whatever their texts.
+    void statusBarFitsASmallScreen()
+    {
+        QStatusBar* bar = frmmain->statusBar();
+        frmmain->RzStatusPane1->setText(QString(400, QChar(u'长')));
+        frmmain->RzStatusPane3->setText(QStringLiteral("[操作员] 系统管理员"));
+        QVERIFY2(bar->minimumSizeHint().width() <= 1000, qPrintable(QString::number(bar->minimumSizeHint().width())));
+        // Where there is room each pane is as wide as designed.
+        bar->resize(1400, bar->height());
+        frmmain->resize(1400, 800);
+        frmmain->show();
+        QCoreApplication::processEvents();
+        QVERIFY(frmmain->RzStatusPane2->width() >= 345);
     }
 
     void activationReconnectsADOCon()

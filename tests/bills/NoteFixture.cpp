@@ -102,11 +102,43 @@ void NoteSession::addSeller(const QString& code, const QString& name)
                    {{"code", code}, {"name", name}});
 }
 
-int NoteSession::addOrder(const QString& no, int customer)
+void NoteSession::addNote(const Note& n)
 {
-    seed_->execute(QStringLiteral("insert into tSellOrder (fNO, fCustomerID, fSubmitFlag) values (:no, :c, TRUE)"),
-                   {{"no", no}, {"c", customer}});
-    return seed_->scalar(QStringLiteral("select fID from tSellOrder where fNO = :no"), {{"no", no}}).toInt();
+    seed_->execute(
+        QStringLiteral("insert into tSellOut (fID, fNO, fHandWorkNO, fCustomerID, fOutDepot, fOutType, fDate, fMaker, "
+                       "fSubmitFlag, fSubmitDate, fSubmitUser) values (:id, :no, :hand, :customer, :storage, '1', "
+                       ":date, :maker, :submitted, :submitDate, :submitUser)"),
+        {{"id", n.id},
+         {"no", n.no},
+         {"hand", n.handNo},
+         {"customer", n.customer},
+         {"storage", n.storage},
+         {"date", n.date},
+         {"maker", n.maker},
+         {"submitted", n.submitDate.isValid()},
+         {"submitDate", n.submitDate.isValid() ? QVariant(n.submitDate) : QVariant()},
+         {"submitUser", n.submitUser.isEmpty() ? QVariant() : QVariant(n.submitUser)}});
+}
+
+int NoteSession::addOrder(const QString& no, int customer, const QList<OrderLine>& lines, bool signed_, bool voided,
+                          bool finished)
+{
+    seed_->execute(QStringLiteral("insert into tSellOrder (fNO, fCustomerID, fDate, fShipDate, fSubmitFlag, "
+                                  "fCancelFlag, fFinishFlag) values (:no, :customer, :date, :ship, :signed, :voided, "
+                                  ":finished)"),
+                   {{"no", no},
+                    {"customer", customer},
+                    {"date", QDate(2024, 3, 1)},
+                    {"ship", QDate(2024, 3, 20)},
+                    {"signed", signed_},
+                    {"voided", voided},
+                    {"finished", finished}});
+    const int id = seed_->scalar(QStringLiteral("select fID from tSellOrder where fNO = :no"), {{"no", no}}).toInt();
+    for (const OrderLine& line : lines)
+        seed_->execute(QStringLiteral("insert into tSellOrdersub (fID, fResID, fPQty, fQty, fOutQty, fBackQty, "
+                                      "fUnitPrice) values (:id, :product, 1, :qty, 0, 0, :price)"),
+                       {{"id", id}, {"product", line.product}, {"qty", line.qty}, {"price", line.price}});
+    return id;
 }
 
 TfrmCustomerOut* NoteSession::openNote()
@@ -115,6 +147,26 @@ TfrmCustomerOut* NoteSession::openNote()
     frmCustomerOut = note;
     note->showForm();
     return note;
+}
+
+Basics seedBasics(NoteSession& s)
+{
+    Basics b;
+    s.addArea(QStringLiteral("01"), QStringLiteral("华东"));
+    s.addProductType(QStringLiteral("01"), QStringLiteral("服装"));
+    b.customer = s.addCustomer(QStringLiteral("C01"), QStringLiteral("东方商行"), QStringLiteral("01"),
+                               QStringLiteral("江南路8号"), QStringLiteral("0571-123"));
+    s.addAccount(b.customer, 1200.5, 300.25);
+    b.bare = s.addCustomer(QStringLiteral("C02"), QStringLiteral("西山布庄"), QStringLiteral("01"));
+    b.storage = s.addStorage(QStringLiteral("01"), QStringLiteral("成品仓"));
+    const QStringList names{QStringLiteral("衬衫"), QStringLiteral("长裤")};
+    for (int i = 1; i <= 7; ++i)
+        b.products << s.addProduct(QStringLiteral("P0%1").arg(i),
+                                   i <= names.size() ? names.at(i - 1) : QStringLiteral("产品%1").arg(i),
+                                   QStringLiteral("01"));
+    b.product1 = b.products.at(0);
+    b.product2 = b.products.at(1);
+    return b;
 }
 
 void addLine(TfrmCustomerOut* note, int product, double qty, double price)

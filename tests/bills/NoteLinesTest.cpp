@@ -16,29 +16,12 @@
 
 using notetest::NoteSession;
 using notetest::addLine;
+using notetest::seedBasics;
+using Seeded = notetest::Basics;
 
 namespace {
 
 const QString kTooMany = QStringLiteral("每张送货单最多开6条！");
-
-struct Seeded {
-    int customer;
-    int bare; // a customer without balances
-    QList<int> products;
-};
-
-Seeded seedBasics(NoteSession& s)
-{
-    Seeded d;
-    s.addArea(QStringLiteral("01"), QStringLiteral("华东"));
-    s.addProductType(QStringLiteral("01"), QStringLiteral("服装"));
-    d.customer = s.addCustomer(QStringLiteral("C01"), QStringLiteral("东方商行"), QStringLiteral("01"));
-    s.addAccount(d.customer, 88, 12.5);
-    d.bare = s.addCustomer(QStringLiteral("C02"), QStringLiteral("西山布庄"), QStringLiteral("01"));
-    for (int i = 1; i <= 7; ++i)
-        d.products << s.addProduct(QStringLiteral("P0%1").arg(i), QStringLiteral("产品%1").arg(i), QStringLiteral("01"));
-    return d;
-}
 
 TfrmCustomerOut* noteWithLines(NoteSession& s, const Seeded& d, int lines)
 {
@@ -200,8 +183,8 @@ private slots:
         db::DataSet* master = note->QMaster;
         auto money = [master](const char* name) { return master->field(QLatin1String(name)).value(); };
         note->wwDBLookupCombo2->setValue(d.customer);
-        QCOMPARE(money("fPaySum").toDouble(), 88.0);
-        QCOMPARE(money("fRemain").toDouble(), 12.5);
+        QCOMPARE(money("fPaySum").toDouble(), 1200.5);
+        QCOMPARE(money("fRemain").toDouble(), 300.25);
 
         s.onModal(pickCode(QStringLiteral("C02")));
         QVERIFY(QTest::qWaitForWindowExposed(note));
@@ -218,7 +201,7 @@ private slots:
 
         master->field(QStringLiteral("fSOID")).setValue(order);
         QCOMPARE(master->field(QStringLiteral("fCustomerID")).asInteger(), d.customer);
-        QCOMPARE(money("fRemain").toDouble(), 12.5);
+        QCOMPARE(money("fRemain").toDouble(), 300.25);
         QCOMPARE(master->field(QStringLiteral("sSONO")).asString(), QStringLiteral("SO-1"));
         try {
             master->field(QStringLiteral("fSOID")).setValue(order + 100);

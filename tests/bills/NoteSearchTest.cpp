@@ -1,4 +1,4 @@
-#include "SearchImportFixture.h"
+#include "NoteFixture.h"
 #include "ui/QtTestMain.h"
 
 #include "ActionList.h"
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using billstest::Session;
+using Session = notetest::NoteSession;
 
 namespace {
 

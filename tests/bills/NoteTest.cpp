@@ -19,27 +19,10 @@
 
 using notetest::NoteSession;
 using notetest::addLine;
+using notetest::seedBasics;
+using Seeded = notetest::Basics;
 
 namespace {
-
-struct Seeded {
-    int customer;
-    int storage;
-    int product1;
-    int product2;
-};
-
-Seeded seedBasics(NoteSession& s)
-{
-    Seeded d;
-    d.customer = s.addCustomer(QStringLiteral("C01"), QStringLiteral("东方商行"), {}, QStringLiteral("江南路8号"),
-                               QStringLiteral("0571-123"));
-    s.addAccount(d.customer, 1200.5, 300.25);
-    d.storage = s.addStorage(QStringLiteral("01"), QStringLiteral("成品仓"));
-    d.product1 = s.addProduct(QStringLiteral("P01"), QStringLiteral("衬衫"));
-    d.product2 = s.addProduct(QStringLiteral("P02"), QStringLiteral("长裤"));
-    return d;
-}
 
 // A new note with a customer and the given lines, not saved.
 int enterNote(TfrmCustomerOut* note, int customer, const QList<int>& products)

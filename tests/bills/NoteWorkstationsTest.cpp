@@ -14,27 +14,14 @@
 
 using notetest::NoteSession;
 using notetest::addLine;
+using notetest::Basics;
+using notetest::seedBasics;
 
 namespace {
 
 const QString kChanged = QStringLiteral("该单据已被其他用户修改（签回或作废），请查看后再操作！");
 const QString kGone = QStringLiteral("该单据已被其他用户删除，请重新查询！");
 const QString kConflict = QStringLiteral("该记录已被其他用户修改或删除，请重新读取后再试");
-
-struct Basics {
-    int customer;
-    int product1;
-    int product2;
-};
-
-Basics seed(NoteSession& s)
-{
-    Basics b;
-    b.customer = s.addCustomer(QStringLiteral("C01"), QStringLiteral("东方商行"));
-    b.product1 = s.addProduct(QStringLiteral("P01"), QStringLiteral("衬衫"));
-    b.product2 = s.addProduct(QStringLiteral("P02"), QStringLiteral("长裤"));
-    return b;
-}
 
 int enterNote(TfrmCustomerOut* note, int customer, const QList<int>& products)
 {
@@ -85,7 +72,7 @@ private slots:
     {
         QFETCH(bool, newNote);
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* note = s.openNote();
         int id = 0;
         if (newNote) {
@@ -131,7 +118,7 @@ private slots:
     void deleteCommitRefused()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* note = s.openNote();
         const int id = saveNote(s, note, b.customer, {b.product1, b.product2});
         testsupport::refuseCommits(*dmClient->adocnClothing, QStringLiteral("tSellOut"));
@@ -153,7 +140,7 @@ private slots:
     void failedBatchAndAnotherWindow()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* first = s.openNote();
         const int refused = enterNote(first, b.customer, {b.product1});
         addLine(first, b.product2 + 1000); // no such product
@@ -185,7 +172,7 @@ private slots:
     void staleSignBack()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* a = s.openNote();
         const int id = saveNote(s, a, b.customer, {b.product1});
         TfrmCustomerOut* stale = s.openNote();
@@ -233,7 +220,7 @@ private slots:
     void signedBackWhileLinesChange()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* note = s.openNote();
         const int id = saveNote(s, note, b.customer, {b.product1});
         note->acModify->trigger();
@@ -255,7 +242,7 @@ private slots:
     void deletedMeanwhile()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* note = s.openNote();
         const int id = saveNote(s, note, b.customer, {b.product1});
         s.seed().execute(QStringLiteral("delete from tSellOut where fID = :id"), {{"id", id}});
@@ -274,7 +261,7 @@ private slots:
     void lostUpdateOfALine()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* a = s.openNote();
         const int id = saveNote(s, a, b.customer, {b.product1});
         TfrmCustomerOut* other = s.openNote();
@@ -303,7 +290,7 @@ private slots:
     void sixLinesAcrossWindows()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* a = s.openNote();
         const int id = saveNote(s, a, b.customer, {b.product1, b.product1, b.product1});
         TfrmCustomerOut* other = s.openNote();
@@ -333,7 +320,7 @@ private slots:
     void linesFollowTheHeader()
     {
         NoteSession s;
-        const Basics b = seed(s);
+        const Basics b = seedBasics(s);
         TfrmCustomerOut* note = s.openNote();
         const int first = saveNote(s, note, b.customer, {b.product1, b.product2});
         note->acConfirm->trigger();

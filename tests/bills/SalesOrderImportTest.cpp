@@ -1,4 +1,4 @@
-#include "SearchImportFixture.h"
+#include "NoteFixture.h"
 #include "ui/QtTestMain.h"
 
 #include "ActionList.h"
@@ -10,7 +10,7 @@
 #include <QTest>
 #include <functional>
 
-using billstest::Session;
+using Session = notetest::NoteSession;
 
 namespace {
 

@@ -1,0 +1,263 @@
+#include "ListBase.h"
+
+#include "ListGrid.h"
+#include "Messages.h"
+#include "SaveFile.h"
+#include "Workbook.h"
+#include "Connection.h"
+#include "DataSet.h"
+#include "FrameHost.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Rows below this are written before a progress window would be worth showing.
+constexpr qint64 progressFrom = 20000;
+
+QIcon buttonIcon(const QString& name)
+{
+    const QStyle* style = QApplication::style();
+    if (name == QLatin1String("ToolButton1"))
+        return style->standardIcon(QStyle::SP_FileIcon);
+    if (name == QLatin1String("ToolButton2"))
+        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    if (name == QLatin1String("ToolButton3"))
+        return style->standardIcon(QStyle::SP_TrashIcon);
+    if (name == QLatin1String("ToolButton6"))
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    if (name == QLatin1String("ToolButton4"))
+        return style->standardIcon(QStyle::SP_DialogSaveButton);
+    if (name == QLatin1String("ToolButton5") || name == QLatin1String("ToolButton11"))
+        return style->standardIcon(QStyle::SP_FileDialogListView);
+    if (name == QLatin1String("ToolButton9"))
+        return style->standardIcon(QStyle::SP_DialogCloseButton);
+    return style->standardIcon(QStyle::SP_FileDialogInfoView);
+}
+
+} // namespace
+
+Tbaseform::Tbaseform(const QString& formName, QWidget* owner)
+    : TfrmBase(formName, owner), ToolBar1(new QToolBar(this)), Panel1(new QWidget(this)), Panel3(new QWidget(Panel1)),
+      dxDBGrid1(new ui::ListGrid(Panel3))
+{
+    setWindowTitle(QStringLiteral("baseform"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(32, 32));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setMovable(false);
+    ToolButton1 = addButton(QStringLiteral("ToolButton1"), QStringLiteral("增加"), QStringLiteral("增加数据"));
+    ToolButton2 = addButton(QStringLiteral("ToolButton2"), QStringLiteral("修改信息"), QStringLiteral("修改数据"));
+    ToolButton3 = addButton(QStringLiteral("ToolButton3"), QStringLiteral("删除信息"), QStringLiteral("删除数据"));
+    ToolButton6 = addButton(QStringLiteral("ToolButton6"), QStringLiteral("查询"), QStringLiteral("查询数据"));
+    ToolButton4 = addButton(QStringLiteral("ToolButton4"), QStringLiteral("导出EXCEL"), QStringLiteral("导出数据到EXCEL"));
+    ToolButton5 = addButton(QStringLiteral("ToolButton5"), QStringLiteral("打印"), QStringLiteral("打印数据"));
+    ToolButton9 = addButton(QStringLiteral("ToolButton9"), QStringLiteral("关闭"), QStringLiteral("退出窗口"));
+    ToolBar1->addSeparator();
+    connect(ToolButton4, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton4Click(); }); });
+    connect(ToolButton9, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton9Click(); }); });
+
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
+    auto* inner = new QVBoxLayout(Panel3);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(dxDBGrid1);
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(0);
+    panel->addWidget(Panel3, 1);
+
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("Splitter1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(line);
+    layout->addWidget(Panel1, 1);
+    resize(800, 500);
+}
+
+QToolButton* Tbaseform::addButton(const QString& name, const QString& caption, const QString& hint)
+{
+    QAction* separator = ToolBar1->addSeparator();
+    auto* action = new QAction(buttonIcon(name), caption, this);
+    action->setToolTip(hint);
+    ToolBar1->addAction(action);
+    auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action));
+    button->setObjectName(name);
+    button->setMinimumSize(65, 52);
+    button->setAutoRaise(true);
+    button->setProperty("separator", QVariant::fromValue(static_cast<QObject*>(separator)));
+    button->setProperty("action", QVariant::fromValue(static_cast<QObject*>(action)));
+    // The button's own clicked signal carries the handler; the action only shows it.
+    return button;
+}
+
+QToolButton* Tbaseform::addToolButton(const QString& name, const QString& caption, const QString& hint)
+{
+    return addButton(name, caption, hint);
+}
+
+void Tbaseform::setButtonShown(QToolButton* button, bool shown)
+{
+    if (auto* action = qobject_cast<QAction*>(button->property("action").value<QObject*>()))
+        action->setVisible(shown);
+    if (auto* separator = qobject_cast<QAction*>(button->property("separator").value<QObject*>()))
+        separator->setVisible(shown);
+}
+
+void Tbaseform::keepAcrossReconnect(db::Connection* connection, const QList<db::DataSet*>& sets)
+{
+    auto kept = std::make_shared<QList<std::pair<QPointer<db::DataSet>, db::DataSet::Snapshot>>>();
+    connect(connection, &db::Connection::closing, this, [kept, sets] {
+        kept->clear();
+        for (db::DataSet* set : sets)
+            if (set->isActive() && !set->isEditing())
+                kept->append({QPointer<db::DataSet>(set), set->snapshot()});
+    });
+    connect(connection, &db::Connection::opened, this, [this, kept] {
+        const auto list = *kept;
+        kept->clear();
+        for (const auto& [set, snapshot] : list)
+            if (set && !set->isActive())
+                ui::guarded(this, [&] { set->restore(snapshot); });
+    });
+}
+
+int Tbaseform::mdiChildCount()
+{
+    QMdiArea* area = frameHost().mdiArea();
+    if (!area)
+        return 0;
+    int count = 0;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub->widget() && sub->isVisible())
+            ++count;
+    return count;
+}
+
+void Tbaseform::showMainToolBar(bool shown)
+{
+    if (shown) {
+        frameHost().showMainToolBar();
+        return;
+    }
+    // The host only offers to show it; the main window's tool bar is found by its name to hide it.
+    if (QMdiArea* area = frameHost().mdiArea())
+        if (auto* bar = area->window()->findChild<QToolBar*>(QStringLiteral("CoolBar1")))
+            bar->hide();
+}
+
+void Tbaseform::showEvent(QShowEvent* event)
+{
+    TfrmBase::showEvent(event);
+    if (!maximised_ && subWindow()) {
+        maximised_ = true;
+        subWindow()->showMaximized();
+    }
+}
+
+void Tbaseform::FormClose(CloseAction& action)
+{
+    action = CloseAction::Free;
+    showMainToolBar(true);
+}
+
+void Tbaseform::ToolButton9Click()
+{
+    // Counted before the close: the closing window still counts until it is gone.
+    const int before = mdiChildCount();
+    if (!closeForm())
+        return;
+    showMainToolBar(before < 2);
+}
+
+void Tbaseform::ToolButton4Click()
+{
+    const QString chosen = ui::chooseSaveFile(this, QStringLiteral("Excel文件 (*.xlsx)"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = xlsx::withXlsxExtension(chosen);
+    const qint64 rows = dxDBGrid1->model()->recordCount();
+    std::unique_ptr<QProgressDialog> progress;
+    if (rows >= progressFrom) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在导出到 %1 ...").arg(path), QStringLiteral("取消"), 0, 1000, this);
+        progress->setWindowTitle(windowTitle());
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(300);
+    }
+    dxDBGrid1->exportXlsx(path, [&](qint64 done, qint64 total) {
+        if (!progress)
+            return true;
+        progress->setValue(total > 0 ? int(done * 1000 / total) : 1000);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !progress->wasCanceled();
+    });
+}
+
+// ---- Tbaseeditform ------------------------------------------------------------------------------
+
+Tbaseeditform::Tbaseeditform(const QString& formName, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), RzGroupBox1(new QGroupBox(this)), RzPanel1(new QFrame(this)),
+      SpeedButton1(new QPushButton(QStringLiteral("保存"), this)), SpeedButton2(new QPushButton(QStringLiteral("退出"), this)),
+      buttonRow_(new QWidget(this))
+{
+    setObjectName(formName);
+    setWindowTitle(QStringLiteral("baseeditform"));
+    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
+    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    RzPanel1->setFrameShape(QFrame::HLine);
+    RzPanel1->setFixedHeight(2);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
+        b->setFixedSize(70, 25);
+        b->setAutoDefault(false);
+        b->setFlat(true);
+    }
+    auto* buttons = new QHBoxLayout(buttonRow_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    buttons->addWidget(SpeedButton1);
+    buttons->addSpacing(34);
+    buttons->addWidget(SpeedButton2);
+    buttons->addSpacing(23);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 13, 0, 12);
+    auto* box = new QHBoxLayout;
+    box->setContentsMargins(20, 0, 20, 0);
+    box->addWidget(RzGroupBox1);
+    layout->addLayout(box, 1);
+    layout->addSpacing(6);
+    layout->addWidget(RzPanel1);
+    layout->addSpacing(6);
+    layout->addWidget(buttonRow_);
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+    resize(681, 444);
+}
+
+void Tbaseeditform::SpeedButton2Click()
+{
+    close();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "FormBase.h"
+
+#include <QDialog>
+
+class QGroupBox;
+class QFrame;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QAction;
+
+namespace ui {
+class ListGrid;
+}
+
+namespace db {
+class Connection;
+class DataSet;
+} // namespace db
+
+// The list window: an MDI child shown maximised, a tool bar of large captioned buttons and a grid
+// filling the rest. The base gives the Excel export and the close; every other button is declared
+// here without behaviour, and each window shows the buttons it needs and binds its own handlers.
+class Tbaseform : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit Tbaseform(const QString& formName, QWidget* owner = nullptr);
+
+    // Enter never moves on in the list windows: their criteria boxes give Enter their own meaning.
+    bool IsEditControlActive() override { return false; }
+
+    // "导出EXCEL": every row of the grid into a workbook the user names.
+    virtual void ToolButton4Click();
+    // "关闭": closes the window; the main tool bar comes back only when no other list window is left.
+    virtual void ToolButton9Click();
+
+    // Shows or hides a button together with the separator that stands before it.
+    void setButtonShown(QToolButton* button, bool shown);
+    // A button after the base's ones (the report windows' printing), with its separator.
+    QToolButton* addToolButton(const QString& name, const QString& caption, const QString& hint);
+
+    QToolBar* ToolBar1;
+    QToolButton* ToolButton1; // 增加
+    QToolButton* ToolButton2; // 修改信息
+    QToolButton* ToolButton3; // 删除信息
+    QToolButton* ToolButton6; // 查询
+    QToolButton* ToolButton4; // 导出EXCEL
+    QToolButton* ToolButton5; // 打印
+    QToolButton* ToolButton9; // 关闭
+    QWidget* Panel1;
+    QWidget* Panel3;
+    ui::ListGrid* dxDBGrid1;
+
+    // Keeps what these datasets show across a reconnect of their connection (the main window
+    // reconnects whenever it is activated, which closes every dataset on it): the rows are put
+    // back when the connection opens again, without reading them anew.
+    void keepAcrossReconnect(db::Connection* connection, const QList<db::DataSet*>& sets);
+
+    // How many MDI children the main window holds now (the closing one included until it is gone).
+    static int mdiChildCount();
+    static void showMainToolBar(bool shown);
+
+protected:
+    void FormClose(CloseAction& action) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QToolButton* addButton(const QString& name, const QString& caption, const QString& hint);
+    bool maximised_ = false;
+};
+
+// The dialog base of the small edit dialogs: a framed field area and the buttons 保存 (no behaviour
+// here) and 退出 (closes; closing only hides the dialog).
+class Tbaseeditform : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tbaseeditform(const QString& formName, QWidget* parent = nullptr);
+
+    virtual void SpeedButton2Click();
+
+    QGroupBox* RzGroupBox1;
+    QFrame* RzPanel1;
+    QPushButton* SpeedButton1; // 保存
+    QPushButton* SpeedButton2; // 退出
+
+protected:
+    // Where a descendant puts a second button on the same spot as 保存.
+    QWidget* buttonRow() const { return buttonRow_; }
+
+private:
+    QWidget* buttonRow_;
+};

@@ -1,0 +1,328 @@
+#include "Salesmen.h"
+
+#include "DataSet.h"
+#include "ListGrid.h"
+#include "Messages.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "frames/WriteUnit.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QToolButton>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QTableView>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Typed text is matched literally: its own % and _ are escaped, and the patterns go in bound.
+const QString kSearchSql = QStringLiteral(
+    "select fcode,fname,fnotes from tseller where lower(rtrim(fcode)) like lower(:code) escape '!' "
+    "and lower(rtrim(fname)) like lower(:name) escape '!' order by fcode");
+
+QString containsPattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("!%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QFont songFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(13);
+    return font;
+}
+
+bool isEnter(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+db::DataSet& sellers()
+{
+    return *DM->Qdepartment;
+}
+
+// A write of its own transaction, committed before it counts. A save the database refused leaves
+// no row pending in the shared query: the error is shown and the list is as it was before.
+template <class Write>
+void saveOrDrop(Write write)
+{
+    db::DataSet& set = sellers();
+    if (!set.isActive())
+        set.open();
+    WriteUnit unit;
+    unit.prepare({&set});
+    try {
+        unit.begin();
+        write(set);
+        unit.commit();
+        unit.clear();
+    } catch (...) {
+        unit.fail();
+        if (set.isEditing())
+            set.cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+// ---- Tbmszeditform ------------------------------------------------------------------------------
+
+Tbmszeditform::Tbmszeditform(Tbmszform* list, bool editMode, QWidget* parent)
+    : Tbaseeditform(QStringLiteral("bmszeditform"), parent), FlatEdit1(new QLineEdit(RzGroupBox1)),
+      FlatEdit2(new QLineEdit(RzGroupBox1)), FlatMemo1(new QPlainTextEdit(RzGroupBox1)),
+      editbutton(new QPushButton(QStringLiteral("保存"), buttonRow())), list_(list), editMode_(editMode)
+{
+    setWindowTitle(QStringLiteral("业务员设置"));
+    FlatEdit1->setObjectName(QStringLiteral("FlatEdit1"));
+    FlatEdit2->setObjectName(QStringLiteral("FlatEdit2"));
+    FlatMemo1->setObjectName(QStringLiteral("FlatMemo1"));
+    editbutton->setObjectName(QStringLiteral("editbutton"));
+    FlatEdit1->setMaxLength(50);
+    FlatEdit2->setMaxLength(50);
+    const QString flat = QStringLiteral("border: 1px solid navy; background: white;");
+    FlatEdit1->setStyleSheet(flat);
+    FlatEdit2->setStyleSheet(flat);
+    FlatMemo1->setStyleSheet(flat);
+    auto* grid = new QGridLayout(RzGroupBox1);
+    grid->addWidget(new QLabel(QStringLiteral("编   号："), RzGroupBox1), 0, 0);
+    grid->addWidget(FlatEdit1, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("名     称："), RzGroupBox1), 1, 0);
+    grid->addWidget(FlatEdit2, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("备        注："), RzGroupBox1), 2, 0, Qt::AlignTop);
+    grid->addWidget(FlatMemo1, 2, 1);
+    // editbutton stands where 保存 stands; the mode shows one of them.
+    editbutton->setFixedSize(SpeedButton1->size());
+    editbutton->setIcon(SpeedButton1->icon());
+    editbutton->setFlat(true);
+    editbutton->setAutoDefault(false);
+    static_cast<QHBoxLayout*>(buttonRow()->layout())->insertWidget(2, editbutton);
+    SpeedButton1->setVisible(!editMode);
+    editbutton->setVisible(editMode);
+    for (QWidget* w : std::initializer_list<QWidget*>{FlatEdit1, FlatEdit2, FlatMemo1})
+        w->installEventFilter(this);
+    setTabOrder(FlatEdit1, FlatEdit2);
+    setTabOrder(FlatEdit2, FlatMemo1);
+    FlatMemo1->setTabChangesFocus(true);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SpeedButton1Click(); }); });
+    connect(editbutton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { editbuttonClick(); }); });
+    setFixedSize(561, 277);
+}
+
+void Tbmszeditform::clearFields()
+{
+    FlatEdit1->clear();
+    FlatEdit2->clear();
+    FlatMemo1->clear();
+    FlatEdit1->setFocus();
+}
+
+void Tbmszeditform::SpeedButton1Click()
+{
+    if (FlatEdit2->text().trimmed().isEmpty()) {
+        ui::Messages::instance().box(this, QStringLiteral("名称不能为空，请名称。"), QStringLiteral("提示"),
+                                     ui::Icon::Information, ui::Button::Ok | ui::Button::Cancel);
+    } else {
+        saveOrDrop([this](db::DataSet& set) {
+            set.append();
+            set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
+            set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
+            set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
+            set.post();
+            set.next();
+        });
+    }
+    clearFields();
+}
+
+void Tbmszeditform::editbuttonClick()
+{
+    saveOrDrop([this](db::DataSet& set) {
+        set.edit();
+        set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
+        set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
+        set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
+        set.post();
+    });
+}
+
+// Enter moves on to the next field and never starts a new line in the notes.
+bool Tbmszeditform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isEnter(event)) {
+        focusNextChild();
+        return true;
+    }
+    return Tbaseeditform::eventFilter(watched, event);
+}
+
+// Leaving without 保存 writes nothing: the row the dialog opened is left as it was.
+void Tbmszeditform::closeEvent(QCloseEvent* event)
+{
+    if (editMode_ && DM && sellers().isEditing())
+        sellers().cancel();
+    Tbaseeditform::closeEvent(event);
+}
+
+// ---- Tbmszform ----------------------------------------------------------------------------------
+
+Tbmszform::Tbmszform(QWidget* owner)
+    : Tbaseform(QStringLiteral("bmszform"), owner), Panel2(new QWidget(Panel1)), Edit1(new QLineEdit(Panel2)),
+      Edit2(new QLineEdit(Panel2)), Button1(new QPushButton(QStringLiteral("查询"), Panel2))
+{
+    setWindowTitle(QStringLiteral("业务员资料"));
+    ToolButton1->setToolTip(QStringLiteral("增加"));
+    ToolButton6->setText(QStringLiteral("导入资料"));
+    setButtonShown(ToolButton6, false);
+    setButtonShown(ToolButton5, false);
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton1Click(); }); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton2Click(); }); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton3Click(); }); });
+
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Panel2->setFixedHeight(88);
+    auto* search = new QHBoxLayout(Panel2);
+    search->setContentsMargins(16, 8, 16, 8);
+    auto* codeLabel = new QLabel(QStringLiteral("编码:"), Panel2);
+    auto* nameLabel = new QLabel(QStringLiteral("名称:"), Panel2);
+    for (QWidget* w : std::initializer_list<QWidget*>{codeLabel, Edit1, nameLabel, Edit2, Button1})
+        w->setFont(songFont());
+    Edit1->setFixedWidth(150);
+    Edit2->setFixedWidth(200);
+    search->addWidget(codeLabel);
+    search->addWidget(Edit1);
+    search->addSpacing(20);
+    search->addWidget(nameLabel);
+    search->addWidget(Edit2);
+    search->addSpacing(20);
+    search->addWidget(Button1);
+    search->addStretch();
+    static_cast<QVBoxLayout*>(Panel1->layout())->insertWidget(0, Panel2);
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { Button1Click(); }); });
+
+    dxDBGrid1->setColumns({{QStringLiteral("fcode"), QStringLiteral("编码"), 106, {}, Qt::AlignLeft},
+                           {QStringLiteral("fname"), QStringLiteral("名称"), 199, {}, Qt::AlignLeft},
+                           {QStringLiteral("fNotes"), QStringLiteral("备注"), 1204}});
+    dxDBGrid1->setHeaderSorting(true);
+    dxDBGrid1->setDataSource(DM->S_department);
+    dxDBGrid1->model()->sort(0, Qt::AscendingOrder);
+    dxDBGrid1->view()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    keepAcrossReconnect(DM->ADOCon, {DM->Qdepartment});
+    connect(dxDBGrid1, &ui::ListGrid::rowDoubleClicked, this, [this] { ui::guarded(this, [this] { dxDBGrid1DblClick(); }); });
+}
+
+void Tbmszform::showEvent(QShowEvent* event)
+{
+    Tbaseform::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        ui::guarded(this, [this] { FormShow(); });
+    }
+}
+
+void Tbmszform::FormShow()
+{
+    if (!sellers().isActive())
+        sellers().open();
+}
+
+bool Tbmszform::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == Edit1 || watched == Edit2) && isEnter(event)) {
+        ui::guarded(this, [this] { Button1Click(); });
+        return true;
+    }
+    return Tbaseform::eventFilter(watched, event);
+}
+
+void Tbmszform::Button1Click()
+{
+    db::DataSet& set = sellers();
+    set.close();
+    set.setSql(kSearchSql);
+    set.param(QStringLiteral("code")).value = containsPattern(Edit1->text().trimmed());
+    set.param(QStringLiteral("name")).value = containsPattern(Edit2->text().trimmed());
+    set.open();
+}
+
+Tbmszeditform* Tbmszform::newDialog(bool editMode)
+{
+    // Only the latest dialog is kept; an older one is closed and nothing refers to it again.
+    if (dialog_)
+        dialog_->deleteLater();
+    dialog_ = new Tbmszeditform(this, editMode, this);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
+    return dialog_;
+}
+
+void Tbmszform::ToolButton1Click()
+{
+    Tbmszeditform* dialog = newDialog(false);
+    runModal(*dialog);
+}
+
+Tbmszeditform* Tbmszform::testclick()
+{
+    db::DataSet& set = sellers();
+    // With no row there is nothing to change (an edit would begin a new, codeless salesman).
+    if (!set.isActive() || set.isEmpty())
+        return nullptr;
+    Tbmszeditform* dialog = newDialog(true);
+    set.edit();
+    dialog->FlatEdit1->setText(set.field(QStringLiteral("fcode")).asString());
+    dialog->FlatEdit2->setText(set.field(QStringLiteral("fname")).asString());
+    dialog->FlatMemo1->setPlainText(set.field(QStringLiteral("fnotes")).asString());
+    dialog->FlatEdit1->setEnabled(false);
+    return dialog;
+}
+
+void Tbmszform::ToolButton2Click()
+{
+    if (Tbmszeditform* dialog = testclick())
+        runModal(*dialog);
+}
+
+void Tbmszform::dxDBGrid1DblClick()
+{
+    ToolButton2Click();
+}
+
+void Tbmszform::ToolButton3Click()
+{
+    db::DataSet& set = sellers();
+    if (!set.isActive())
+        set.open();
+    const QString name = set.field(QStringLiteral("fname")).asString();
+    if (ui::Messages::instance().box(this, QStringLiteral("您确认要删除[ ") + name + QStringLiteral(" ]区域信息吗？"),
+                                     QStringLiteral("提示"), ui::Icon::Question, ui::Button::Ok | ui::Button::Cancel)
+        == ui::Button::Ok)
+        saveOrDrop([](db::DataSet& rows) { rows.remove(); });
+}
+
+void Tbmszform::FormClose(CloseAction& action)
+{
+    Tbaseform::FormClose(action);
+    bmszform = nullptr;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "frames/ListBase.h"
+
+#include <QDate>
+#include <QPointer>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+
+namespace db {
+class DataSet;
+class DataSource;
+class StoredProc;
+} // namespace db
+
+namespace ui {
+class LookupCombo;
+}
+
+// The delivery report windows (details, statement, statistics): the same criteria panel over the
+// same kind of grid, one stored procedure run with ten text parameters. What differs is given by
+// the Kind; the three windows are thin classes over this one.
+class TDeliveryReport : public Tbaseform {
+    Q_OBJECT
+public:
+    enum class Kind { Details, Statement, Statistics };
+
+    TDeliveryReport(Kind kind, const QString& formName, QWidget* owner = nullptr);
+    ~TDeliveryReport() override;
+
+    Kind kind() const { return kind_; }
+
+    void FormShow();
+    // "查询"
+    void ToolButton6Click();
+    void dblk1Change();
+    void dblk2CloseUp();
+    void DBLK_SELLERChange();
+    void dblk1DblClick();
+    void dblk2DblClick();
+    void dxDBGrid1DblClick();
+    void ToolButton9Click() override;
+
+    // The customer code the next query sends (what the original kept in the combo's hint).
+    QString customerCode() const { return customerCode_; }
+
+    db::StoredProc* qrkmx;
+    db::DataSource* S_rkmx;
+    db::DataSet* qgys;
+    db::DataSet* Qproduct;
+    db::DataSet* Qseller;
+    db::DataSet* QSHCH;
+    db::DataSet* q1;
+
+    QWidget* Panel2;
+    QDateEdit* dt1;
+    QDateEdit* dt2;
+    ui::LookupCombo* dblk1;
+    ui::LookupCombo* dblk2;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    ui::LookupCombo* DBLK_SELLER;
+    ui::LookupCombo* dblk_ch;
+    QComboBox* cb1;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+
+    // The date as the procedures take it: text in the workstation's short form.
+    static QString dateText(const QDate& date);
+
+protected:
+    void FormClose(CloseAction& action) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window's global reference, cleared when it closes.
+    virtual void clearReference() = 0;
+    // Opens the note of the current row in the note viewer.
+    virtual void showNote(const QString& noteId);
+
+private:
+    void buildCriteria();
+    void buildGrid();
+    void setText(const char* param, const QString& value);
+    QLabel* label(const QString& text);
+
+    Kind kind_;
+    QString customerCode_;
+    bool customerKnown_ = true;
+    bool shown_ = false;
+};

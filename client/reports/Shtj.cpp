@@ -1,0 +1,15 @@
+#include "Shtj.h"
+
+#include "app/Globals.h"
+
+Tfrmshtj::Tfrmshtj(QWidget* owner) : TDeliveryReport(Kind::Statistics, QStringLiteral("frmshtj"), owner)
+{
+    setWindowTitle(QStringLiteral("送货统计表"));
+    ToolButton11 = addToolButton(QStringLiteral("ToolButton11"), QStringLiteral("打   印"), QStringLiteral("打印"));
+    ToolButton10 = addToolButton(QStringLiteral("ToolButton10"), QStringLiteral("模板设计"), QStringLiteral("模板设计"));
+}
+
+void Tfrmshtj::clearReference()
+{
+    frmshtj = nullptr;
+}

@@ -1,0 +1,1024 @@
+#include "ListGrid.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "Messages.h"
+#include "Workbook.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
+
+namespace ui {
+
+namespace {
+
+bool isNumeric(db::FieldType type)
+{
+    switch (type) {
+    case db::FieldType::Integer:
+    case db::FieldType::LargeInt:
+    case db::FieldType::Decimal:
+    case db::FieldType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QColor groupBackground(0xE8, 0xE8, 0xE8);
+const QColor footerBackground(0xF4, 0xF4, 0xEC);
+
+} // namespace
+
+// One key column of the sort or the grouping, read once per rebuild: numbers, flags and dates as
+// doubles, everything else as text.
+struct ListGridModel::Keys {
+    bool numeric = false;
+    std::vector<double> numbers;
+    std::vector<QString> texts;
+    std::vector<char> nulls;
+
+    void read(const db::DataSet& set, const db::Field& field, int count)
+    {
+        const db::FieldType type = field.type();
+        numeric = isNumeric(type) || type == db::FieldType::DateTime || type == db::FieldType::Boolean;
+        nulls.assign(size_t(count), 0);
+        if (numeric)
+            numbers.assign(size_t(count), 0.0);
+        else
+            texts.assign(size_t(count), QString());
+        for (int r = 0; r < count; ++r) {
+            const QVariant v = set.valueAt(r, field.index());
+            if (v.isNull()) {
+                nulls[size_t(r)] = 1;
+                continue;
+            }
+            if (!numeric)
+                texts[size_t(r)] = v.toString();
+            else if (type == db::FieldType::DateTime)
+                numbers[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch());
+            else if (type == db::FieldType::Boolean)
+                numbers[size_t(r)] = v.toBool() ? 1 : 0;
+            else
+                numbers[size_t(r)] = v.toDouble();
+        }
+    }
+
+    // Nulls first, as the grids of the field do.
+    int compare(int a, int b) const
+    {
+        const bool na = nulls[size_t(a)], nb = nulls[size_t(b)];
+        if (na || nb)
+            return na == nb ? 0 : (na ? -1 : 1);
+        if (numeric) {
+            const double x = numbers[size_t(a)], y = numbers[size_t(b)];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return texts[size_t(a)].compare(texts[size_t(b)]);
+    }
+};
+
+// ---- ListGridModel -----------------------------------------------------------------------------
+
+ListGridModel::ListGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+db::DataSet* ListGridModel::dataSet() const
+{
+    return source_ ? source_->dataSet() : nullptr;
+}
+
+db::Field* ListGridModel::fieldOf(int column) const
+{
+    return columnField(dataSet(), columns_, column);
+}
+
+void ListGridModel::setDataSource(db::DataSource* source)
+{
+    if (source_ == source)
+        return;
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        connect(source_, &db::DataSource::stateChanged, this, [this] { sync(true); });
+        connect(source_, &db::DataSource::dataChanged, this, [this](db::Field* f) {
+            if (!f) {
+                sync(true);
+                return;
+            }
+            const int row = rowOfRecord(dataSet() ? dataSet()->recNo() : -1);
+            if (row >= 0 && !columns_.isEmpty())
+                emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
+        });
+    }
+    rebuild();
+}
+
+void ListGridModel::setColumns(const QList<GridColumn>& columns)
+{
+    columns_ = columns;
+    summed_.clear();
+    summedList_.clear();
+    groupBy_.clear();
+    sortColumn_ = -1;
+    rebuild();
+}
+
+void ListGridModel::setSummed(int column, bool on)
+{
+    if (on)
+        summed_.insert(column);
+    else
+        summed_.remove(column);
+    rebuild();
+}
+
+void ListGridModel::setGroupFooters(bool on)
+{
+    groupFooters_ = on;
+    beginResetModel();
+    flatten();
+    endResetModel();
+    emit rebuilt();
+}
+
+double ListGridModel::total(int column) const
+{
+    const int k = int(summedList_.indexOf(column));
+    return k < 0 || size_t(k) >= totals_.size() ? 0.0 : totals_[size_t(k)];
+}
+
+QString ListGridModel::totalText(int column) const
+{
+    return summed_.contains(column) && active_ ? sumText(column, total(column)) : QString();
+}
+
+QString ListGridModel::sumText(int column, double value) const
+{
+    const db::Field* f = fieldOf(column);
+    QString format = columns_.value(column).displayFormat;
+    if (format.isEmpty() && f)
+        format = f->displayFormat;
+    if (f && isNumeric(f->type()))
+        return f->textOf(value, format.isEmpty() ? QStringLiteral("0.00") : format);
+    int decimals = 2;
+    const int dot = int(format.indexOf(QLatin1Char('.')));
+    if (dot >= 0)
+        decimals = int(format.size()) - dot - 1;
+    return QString::number(value, 'f', decimals);
+}
+
+void ListGridModel::groupBy(int column, int level)
+{
+    if (column < 0 || column >= columns_.size())
+        return;
+    groupBy_.removeAll(column);
+    if (level < 0 || level > groupBy_.size())
+        groupBy_.append(column);
+    else
+        groupBy_.insert(level, column);
+    rebuild();
+}
+
+void ListGridModel::ungroup(int column)
+{
+    if (groupBy_.removeAll(column) > 0)
+        rebuild();
+}
+
+void ListGridModel::clearGrouping()
+{
+    if (groupBy_.isEmpty())
+        return;
+    groupBy_.clear();
+    rebuild();
+}
+
+void ListGridModel::sort(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column >= 0 && column < columns_.size() ? column : -1;
+    sortOrder_ = order;
+    rebuild();
+}
+
+void ListGridModel::setAllExpanded(bool expanded)
+{
+    for (Group& g : groups_)
+        g.expanded = expanded;
+    beginResetModel();
+    flatten();
+    endResetModel();
+    emit currentMoved();
+}
+
+bool ListGridModel::isExpanded(int row) const
+{
+    if (row < 0 || size_t(row) >= flat_.size() || flat_[size_t(row)].kind != RowKind::GroupHeader)
+        return false;
+    return groups_[size_t(flat_[size_t(row)].index)].expanded;
+}
+
+void ListGridModel::setExpanded(int row, bool expanded)
+{
+    if (row < 0 || size_t(row) >= flat_.size() || flat_[size_t(row)].kind != RowKind::GroupHeader)
+        return;
+    Group& g = groups_[size_t(flat_[size_t(row)].index)];
+    if (g.expanded == expanded)
+        return;
+    g.expanded = expanded;
+    beginResetModel();
+    flatten();
+    endResetModel();
+    emit currentMoved();
+}
+
+ListGridModel::RowKind ListGridModel::kind(int row) const
+{
+    return row >= 0 && size_t(row) < flat_.size() ? flat_[size_t(row)].kind : RowKind::Data;
+}
+
+int ListGridModel::recordAt(int row) const
+{
+    if (row < 0 || size_t(row) >= flat_.size() || flat_[size_t(row)].kind != RowKind::Data)
+        return -1;
+    return order_[size_t(flat_[size_t(row)].index)];
+}
+
+int ListGridModel::rowOfRecord(int record) const
+{
+    if (record < 0 || size_t(record) >= positionOf_.size())
+        return -1;
+    return flatOfPosition_[size_t(positionOf_[size_t(record)])];
+}
+
+// A new row count, a reopened dataset or the first rows: everything again; else the current row moved.
+void ListGridModel::sync(bool)
+{
+    const db::DataSet* set = dataSet();
+    const bool active = set && set->isActive();
+    const int records = active ? set->recordCount() : 0;
+    if (active != active_ || records != records_) {
+        rebuild();
+        return;
+    }
+    emit currentMoved();
+    moveIndicator();
+}
+
+void ListGridModel::rebuild()
+{
+    beginResetModel();
+    const db::DataSet* set = dataSet();
+    active_ = set && set->isActive();
+    records_ = active_ ? set->recordCount() : 0;
+    const int n = records_;
+    summedList_ = QList<int>(summed_.begin(), summed_.end());
+    std::sort(summedList_.begin(), summedList_.end());
+
+    order_.resize(size_t(n));
+    std::iota(order_.begin(), order_.end(), 0);
+    std::vector<Keys> keys;
+    QList<int> keyColumns = groupBy_;
+    if (active_) {
+        for (int c : groupBy_) {
+            keys.emplace_back();
+            if (const db::Field* f = fieldOf(c))
+                keys.back().read(*set, *f, n);
+            else
+                keys.back().nulls.assign(size_t(n), 1);
+        }
+        if (sortColumn_ >= 0 && !groupBy_.contains(sortColumn_) && fieldOf(sortColumn_)) {
+            keys.emplace_back();
+            keys.back().read(*set, *fieldOf(sortColumn_), n);
+            keyColumns << sortColumn_;
+        }
+    }
+    if (!keys.empty()) {
+        const int groupLevels = int(groupBy_.size());
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                int c = keys[k].compare(a, b);
+                const bool descending = keyColumns[int(k)] == sortColumn_ && sortOrder_ == Qt::DescendingOrder;
+                if (int(k) >= groupLevels || keyColumns[int(k)] == sortColumn_)
+                    c = descending ? -c : c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+    positionOf_.assign(size_t(n), 0);
+    for (int p = 0; p < n; ++p)
+        positionOf_[size_t(order_[size_t(p)])] = p;
+
+    groups_.clear();
+    roots_.clear();
+    groupOf_.assign(size_t(n), -1);
+    if (active_ && !groupBy_.isEmpty() && n > 0)
+        addGroups(keys, 0, 0, n, -1);
+
+    totals_.assign(size_t(summedList_.size()), 0.0);
+    for (Group& g : groups_)
+        g.sums.assign(size_t(summedList_.size()), 0.0);
+    if (active_) {
+        for (int k = 0; k < summedList_.size(); ++k) {
+            const db::Field* f = fieldOf(summedList_[k]);
+            if (!f)
+                continue;
+            for (int p = 0; p < n; ++p) {
+                const double v = set->valueAt(order_[size_t(p)], f->index()).toDouble();
+                totals_[size_t(k)] += v;
+                for (int g = groupOf_[size_t(p)]; g >= 0; g = groups_[size_t(g)].parent)
+                    groups_[size_t(g)].sums[size_t(k)] += v;
+            }
+        }
+    }
+    flatten();
+    endResetModel();
+    indicatorRow_ = -1;
+    emit rebuilt();
+    emit currentMoved();
+    moveIndicator();
+}
+
+void ListGridModel::addGroups(const std::vector<Keys>& keys, int level, int first, int count, int parent)
+{
+    const Keys& key = keys[size_t(level)];
+    int start = first;
+    const int end = first + count;
+    while (start < end) {
+        int stop = start + 1;
+        while (stop < end && key.compare(order_[size_t(start)], order_[size_t(stop)]) == 0)
+            ++stop;
+        const int g = int(groups_.size());
+        Group group;
+        group.level = level;
+        group.first = start;
+        group.count = stop - start;
+        group.parent = parent;
+        groups_.push_back(std::move(group));
+        if (parent < 0)
+            roots_.push_back(g);
+        else
+            groups_[size_t(parent)].children.push_back(g);
+        if (level + 1 < groupBy_.size()) {
+            addGroups(keys, level + 1, start, stop - start, g);
+        } else {
+            for (int p = start; p < stop; ++p)
+                groupOf_[size_t(p)] = g;
+        }
+        start = stop;
+    }
+}
+
+void ListGridModel::flatten()
+{
+    const size_t n = order_.size();
+    flat_.clear();
+    flatOfPosition_.assign(n, -1);
+    if (groups_.empty()) {
+        flat_.reserve(n);
+        for (size_t p = 0; p < n; ++p) {
+            flat_.push_back({RowKind::Data, int(p)});
+            flatOfPosition_[p] = int(p);
+        }
+        return;
+    }
+    for (int g : roots_)
+        emitGroup(g);
+}
+
+void ListGridModel::emitGroup(int group)
+{
+    flat_.push_back({RowKind::GroupHeader, group});
+    const Group& g = groups_[size_t(group)];
+    if (!g.expanded)
+        return;
+    if (!g.children.empty()) {
+        for (int c : g.children)
+            emitGroup(c);
+    } else {
+        for (int p = g.first; p < g.first + g.count; ++p) {
+            flatOfPosition_[size_t(p)] = int(flat_.size());
+            flat_.push_back({RowKind::Data, p});
+        }
+    }
+    if (groupFooters_ && !summedList_.isEmpty())
+        flat_.push_back({RowKind::GroupFooter, group});
+}
+
+QString ListGridModel::groupText(const Group& group) const
+{
+    const int column = groupBy_.value(group.level, -1);
+    const db::Field* f = fieldOf(column);
+    QString title = columnTitle(columns_, column, f).toString();
+    QString value;
+    if (f && group.count > 0) {
+        const QVariant v = dataSet()->valueAt(order_[size_t(group.first)], f->index());
+        value = f->textOf(v, columns_[column].displayFormat);
+    }
+    return QStringLiteral("%1 : %2 (%3)").arg(title, value).arg(group.count);
+}
+
+QVariant ListGridModel::cellData(int record, int column, int role) const
+{
+    const db::Field* f = fieldOf(column);
+    if (!f)
+        return {};
+    const GridColumn& c = columns_[column];
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (c.checkBox)
+            return {};
+        return f->textOf(dataSet()->valueAt(record, f->index()), c.displayFormat);
+    }
+    case Qt::CheckStateRole:
+        if (!c.checkBox)
+            return {};
+        return db::Field::readsTrue(dataSet()->valueAt(record, f->index())) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (c.align)
+            return int(c.align | Qt::AlignVCenter);
+        return int((isNumeric(f->type()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+int ListGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(flat_.size());
+}
+
+int ListGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant ListGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= flat_.size() || index.column() >= columns_.size())
+        return {};
+    const Entry& e = flat_[size_t(index.row())];
+    if (role == KindRole)
+        return int(e.kind);
+    if (role == RecordRole)
+        return e.kind == RowKind::Data ? order_[size_t(e.index)] : -1;
+    if (role == LevelRole)
+        return e.kind == RowKind::Data ? int(groupBy_.size()) : groups_[size_t(e.index)].level;
+    switch (e.kind) {
+    case RowKind::Data:
+        return cellData(order_[size_t(e.index)], index.column(), role);
+    case RowKind::GroupHeader:
+        if (role == Qt::DisplayRole)
+            return groupText(groups_[size_t(e.index)]);
+        if (role == Qt::BackgroundRole)
+            return groupBackground;
+        return {};
+    case RowKind::GroupFooter: {
+        const Group& g = groups_[size_t(e.index)];
+        const int k = int(summedList_.indexOf(index.column()));
+        if (role == Qt::DisplayRole && k >= 0)
+            return sumText(index.column(), g.sums[size_t(k)]);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::BackgroundRole)
+            return footerBackground;
+        return {};
+    }
+    }
+    return {};
+}
+
+QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        // The row indicator: a mark on the dataset's current row, nothing else.
+        if (role == Qt::DisplayRole)
+            return section == indicatorRow_ ? QStringLiteral("▶") : QString();
+        return {};
+    }
+    if (section < 0 || section >= columns_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return columnTitle(columns_, section, fieldOf(section));
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags ListGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void ListGridModel::moveIndicator()
+{
+    const db::DataSet* set = dataSet();
+    const int row = set && set->isActive() ? rowOfRecord(set->recNo()) : -1;
+    if (row == indicatorRow_)
+        return;
+    const int old = indicatorRow_;
+    indicatorRow_ = row;
+    if (old >= 0 && old < rowCount())
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (row >= 0)
+        emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+// ---- ListGridHeader ----------------------------------------------------------------------------
+
+ListGridHeader::ListGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+QString ListGridHeader::mimeType()
+{
+    return QStringLiteral("application/x-grid-column");
+}
+
+void ListGridHeader::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
+    pressAt_ = event->position().toPoint();
+    QHeaderView::mousePressEvent(event);
+}
+
+// Dragging a header down out of the header row carries its column to the group panel.
+void ListGridHeader::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pressed_ >= 0 && (event->buttons() & Qt::LeftButton)
+        && qAbs(event->position().toPoint().y() - pressAt_.y()) > height() / 2 + QApplication::startDragDistance()) {
+        const int column = pressed_;
+        pressed_ = -1;
+        auto* mime = new QMimeData;
+        mime->setData(mimeType(), QByteArray::number(column));
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mime);
+        const QRect r(sectionViewportPosition(column), 0, sectionSize(column), height());
+        drag->setPixmap(viewport()->grab(r));
+        blockSignals(true);
+        drag->exec(Qt::MoveAction);
+        // The release went to the drag: the press must not count as a click on the header.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QHeaderView::mouseReleaseEvent(&release);
+        blockSignals(false);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void ListGridHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    pressed_ = -1;
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+// ---- GroupPanel ---------------------------------------------------------------------------------
+
+GroupPanel::GroupPanel(ListGridModel* model, QWidget* parent)
+    : QFrame(parent), model_(model), layout_(new QHBoxLayout(this)), hint_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("GroupPanel"));
+    setFrameShape(QFrame::StyledPanel);
+    setAcceptDrops(true);
+    setMinimumHeight(30);
+    layout_->setContentsMargins(6, 3, 6, 3);
+    hint_->setText(QStringLiteral("拖动列标题到此处，按该列分组"));
+    hint_->setEnabled(false);
+    layout_->addWidget(hint_);
+    layout_->addStretch();
+    connect(model_, &ListGridModel::rebuilt, this, &GroupPanel::refresh);
+}
+
+void GroupPanel::refresh()
+{
+    while (layout_->count() > 2) {
+        QLayoutItem* item = layout_->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    const QList<int>& columns = model_->groupColumns();
+    hint_->setVisible(columns.isEmpty());
+    for (int i = 0; i < columns.size(); ++i) {
+        const int column = columns[i];
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("group%1").arg(i));
+        button->setText(model_->headerData(column, Qt::Horizontal).toString() + QStringLiteral(" ✕"));
+        button->setToolTip(QStringLiteral("取消按此列分组"));
+        connect(button, &QToolButton::clicked, model_, [this, column] { model_->ungroup(column); });
+        layout_->insertWidget(1 + i, button);
+    }
+}
+
+void GroupPanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(ListGridHeader::mimeType()))
+        event->acceptProposedAction();
+}
+
+void GroupPanel::dropEvent(QDropEvent* event)
+{
+    bool ok = false;
+    const int column = event->mimeData()->data(ListGridHeader::mimeType()).toInt(&ok);
+    if (!ok)
+        return;
+    event->acceptProposedAction();
+    // Dropped left of a grouped column's button: that level; else a new innermost level.
+    int level = -1;
+    for (int i = 1; i + 1 < layout_->count(); ++i) {
+        QWidget* w = layout_->itemAt(i)->widget();
+        if (w && event->position().x() < w->geometry().center().x()) {
+            level = i - 1;
+            break;
+        }
+    }
+    guarded(this, [&] { model_->groupBy(column, level); });
+}
+
+// ---- SummaryFooter ------------------------------------------------------------------------------
+
+SummaryFooter::SummaryFooter(ListGridModel* model, QTableView* view, QWidget* parent)
+    : QWidget(parent), model_(model), view_(view)
+{
+    setObjectName(QStringLiteral("SummaryFooter"));
+    connect(model_, &ListGridModel::rebuilt, this, qOverload<>(&QWidget::update));
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize SummaryFooter::sizeHint() const
+{
+    return {100, fontMetrics().height() + 8};
+}
+
+void SummaryFooter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), footerBackground);
+    const QHeaderView* header = view_->horizontalHeader();
+    const int x0 = view_->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(palette().color(QPalette::WindowText));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (header->isSectionHidden(c) || !model_->isSummed(c))
+            continue;
+        const QRect cell(x0 + header->sectionViewportPosition(c), 1, header->sectionSize(c) - 4, height() - 2);
+        p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, model_->totalText(c));
+    }
+}
+
+// ---- ListGrid -----------------------------------------------------------------------------------
+
+namespace {
+
+// Group rows span the whole row: each cell paints its share of the group's line, so a repaint of
+// any single cell keeps the text whole. Data and footer rows draw their own grid lines.
+class ListGridDelegate : public QStyledItemDelegate {
+public:
+    ListGridDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto kind = ListGridModel::RowKind(index.data(ListGridModel::KindRole).toInt());
+        const QColor line = option.palette.color(QPalette::Mid);
+        if (kind != ListGridModel::RowKind::GroupHeader) {
+            QStyledItemDelegate::paint(painter, option, index);
+            painter->save();
+            painter->setPen(line);
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+            painter->restore();
+            return;
+        }
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect, selected ? option.palette.color(QPalette::Highlight) : groupBackground);
+        painter->setClipRect(option.rect);
+        const QHeaderView* header = view_->horizontalHeader();
+        int first = -1;
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical)) {
+                first = logical;
+                break;
+            }
+        }
+        const int left = first >= 0 ? header->sectionViewportPosition(first) : option.rect.left();
+        const int level = index.data(ListGridModel::LevelRole).toInt();
+        const auto* model = static_cast<const ListGridModel*>(index.model());
+        const QString mark = model->isExpanded(index.row()) ? QStringLiteral("⊟ ") : QStringLiteral("⊞ ");
+        const QString text = mark + index.siblingAtColumn(first >= 0 ? first : 0).data().toString();
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text));
+        const QRect textRect(left + 4 + level * 16, option.rect.top(), 4000, option.rect.height());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->setPen(line);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    QTableView* view_;
+};
+
+// Every row of the grid in its order, the shown columns' headers, the footer's sums.
+class GridTable : public xlsx::TableSource {
+public:
+    GridTable(const ListGridModel& model, const QList<int>& shown) : model_(model), shown_(shown)
+    {
+        const db::DataSet* set = model_.dataSet();
+        for (int c : shown_) {
+            const db::Field* f = model_.fieldOf(c);
+            const GridColumn& gc = model_.columns()[c];
+            xlsx::Column col;
+            col.header = model_.headerData(c, Qt::Horizontal).toString();
+            col.width = gc.width;
+            fieldIndex_ << (f ? f->index() : -1);
+            if (f && gc.checkBox) {
+                col.kind = xlsx::CellKind::Boolean;
+            } else if (f && isNumeric(f->type())) {
+                col.kind = xlsx::CellKind::Number;
+                col.format = gc.displayFormat.isEmpty() ? f->displayFormat : gc.displayFormat;
+            } else if (f && f->type() == db::FieldType::DateTime) {
+                const QString format = gc.displayFormat.isEmpty() ? f->displayFormat : gc.displayFormat;
+                col.kind = format.contains(QLatin1Char('h'), Qt::CaseInsensitive) ? xlsx::CellKind::DateTime
+                                                                                   : xlsx::CellKind::Date;
+            } else if (f && f->type() == db::FieldType::Boolean) {
+                col.kind = xlsx::CellKind::Boolean;
+            }
+            columns_ << col;
+        }
+        (void)set;
+    }
+    QList<xlsx::Column> columns() const override { return columns_; }
+    qint64 rowCount() const override { return model_.recordCount(); }
+    void row(qint64 row, QList<QVariant>& values) const override
+    {
+        const db::DataSet* set = model_.dataSet();
+        const int record = model_.recordOrder()[size_t(row)];
+        for (int i = 0; i < shown_.size(); ++i)
+            values << (fieldIndex_[i] >= 0 ? set->valueAt(record, fieldIndex_[i]) : QVariant());
+    }
+    QList<QVariant> sums() const override
+    {
+        QList<QVariant> out;
+        bool any = false;
+        for (int c : shown_) {
+            if (model_.isSummed(c)) {
+                out << model_.total(c);
+                any = true;
+            } else {
+                out << QVariant();
+            }
+        }
+        return any ? out : QList<QVariant>{};
+    }
+
+private:
+    const ListGridModel& model_;
+    QList<int> shown_;
+    QList<int> fieldIndex_;
+    QList<xlsx::Column> columns_;
+};
+
+} // namespace
+
+ListGrid::ListGrid(QWidget* parent)
+    : QWidget(parent), model_(new ListGridModel(this)), panel_(new GroupPanel(model_, this)), view_(new QTableView(this)),
+      footer_(nullptr)
+{
+    auto* header = new ListGridHeader(view_);
+    view_->setHorizontalHeader(header);
+    view_->setObjectName(QStringLiteral("view"));
+    view_->setModel(model_);
+    view_->setItemDelegate(new ListGridDelegate(view_));
+    view_->setShowGrid(false);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setWordWrap(false);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Fixed row heights: the view never asks a million rows for their size.
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->verticalHeader()->setFixedWidth(16);
+    view_->verticalHeader()->setSectionsClickable(false);
+    view_->installEventFilter(this);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    footer_ = new SummaryFooter(model_, view_, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel_);
+    layout->addWidget(view_, 1);
+    layout->addWidget(footer_);
+    setFocusProxy(view_);
+
+    connect(model_, &ListGridModel::currentMoved, this, &ListGrid::followDataSet);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ListGrid::applyWidths);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { rowChosen(current); });
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (model_->kind(index.row()) == ListGridModel::RowKind::GroupHeader)
+            model_->setExpanded(index.row(), !model_->isExpanded(index.row()));
+    });
+    connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (model_->recordAt(index.row()) >= 0)
+            emit rowDoubleClicked();
+    });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        if (!sorting_)
+            return;
+        const Qt::SortOrder order = model_->sortColumn() == column && model_->sortOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        guarded(this, [&] { model_->sort(column, order); });
+        view_->horizontalHeader()->setSortIndicator(column, order);
+    });
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& at) {
+        const int column = header->logicalIndexAt(at);
+        QMenu menu(this);
+        if (column >= 0 && panel_->isVisible()) {
+            if (model_->groupColumns().contains(column))
+                menu.addAction(QStringLiteral("取消按此列分组"), this, [this, column] { model_->ungroup(column); });
+            else
+                menu.addAction(QStringLiteral("按此列分组"), this, [this, column] { model_->groupBy(column); });
+        }
+        if (!model_->groupColumns().isEmpty()) {
+            menu.addAction(QStringLiteral("全部展开"), this, [this] { model_->setAllExpanded(true); });
+            menu.addAction(QStringLiteral("全部折叠"), this, [this] { model_->setAllExpanded(false); });
+            menu.addAction(QStringLiteral("取消分组"), this, [this] { model_->clearGrouping(); });
+        }
+        QMenu* shown = menu.addMenu(QStringLiteral("显示的列"));
+        for (int c = 0; c < model_->columnCount(); ++c) {
+            QAction* a = shown->addAction(model_->headerData(c, Qt::Horizontal).toString());
+            a->setCheckable(true);
+            a->setChecked(!header->isSectionHidden(c));
+            connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnHidden(c, !on); });
+        }
+        menu.exec(header->mapToGlobal(at));
+    });
+    setHeaderSorting(false);
+}
+
+void ListGrid::setDataSource(db::DataSource* source)
+{
+    model_->setDataSource(source);
+}
+
+void ListGrid::setColumns(const QList<GridColumn>& columns)
+{
+    model_->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c)
+        view_->horizontalHeader()->setSectionHidden(c, false);
+    applyWidths();
+}
+
+void ListGrid::setSummed(const QString& field, bool on)
+{
+    for (int c = 0; c < model_->columns().size(); ++c)
+        if (model_->columns()[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            model_->setSummed(c, on);
+}
+
+void ListGrid::setColumnHidden(int column, bool hidden)
+{
+    view_->horizontalHeader()->setSectionHidden(column, hidden);
+    footer_->update();
+}
+
+void ListGrid::setHeaderSorting(bool on)
+{
+    sorting_ = on;
+    view_->horizontalHeader()->setSortIndicatorShown(on);
+}
+
+void ListGrid::setGroupPanelVisible(bool on)
+{
+    panel_->setVisible(on);
+}
+
+void ListGrid::setFooterVisible(bool on)
+{
+    footer_->setVisible(on);
+}
+
+void ListGrid::setRowFooterVisible(bool on)
+{
+    model_->setGroupFooters(on);
+}
+
+void ListGrid::setFocusedRowColors(const QColor& background, const QColor& text)
+{
+    QPalette p = view_->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight, background);
+        p.setColor(group, QPalette::HighlightedText, text);
+    }
+    view_->setPalette(p);
+}
+
+QList<int> ListGrid::shownColumns() const
+{
+    QList<int> out;
+    const QHeaderView* header = view_->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical))
+            out << logical;
+    }
+    return out;
+}
+
+bool ListGrid::exportXlsx(const QString& path, const std::function<bool(qint64, qint64)>& progress) const
+{
+    const GridTable table(*model_, shownColumns());
+    return xlsx::exportTable(table, path, progress);
+}
+
+bool ListGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const int row = view_->currentIndex().row();
+        if (model_->kind(row) == ListGridModel::RowKind::GroupHeader) {
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Minus:
+                model_->setExpanded(row, false);
+                return true;
+            case Qt::Key_Right:
+            case Qt::Key_Plus:
+                model_->setExpanded(row, true);
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListGrid::followDataSet()
+{
+    const db::DataSet* set = dataSet();
+    const int row = set && set->isActive() ? model_->rowOfRecord(set->recNo()) : -1;
+    following_ = true;
+    if (row >= 0) {
+        const QModelIndex target = model_->index(row, view_->currentIndex().isValid() ? view_->currentIndex().column() : 0);
+        if (view_->currentIndex().row() != row)
+            view_->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(target);
+    } else if (view_->currentIndex().isValid() && model_->recordAt(view_->currentIndex().row()) >= 0) {
+        view_->selectionModel()->clearCurrentIndex();
+        view_->selectionModel()->clearSelection();
+    }
+    following_ = false;
+    footer_->update();
+}
+
+void ListGrid::rowChosen(const QModelIndex& current)
+{
+    if (following_ || !current.isValid())
+        return;
+    db::DataSet* set = dataSet();
+    const int record = model_->recordAt(current.row());
+    if (!set || !set->isActive() || record < 0 || record == set->recNo())
+        return;
+    if (!guarded(this, [&] { moveToChosenRow(*set, record); }))
+        followDataSet();
+}
+
+void ListGrid::applyWidths()
+{
+    const auto& columns = model_->columns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].width > 0)
+            view_->setColumnWidth(c, columns[c].width);
+}
+
+} // namespace ui

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace xlsx {
+
+// A workbook that could not be created or written; the text says which file and why.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+enum class CellKind { Text, Number, Date, DateTime, Boolean };
+
+struct Column {
+    QString header{};
+    CellKind kind = CellKind::Text;
+    // Display format of numbers in the grid's form ("0.00", "#,##0.00"); empty: general.
+    QString format{};
+    // Width in the grid's pixels; 0 leaves the sheet's default.
+    int width = 0;
+};
+
+// One sheet written row by row in the writer's constant-memory mode, so a grid of a million rows
+// costs no more memory than one row. The file appears under its name only when close() succeeds:
+// it is written beside the target under a temporary name first, so a failed or abandoned export
+// leaves an existing file as it was and no half-written workbook behind.
+class SheetWriter {
+public:
+    SheetWriter();
+    ~SheetWriter(); // abandons an unfinished workbook
+    SheetWriter(const SheetWriter&) = delete;
+    SheetWriter& operator=(const SheetWriter&) = delete;
+
+    // Creates the workbook for path and writes the header row. Throws Error when the folder
+    // cannot take the file.
+    void open(const QString& path, const QList<Column>& columns, const QString& sheetName = QStringLiteral("Sheet1"));
+    // Writes one data row; values are taken by the columns' kinds (a null or an unreadable value
+    // leaves the cell empty).
+    void writeRow(const QList<QVariant>& values);
+    // A cell of the current row, for callers that write cell by cell; endRow() moves on.
+    void writeCell(int column, const QVariant& value);
+    void endRow();
+    // The line under the rows: values in the columns' formats, bold; texts stand as captions.
+    void writeSumsRow(const QList<QVariant>& values);
+    // Finishes the workbook and moves it to its name, replacing an older file. Throws Error.
+    void close();
+    // Drops the unfinished workbook: nothing is left on disk.
+    void abandon();
+
+    bool isOpen() const;
+    int rowsWritten() const; // data rows, header and sums excluded
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The path a save dialog's answer is written to: ".xlsx" added unless the name already ends in it
+// (in any case).
+QString withXlsxExtension(const QString& chosen);
+
+// Excel's form of a display format: the grid's number formats pass as they are; empty gives
+// the general format.
+QString excelNumberFormat(const QString& format);
+
+// What an export reads: a table of rows and columns with an optional sums row. Rows are read in
+// order, once.
+class TableSource {
+public:
+    virtual ~TableSource() = default;
+    virtual QList<Column> columns() const = 0;
+    virtual qint64 rowCount() const = 0;
+    // The values of row, one per column.
+    virtual void row(qint64 row, QList<QVariant>& values) const = 0;
+    // The sums row under the table; empty for none.
+    virtual QList<QVariant> sums() const { return {}; }
+};
+
+// Progress of a long export: rows done out of all; returning false stops the export, which then
+// writes nothing (an existing file stays as it was).
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// Writes the table to path (taken as given). Returns false when progress stopped it; throws Error.
+bool exportTable(const TableSource& source, const QString& path, const Progress& progress = {});
+
+} // namespace xlsx

@@ -1,0 +1,313 @@
+#include "masterdata/MasterData.h"
+
+#include "DataSet.h"
+#include "ListGrid.h"
+#include "LookupCombo.h"
+#include "SaveFile.h"
+#include "StoredProc.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "reports/Dzd.h"
+#include "reports/Fhmx.h"
+#include "reports/Shtj.h"
+#include "frames/PickDialog.h"
+#include "ui/QtTestMain.h"
+#include "xlsx/XlsxRead.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using Kind = TDeliveryReport::Kind;
+Q_DECLARE_METATYPE(TDeliveryReport::Kind)
+
+// Four notes: N1 客户一 03-01 10:00 signed back, N2 客户二 03-02 00:00 not signed back,
+// N3 客户一 03-03 23:59:59 signed back and voided, N4 客户二 02-28 signed back.
+class DeliveryReportsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        fx_ = std::make_unique<mdtest::Fixture>();
+        const int k1 = addCustomer(QStringLiteral("C001"), QStringLiteral("客户一"));
+        const int k2 = addCustomer(QStringLiteral("C002"), QStringLiteral("客户二"));
+        addCustomer(QStringLiteral("C003"), QStringLiteral("客户三"));
+        const int p1 = addProduct(QStringLiteral("AB-01"), QStringLiteral("螺丝"), QStringLiteral("M6"));
+        const int p2 = addProduct(QStringLiteral("CD-02"), QStringLiteral("垫片"), QStringLiteral("M8"));
+        addNote(1, "N1", k1, at(3, 1, 10, 0, 0), true, false);
+        addNote(2, "N2", k2, at(3, 2, 0, 0, 0), false, false);
+        addNote(3, "N3", k1, at(3, 3, 23, 59, 59), true, true);
+        addNote(4, "N4", k2, at(2, 28, 12, 0, 0), true, false);
+        addLine(1, p1, 2, 1.5, 3);
+        addLine(1, p2, 1, 10, 10);
+        addLine(2, p1, 3, 2, 6);
+        addLine(3, p1, 1, 1.5, 1.5);
+        addLine(4, p2, 5, 2, 10);
+        productIds_ = {p1, p2};
+        customerIds_ = {k1, k2};
+    }
+    void cleanup()
+    {
+        setModalRunner({});
+        ui::setSaveFileChooser({});
+        for (QPointer<QWidget>* ref : {&fhmxform, &frmdzd, &frmshtj})
+            if (*ref)
+                delete ref->data();
+        fx_.reset();
+    }
+
+    void criteria_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("message");
+        const QDate feb28(2024, 2, 28), mar1(2024, 3, 1), mar2(2024, 3, 2), mar3(2024, 3, 3);
+        const QString none = QStringLiteral("对不起,无相应数据!");
+        QTest::newRow("details, all") << Kind::Details << feb28 << mar3 << "" << "所有" << ""
+                                      << QStringList{"N4/CD-02", "N1/AB-01", "N1/CD-02", "N2/AB-01", "N3/AB-01"}
+                                      << "12.00" << "30.50" << "";
+        QTest::newRow("details, signed back") << Kind::Details << feb28 << mar3 << "" << "已签回" << ""
+                                              << QStringList{"N4/CD-02", "N1/AB-01", "N1/CD-02"} << "8.00" << "23.00" << "";
+        QTest::newRow("details, not signed back") << Kind::Details << feb28 << mar3 << "" << "未签回" << ""
+                                                  << QStringList{"N2/AB-01"} << "3.00" << "6.00" << "";
+        QTest::newRow("details, voided") << Kind::Details << feb28 << mar3 << "" << "作废" << ""
+                                         << QStringList{"N3/AB-01"} << "1.00" << "1.50" << "";
+        QTest::newRow("details, last second of the day") << Kind::Details << mar3 << mar3 << "" << "所有" << ""
+                                                         << QStringList{"N3/AB-01"} << "1.00" << "1.50" << "";
+        QTest::newRow("details, midnight") << Kind::Details << mar2 << mar2 << "" << "所有" << ""
+                                           << QStringList{"N2/AB-01"} << "3.00" << "6.00" << "";
+        QTest::newRow("details, typed status keeps the previous code")
+            << Kind::Details << feb28 << mar1 << "" << "随便" << "" << QStringList{"N4/CD-02", "N1/AB-01", "N1/CD-02"}
+            << "8.00" << "23.00" << "";
+        QTest::newRow("details, customer typed by hand") << Kind::Details << feb28 << mar3 << "客户一" << "所有" << ""
+                                                         << QStringList{"N1/AB-01", "N1/CD-02", "N3/AB-01"} << "4.00"
+                                                         << "14.50" << "";
+        QTest::newRow("details, a name no customer bears finds nothing")
+            << Kind::Details << feb28 << mar3 << "客户' OR 1=1" << "所有" << "" << QStringList{} << "" << "" << none;
+        QTest::newRow("details, product code") << Kind::Details << feb28 << mar3 << "" << "所有" << "AB"
+                                               << QStringList{"N1/AB-01", "N2/AB-01", "N3/AB-01"} << "6.00" << "10.50" << "";
+        QTest::newRow("details, nothing in range") << Kind::Details << QDate(2025, 1, 1) << QDate(2025, 1, 2) << ""
+                                                   << "所有" << "" << QStringList{} << "0.00" << "0.00" << none;
+        QTest::newRow("statement, signed back of one customer")
+            << Kind::Statement << feb28 << mar3 << "客户一" << "已签回" << "" << QStringList{"N1/AB-01", "N1/CD-02"}
+            << "3.00" << "13.00" << "";
+        QTest::newRow("statement, no customer") << Kind::Statement << feb28 << mar3 << "  " << "已签回" << ""
+                                                << QStringList{} << "" << "" << "对帐单客户不能为空";
+        QTest::newRow("statistics, signed back whatever the box says")
+            << Kind::Statistics << feb28 << mar3 << "" << "" << "" << QStringList{"客户一/螺丝", "客户一/垫片", "客户二/垫片"}
+            << "8.00" << "23.00" << "";
+        QTest::newRow("statistics, one customer") << Kind::Statistics << feb28 << mar3 << "客户二" << "" << ""
+                                                  << QStringList{"客户二/垫片"} << "5.00" << "10.00" << "";
+    }
+    void criteria()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, customer);
+        QFETCH(QString, status);
+        QFETCH(QString, product);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, qty);
+        QFETCH(QString, money);
+        QFETCH(QString, message);
+        TDeliveryReport* w = open(kind);
+        w->dt1->setDate(from);
+        w->dt2->setDate(to);
+        w->dblk1->setText(customer);
+        if (kind != Kind::Statistics)
+            w->cb1->setCurrentText(status);
+        w->dblk2->setText(product);
+        fx_->messages().clear();
+        w->ToolButton6->click();
+        if (message.isEmpty()) {
+            QVERIFY2(fx_->messages().shown().isEmpty(), qPrintable(fx_->messages().texts().join(u'|')));
+        } else {
+            QCOMPARE(fx_->messages().shown().size(), 1);
+            QCOMPARE(fx_->messages().last().kind, ui::ShownMessage::Plain);
+            QCOMPARE(fx_->messages().last().text, message);
+        }
+        QCOMPARE(resultRows(w), rows);
+        ui::ListGridModel* m = w->dxDBGrid1->model();
+        const int qtyColumn = kind == Kind::Statistics ? 6 : (kind == Kind::Details ? 10 : 7);
+        QCOMPARE(m->totalText(qtyColumn), qty);
+        QCOMPARE(m->totalText(qtyColumn + 2), money);
+    }
+
+    void statementWithoutCustomerKeepsTheRows()
+    {
+        auto* w = open(Kind::Statement);
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dblk1->setText(QStringLiteral("客户一"));
+        w->ToolButton6->click();
+        QCOMPARE(w->qrkmx->recordCount(), 2);
+        w->dblk1->setText(QString());
+        QCOMPARE(w->customerCode(), QString());
+        w->ToolButton6->click();
+        QCOMPARE(fx_->messages().last().text, QStringLiteral("对帐单客户不能为空"));
+        QCOMPARE(w->qrkmx->recordCount(), 2);
+    }
+
+    void valuesBeforeTheFirstQuery()
+    {
+        auto* details = open(Kind::Details);
+        QVERIFY(!details->qrkmx->isActive());
+        QCOMPARE(details->qrkmx->param(QStringLiteral("@tag1")).value.toString(), QStringLiteral("1"));
+        QCOMPARE(details->qrkmx->param(QStringLiteral("@startday")).value.toString(), QStringLiteral("2009-01-01"));
+        auto* stats = open(Kind::Statistics);
+        QVERIFY(stats->qrkmx->isActive()); // run at creation
+        QCOMPARE(stats->qrkmx->param(QStringLiteral("@startday")).value.toString(), QStringLiteral("2009-12-12"));
+        QCOMPARE(details->dt1->date(), QDate::currentDate());
+    }
+
+    void picksHandTheRowBack()
+    {
+        auto* w = open(Kind::Details);
+        int answer = 0;
+        setModalRunner([&](QWidget&) {
+            SelectedID = answer;
+            return 1;
+        });
+        answer = customerIds_[1];
+        emit w->dblk1->doubleClicked();
+        QCOMPARE(w->dblk1->text(), QStringLiteral("客户二"));
+        QCOMPARE(w->customerCode(), QStringLiteral("C002"));
+        answer = productIds_[0];
+        emit w->dblk2->doubleClicked();
+        QCOMPARE(w->dblk2->text(), QStringLiteral("AB-01"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("螺丝"));
+        QCOMPARE(w->Edit2->text(), QStringLiteral("M6"));
+        // A dialog that hands back nothing changes nothing.
+        answer = 0;
+        emit w->dblk2->doubleClicked();
+        QCOMPARE(w->dblk2->text(), QStringLiteral("AB-01"));
+    }
+
+    void exportWritesCollapsedGroups()
+    {
+        auto* w = open(Kind::Details);
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 31));
+        w->ToolButton6->click();
+        w->dxDBGrid1->model()->groupBy(1); // 客户
+        w->dxDBGrid1->model()->setAllExpanded(false);
+        QTemporaryDir dir;
+        ui::setSaveFileChooser([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("明细")); });
+        w->ToolButton4->click();
+        const QString path = dir.filePath(QStringLiteral("明细.xlsx"));
+        const QString sheet = xlsxread::part(path);
+        QCOMPARE(xlsxread::rowCount(sheet), 1 + 5 + 1);
+        // 客户一's rows first: N1 on 2024-03-01 (day 45352), quantity 2.
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A2")).contains(QStringLiteral("N1")));
+        const QString day = xlsxread::cell(sheet, QStringLiteral("D2"));
+        QVERIFY2(day.contains(QStringLiteral("<v>45352.41666")), qPrintable(day));
+        QCOMPARE(xlsxread::numberFormatOf(path, day), QStringLiteral("yyyy-mm-dd"));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("K2")).contains(QStringLiteral("<v>2</v>")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("M7")).contains(QStringLiteral("<v>30.5</v>")));
+    }
+
+    void closingAlwaysShowsTheToolBar()
+    {
+        auto* details = open(Kind::Details);
+        open(Kind::Statement);
+        QVERIFY(!frmmain->CoolBar1->isVisible());
+        details->ToolButton9->click();
+        apptest::settle();
+        QVERIFY(!fhmxform);
+        QVERIFY(frmmain->CoolBar1->isVisible());
+        frmmain->CoolBar1->hide();
+        qobject_cast<TDeliveryReport*>(frmdzd.data())->subWindow()->close();
+        apptest::settle();
+        QVERIFY(!frmdzd);
+        QVERIFY(frmmain->CoolBar1->isVisible());
+    }
+
+private:
+    TDeliveryReport* open(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Details:
+            frmmain->N26Click();
+            return show(fhmxform);
+        case Kind::Statement:
+            frmmain->N15Click();
+            return show(frmdzd);
+        case Kind::Statistics:
+            frmmain->N18Click();
+            return show(frmshtj);
+        }
+        return nullptr;
+    }
+    TDeliveryReport* show(QWidget* w)
+    {
+        if (w)
+            mdtest::Fixture::show(w);
+        return qobject_cast<TDeliveryReport*>(w);
+    }
+    // "note/product code" (details, statement) or "customer/product name" (statistics), grid order.
+    QStringList resultRows(TDeliveryReport* w)
+    {
+        QStringList out;
+        db::DataSet& set = *w->qrkmx;
+        if (!set.isActive())
+            return out;
+        const bool stats = w->kind() == Kind::Statistics;
+        const int a = set.field(stats ? QStringLiteral("客户名称") : QStringLiteral("fNO")).index();
+        const int b = set.field(stats ? QStringLiteral("品名") : QStringLiteral("fcode")).index();
+        for (int r : w->dxDBGrid1->model()->recordOrder())
+            out << set.valueAt(r, a).toString().trimmed() + u'/' + set.valueAt(r, b).toString().trimmed();
+        return out;
+    }
+    int addCustomer(const QString& code, const QString& name)
+    {
+        fx_->other().execute(QStringLiteral("INSERT INTO tcustomer (fCode, fName) VALUES (:c, :n)"),
+                             {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}});
+        return fx_->scalar(QStringLiteral("SELECT fID FROM tcustomer WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
+    }
+    int addProduct(const QString& code, const QString& name, const QString& spec)
+    {
+        fx_->other().execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fSpec, fUnitsName) VALUES (:c, :n, :s, '个')"),
+                             {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}, {QStringLiteral("s"), spec}});
+        return fx_->scalar(QStringLiteral("SELECT fID FROM tProduct WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
+    }
+    void addNote(int id, const char* no, int customer, const QDateTime& date, bool signedBack, bool voided)
+    {
+        fx_->other().execute(QStringLiteral("INSERT INTO tSellOut (fID, fNO, fCustomerID, fDate, fSubmitFlag, fCancelFlag, "
+                                            "fOutType, fOutDepot, fMaker) VALUES (:id, :no, :c, :d, :s, :v, '1', 31, 'T')"),
+                             {{QStringLiteral("id"), id},
+                              {QStringLiteral("no"), QString::fromLatin1(no)},
+                              {QStringLiteral("c"), customer},
+                              {QStringLiteral("d"), date},
+                              {QStringLiteral("s"), signedBack},
+                              {QStringLiteral("v"), voided}});
+    }
+    void addLine(int note, int product, double qty, double price, double money)
+    {
+        fx_->other().execute(QStringLiteral("INSERT INTO tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) VALUES (:id, :r, :q, :p, :m)"),
+                             {{QStringLiteral("id"), note},
+                              {QStringLiteral("r"), product},
+                              {QStringLiteral("q"), qty},
+                              {QStringLiteral("p"), price},
+                              {QStringLiteral("m"), money}});
+    }
+    static QDateTime at(int month, int day, int h, int m, int s) { return QDateTime(QDate(2024, month, day), QTime(h, m, s)); }
+
+    std::unique_ptr<mdtest::Fixture> fx_;
+    QList<int> productIds_;
+    QList<int> customerIds_;
+};
+
+GOODS_QT_TEST(DeliveryReportsTest)
+#include "DeliveryReportsTest.moc"
