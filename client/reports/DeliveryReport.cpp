@@ -1,5 +1,7 @@
 #include "DeliveryReport.h"
 
+#include "bills/QueryCustomerOut.h"
+
 #include "DataSet.h"
 #include "DataSource.h"
 #include "ListGrid.h"
@@ -443,8 +445,9 @@ void TDeliveryReport::dxDBGrid1DblClick()
     showNote(id);
 }
 
-void TDeliveryReport::showNote(const QString&)
+void TDeliveryReport::showNote(const QString& noteId)
 {
+    TfrmQueryCustomerOut::showNote(this, noteId);
 }
 
 void TDeliveryReport::ToolButton9Click()

@@ -183,51 +183,64 @@ void PreparedPages::writePdf(const QString& path, const QString& title) const
     print(writer);
 }
 
-QList<QVariantList> PreparedPages::table() const
+PreparedPages::Table PreparedPages::table() const
 {
-    // Band kinds as the template numbers them: title, page header, master data, summary, footer.
+    // Band kinds as the template numbers them.
     enum { Title, PageHeader, MasterData, Summary, PageFooter };
     struct Cell {
         double x;
         QString text;
     };
-    QList<QList<Cell>> rows;
+    // Lines of cells by band, in page order; a line is the cells sharing a top edge.
+    auto lines = [this](int page, int band) {
+        QMap<int, QList<Cell>> byTop;
+        for (const Primitive& p : pages[page].items)
+            if (p.kind == Primitive::Text && p.band == band)
+                byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.text};
+        return byTop.values();
+    };
+    QList<QList<Cell>> data;
+    for (int i = 0; i < count(); ++i)
+        data << lines(i, MasterData);
+    const QList<QList<Cell>> header = count() ? lines(0, PageHeader) : QList<QList<Cell>>();
+    const QList<QList<Cell>> summary = count() ? lines(count() - 1, Summary) : QList<QList<Cell>>();
+
+    // The columns are the rows' cells; header and sums fall into the column they start in.
     QList<double> edges;
-    for (int i = 0; i < count(); ++i) {
-        QMap<int, QList<Cell>> byTop; // rows of this page by their top in tenths of a millimetre
-        for (const Primitive& p : pages[i].items) {
-            if (p.kind != Primitive::Text || p.text.isEmpty())
-                continue;
-            const bool keep = p.band == MasterData || p.band == Summary
-                              || (i == 0 && (p.band == Title || p.band == PageHeader));
-            if (!keep)
-                continue;
-            byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.text};
+    for (const QList<Cell>& line : data)
+        for (const Cell& cell : line) {
             bool known = false;
             for (double e : edges)
-                known = known || std::abs(e - p.rect.left()) < 0.5;
+                known = known || std::abs(e - cell.x) < 0.5;
             if (!known)
-                edges << p.rect.left();
+                edges << cell.x;
         }
-        for (QList<Cell>& row : byTop)
-            rows << row;
-    }
     std::sort(edges.begin(), edges.end());
-    QList<QVariantList> table;
     const QLocale c = QLocale::c();
-    for (const QList<Cell>& row : rows) {
+    auto place = [&](const QList<Cell>& line, bool numbers) {
         QVariantList values(edges.size());
-        for (const Cell& cell : row) {
+        for (const Cell& cell : line) {
             int column = 0;
             while (column + 1 < edges.size() && edges[column + 1] <= cell.x + 0.5)
                 ++column;
-            QString text = cell.text;
             bool number = false;
-            const double v = c.toDouble(QString(text).remove(u','), &number);
-            values[column] = number ? QVariant(v) : QVariant(text);
+            const double v = numbers ? c.toDouble(QString(cell.text).remove(u','), &number) : 0;
+            if (!cell.text.isEmpty() && values[column].isNull())
+                values[column] = number ? QVariant(v) : QVariant(cell.text);
         }
-        table << values;
-    }
+        return values;
+    };
+    Table table;
+    if (!header.isEmpty())
+        for (const QVariant& v : place(header.first(), false))
+            table.headers << v.toString();
+    else
+        for (int i = 0; i < edges.size(); ++i)
+            table.headers << QString();
+    for (const QList<Cell>& line : data)
+        table.rows << place(line, true);
+    if (!summary.isEmpty())
+        table.sums = place(summary.first(), true);
     return table;
 }
 

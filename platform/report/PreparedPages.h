@@ -56,9 +56,15 @@ public:
     // A PDF file of all pages; throws std::runtime_error when the file cannot be written.
     void writePdf(const QString& path, const QString& title = {}) const;
 
-    // The texts as a table for a workbook: the title and page header of the first page, every
-    // printed row, the summary; one column per distinct left edge, numbers as numbers.
-    QList<QVariantList> table() const;
+    // The texts as a table for a workbook: one column per distinct left edge of the printed
+    // rows' cells, the first page header's texts as column titles, every printed row, and the
+    // summary's first line as sums; numbers as numbers.
+    struct Table {
+        QStringList headers;
+        QList<QVariantList> rows;
+        QVariantList sums;
+    };
+    Table table() const;
 
     // The prepared pages in a compressed file of their own, to be loaded into a preview again.
     QByteArray save() const;

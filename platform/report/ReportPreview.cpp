@@ -4,9 +4,12 @@
 #include "ReportEngine.h"
 
 #include "Messages.h"
+#include "SaveFile.h"
+#include "Workbook.h"
 #include "ModalDialog.h"
 
 #include <QComboBox>
+#include <cmath>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,7 +29,6 @@ namespace report {
 namespace {
 
 FileChooser chooser;
-WorkbookWriter workbookWriter;
 
 constexpr int kGap = 14;
 
@@ -45,11 +47,6 @@ QString chooseFile(QWidget* owner, const QString& caption, const QString& filter
         return chooser(owner, caption, filter, save);
     return save ? QFileDialog::getSaveFileName(owner, caption, QString(), filter)
                 : QFileDialog::getOpenFileName(owner, caption, QString(), filter);
-}
-
-void setWorkbookWriter(WorkbookWriter writer)
-{
-    workbookWriter = std::move(writer);
 }
 
 // Paints the prepared pages one under the other on a grey desk.
@@ -236,14 +233,10 @@ void ReportPreview::build()
         ui::guarded(this, [&] { savePages(path); });
     });
     acExcel = action(QStringLiteral("导出Excel(&E)"), {}, [this] {
-        QString path = chooseFile(this, QStringLiteral("导出到Excel"), QStringLiteral("Excel 工作簿 (*.xlsx)"), true);
-        if (path.isEmpty())
-            return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".xlsx");
-        ui::guarded(this, [&] { workbookWriter(pages_, path); });
+        const QString path = ui::chooseSaveFile(this, QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        if (!path.isEmpty())
+            ui::guarded(this, [&] { saveWorkbook(xlsx::withXlsxExtension(path)); });
     });
-    acExcel->setVisible(bool(workbookWriter));
     bar_->addSeparator();
     acClose = action(QStringLiteral("关闭(&C)"), QKeySequence(Qt::Key_Escape), [this] { reject(); });
     acPageSetup->setEnabled(report_ != nullptr);
@@ -347,6 +340,49 @@ void ReportPreview::savePages(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pages_.save()) < 0)
         throw std::runtime_error(QStringLiteral("无法保存“%1”：%2").arg(path, file.errorString()).toStdString());
+}
+
+namespace {
+
+class PagesTable : public xlsx::TableSource {
+public:
+    explicit PagesTable(PreparedPages::Table table) : t_(std::move(table))
+    {
+        for (int c = 0; c < t_.headers.size(); ++c) {
+            xlsx::Column column;
+            column.header = t_.headers[c];
+            bool numbers = false, fractions = false, texts = false;
+            for (const QVariantList& row : t_.rows) {
+                const QVariant& v = row.value(c);
+                if (v.typeId() == QMetaType::Double) {
+                    numbers = true;
+                    fractions = fractions || v.toDouble() != std::floor(v.toDouble());
+                } else if (!v.isNull()) {
+                    texts = true;
+                }
+            }
+            if (numbers && !texts) {
+                column.kind = xlsx::CellKind::Number;
+                column.format = fractions ? QStringLiteral("#,##0.00") : QString();
+            }
+            columns_ << column;
+        }
+    }
+    QList<xlsx::Column> columns() const override { return columns_; }
+    qint64 rowCount() const override { return t_.rows.size(); }
+    void row(qint64 row, QList<QVariant>& values) const override { values = t_.rows[row]; }
+    QList<QVariant> sums() const override { return t_.sums; }
+
+private:
+    PreparedPages::Table t_;
+    QList<xlsx::Column> columns_;
+};
+
+} // namespace
+
+void ReportPreview::saveWorkbook(const QString& path)
+{
+    xlsx::exportTable(PagesTable(pages_.table()), path);
 }
 
 void ReportPreview::loadPages(const QString& path)

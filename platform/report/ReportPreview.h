@@ -22,11 +22,6 @@ using FileChooser = std::function<QString(QWidget* owner, const QString& caption
 void setFileChooser(FileChooser chooser);
 QString chooseFile(QWidget* owner, const QString& caption, const QString& filter, bool save);
 
-// Writes prepared pages into an Excel workbook; installed by the program when it links a writer
-// (the cells of each printed row go into one row of the sheet). Throws with the user's text.
-using WorkbookWriter = std::function<void(const PreparedPages& pages, const QString& path)>;
-void setWorkbookWriter(WorkbookWriter writer);
-
 // The print preview of a report's prepared pages: zoom, find, page set-up, print, save and load of
 // prepared pages, save to a workbook, close.
 class ReportPreview : public QDialog {
@@ -60,6 +55,9 @@ public:
     bool find(const QString& what);
     void goToPage(int page);
     void savePages(const QString& path);
+    // The printed rows into a workbook (the list windows' writer): the page header's texts as
+    // column titles, one sheet row per printed row, the summary as the sums row. Throws.
+    void saveWorkbook(const QString& path);
     void loadPages(const QString& path);
     void pageSetup();
 

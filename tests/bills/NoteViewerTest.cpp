@@ -96,6 +96,7 @@ private slots:
         QVERIFY(!frmQueryCustomerOut);
         noteWindow->close();
     }
+
 };
 
 GOODS_QT_TEST(NoteViewerTest)

@@ -8,7 +8,9 @@
 #include "ReportEngine.h"
 #include "ReportPreview.h"
 #include "StoredProc.h"
+#include "SaveFile.h"
 #include "TestDatabase.h"
+#include "xlsx/XlsxRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -353,14 +355,13 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedPages::load(QByteArray("GPPR not really")));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedPages::load(saved.left(saved.size() / 2)));
 
-        // The workbook's table: title and header once, every row with its numbers, the sum.
-        const QList<QVariantList> table = pages.table();
-        QCOMPARE(table.size(), 1 + 1 + 25 + 1);
-        QCOMPARE(table[0], (QVariantList{QStringLiteral("标题 共4页"), QVariant()}));
-        QCOMPARE(table[1], (QVariantList{QStringLiteral("名称"), QStringLiteral("数量")}));
-        QCOMPARE(table[2], (QVariantList{QStringLiteral("行01"), 1.5}));
-        QCOMPARE(table[26], (QVariantList{QStringLiteral("行25"), 25.5}));
-        QCOMPARE(table[27].first().toString(), QStringLiteral("合计 337.50"));
+        // The workbook's table: the header's titles, every row with its numbers, the sum.
+        const PreparedPages::Table table = pages.table();
+        QCOMPARE(table.headers, (QStringList{QStringLiteral("名称"), QStringLiteral("数量")}));
+        QCOMPARE(table.rows.size(), 25);
+        QCOMPARE(table.rows[0], (QVariantList{QStringLiteral("行01"), 1.5}));
+        QCOMPARE(table.rows[24], (QVariantList{QStringLiteral("行25"), 25.5}));
+        QCOMPARE(table.sums.first().toString(), QStringLiteral("合计 337.50"));
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("pages.rpp"));
@@ -373,6 +374,15 @@ private slots:
         QVERIFY(preview.find(QStringLiteral("行20")));
         QCOMPARE(preview.currentPage(), 2);
         QVERIFY(!preview.find(QStringLiteral("没有这个")));
+        const QString workbook = dir.filePath(QStringLiteral("pages"));
+        ui::setSaveFileChooser([&](QWidget*, const QString&) { return workbook; });
+        preview.acExcel->trigger();
+        ui::setSaveFileChooser({});
+        const QString sheet = xlsxread::part(workbook + QStringLiteral(".xlsx"));
+        QCOMPARE(xlsxread::rowCount(sheet), 1 + 25 + 1);
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A1")).contains(QStringLiteral("名称")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A2")).contains(QStringLiteral("行01")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("B26")).contains(QStringLiteral("<v>25.5</v>")));
         ReportPreview other(PreparedPages{});
         other.acLoad->trigger();
         QCOMPARE(allTexts(other.pages()), allTexts(pages));
