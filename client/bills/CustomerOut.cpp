@@ -2,6 +2,7 @@
 
 #include "ImportSellOut.h"
 #include "LookupCustomerOut.h"
+#include "NotePrinting.h"
 
 #include "ActionList.h"
 #include "DataGrid.h"
@@ -9,6 +10,7 @@
 #include "EnterMovesOn.h"
 #include "LookupCombo.h"
 #include "Messages.h"
+#include "ReportEngine.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -65,7 +67,12 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 } // namespace
 
-TfrmCustomerOut::TfrmCustomerOut(QWidget* owner) : TfrmBillBase(QStringLiteral("frmCustomerOut"), owner)
+TfrmCustomerOut::TfrmCustomerOut(QWidget* owner) : TfrmCustomerOut(QStringLiteral("frmCustomerOut"), kMasterSql, owner)
+{
+}
+
+TfrmCustomerOut::TfrmCustomerOut(const QString& formName, const QString& masterSql, QWidget* owner)
+    : TfrmBillBase(formName, owner)
 {
     setWindowTitle(kCaption);
     resize(1024, 727);
@@ -91,9 +98,13 @@ TfrmCustomerOut::TfrmCustomerOut(QWidget* owner) : TfrmBillBase(QStringLiteral("
     dsSHCH = new db::DataSource(QSHCH, this);
     QAccountC = dataSet("QAccountC", kAccountSql);
     Qprint = dataSet("Qprint", QString());
+    grpt = new report::Report(this);
+    grpt->setObjectName(QStringLiteral("grpt"));
+    grpt->showPrintDialog = false;
+    printing_ = std::make_unique<NotePrinting>(*this);
 
     QMaster->setObjectName(QStringLiteral("QMaster"));
-    QMaster->setSql(kMasterSql);
+    QMaster->setSql(masterSql);
     QMaster->addLookupField(QStringLiteral("sCustomerCode"), QCustomer, QStringLiteral("fCustomerID"),
                             QStringLiteral("fID"), QStringLiteral("fCode"));
     QMaster->addLookupField(QStringLiteral("sCustomerName"), QCustomer, QStringLiteral("fCustomerID"),
@@ -128,6 +139,10 @@ TfrmCustomerOut::TfrmCustomerOut(QWidget* owner) : TfrmBillBase(QStringLiteral("
     for (db::DataSet* set : {QProducts, QCustomer, QStorage, QSellOrder, QMaster, QDetail})
         set->open();
     bindFields();
+    grpt->addDataset(QStringLiteral("Rpt_Detail"), Qprint);
+    grpt->addDataset(QStringLiteral("rpt_master"), QMaster);
+    grpt->addDataset(QStringLiteral("rmdb_COMPANY"), dmClient->QCompanyInfo);
+    grpt->setMainDataset(QStringLiteral("Rpt_Detail"));
 
     buildHeader();
     buildLines();
@@ -390,6 +405,7 @@ void TfrmCustomerOut::acImportExecute()
 
 void TfrmCustomerOut::acPrintExecute()
 {
+    printing_->print();
 }
 
 void TfrmCustomerOut::acExitExecute()
@@ -399,6 +415,7 @@ void TfrmCustomerOut::acExitExecute()
 
 void TfrmCustomerOut::Button1Click()
 {
+    printing_->design();
 }
 
 // ---- header ----------------------------------------------------------------------------------

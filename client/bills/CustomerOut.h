@@ -4,6 +4,13 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
+
+class NotePrinting;
+
+namespace report {
+class Report;
+} // namespace report
 
 class QCheckBox;
 class QPushButton;
@@ -33,6 +40,10 @@ public:
     db::DataSource* dsSHCH;
     db::DataSet* QAccountC;
     db::DataSet* Qprint;
+
+    // Printing: the report over Qprint (Rpt_Detail), the notes (rpt_master) and the company
+    // record (rmdb_COMPANY).
+    report::Report* grpt;
 
     // Header controls, in tab order.
     ui::LookupCombo* wwDBLookupCombo2; // customer
@@ -73,6 +84,10 @@ public:
     virtual void DBLK_SELLERCloseUp();
 
 protected:
+    // For the note viewer: its own form name and header SQL.
+    TfrmCustomerOut(const QString& formName, const QString& masterSql, QWidget* owner);
+    bool creationFailed() const { return failed_; }
+
     void FormCreate() override;
     void FormClose(CloseAction& action) override;
     void showTopLevel() override;
@@ -83,4 +98,5 @@ private:
     void buildLines();
 
     bool failed_ = false; // the creation step could not open its data: the window goes at once
+    std::unique_ptr<NotePrinting> printing_;
 };

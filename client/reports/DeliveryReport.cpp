@@ -1,6 +1,8 @@
 #include "DateBox.h"
 #include "DeliveryReport.h"
 
+#include "bills/QueryCustomerOut.h"
+
 #include "DataSet.h"
 #include "DataSource.h"
 #include "ListGrid.h"
@@ -444,8 +446,9 @@ void TDeliveryReport::dxDBGrid1DblClick()
     showNote(id);
 }
 
-void TDeliveryReport::showNote(const QString&)
+void TDeliveryReport::showNote(const QString& noteId)
 {
+    TfrmQueryCustomerOut::showNote(this, noteId);
 }
 
 void TDeliveryReport::ToolButton9Click()

@@ -1,0 +1,315 @@
+#include "PreparedPages.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QLocale>
+#include <QMap>
+#include <algorithm>
+#include <stdexcept>
+
+namespace report {
+
+namespace {
+
+constexpr quint32 kMagic = 0x52505047; // "GPPR"
+constexpr quint16 kVersion = 2;
+
+QPen pen(const Primitive& p, double pxPerMm)
+{
+    QPen pen(p.color);
+    pen.setWidthF(std::max(0.5, p.lineWidth * pxPerMm));
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+QRectF scaled(const QRectF& r, double s)
+{
+    return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
+}
+
+} // namespace
+
+QStringList PreparedPages::texts(int page) const
+{
+    QStringList list;
+    for (const Primitive& p : pages.value(page).items)
+        if (p.kind == Primitive::Text)
+            list << p.text;
+    return list;
+}
+
+void PreparedPages::paint(QPainter& painter, const Page& page, double pxPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const double dpiY = painter.device() ? painter.device()->logicalDpiY() : 96.0;
+    // Pens and fonts change rarely from one cell to the next: set only when they do.
+    QString fontKey;
+    QFont font;
+    QFontMetricsF metrics(font);
+    auto usePen = [&](const Primitive& p) {
+        const QPen wanted = pen(p, pxPerMm);
+        if (painter.pen() != wanted)
+            painter.setPen(wanted);
+    };
+    for (const Primitive& p : page.items) {
+        const QRectF r = scaled(p.rect, pxPerMm);
+        switch (p.kind) {
+        case Primitive::Line:
+            usePen(p);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case Primitive::Rect:
+            if (p.lineWidth > 0)
+                usePen(p);
+            else
+                painter.setPen(Qt::NoPen);
+            painter.setBrush(p.fill.isValid() ? QBrush(p.fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(r);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case Primitive::Image:
+            if (!p.image.isNull()) {
+                QSizeF size = p.image.size();
+                size.scale(r.size(), Qt::KeepAspectRatio);
+                const QRectF target(r.x() + (r.width() - size.width()) / 2, r.y() + (r.height() - size.height()) / 2,
+                                    size.width(), size.height());
+                painter.drawImage(target, p.image);
+            }
+            break;
+        case Primitive::Text: {
+            if (p.fill.isValid())
+                painter.fillRect(r, p.fill);
+            if (!p.text.isEmpty()) {
+                const QString key = p.fontFamily + QString::number(p.fontSize) + QLatin1Char(p.bold ? 'b' : '-')
+                                    + QLatin1Char(p.italic ? 'i' : '-');
+                if (key != fontKey) {
+                    fontKey = key;
+                    font = QFont(p.fontFamily);
+                    // Points on paper, whatever the device's resolution and the zoom.
+                    font.setPointSizeF(std::max(1.0, p.fontSize * pxPerMm * 25.4 / dpiY));
+                    font.setBold(p.bold);
+                    font.setItalic(p.italic);
+                    painter.setFont(font);
+                    metrics = QFontMetricsF(font, painter.device());
+                }
+                if (painter.pen().color() != p.color || painter.pen().style() != Qt::SolidLine)
+                    painter.setPen(p.color);
+                const double pad = 1.0 * pxPerMm;
+                const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+                int flags = p.align;
+                if (p.wordWrap)
+                    flags |= Qt::TextWordWrap;
+                // Only a text that would run over its cell is clipped (a clip costs much in a PDF).
+                const bool fits = !p.wordWrap && !p.text.contains(QLatin1Char('\n'))
+                                  && metrics.horizontalAdvance(p.text) <= inner.width() && metrics.height() <= r.height() + 1;
+                if (fits) {
+                    painter.drawText(inner, flags, p.text);
+                } else {
+                    painter.save();
+                    painter.setClipRect(r.adjusted(-1, -1, 1, 1));
+                    painter.drawText(inner, flags, p.text);
+                    painter.restore();
+                }
+            }
+            if (p.frame) {
+                usePen(p);
+                if (p.frame & 1) painter.drawLine(r.topLeft(), r.bottomLeft());
+                if (p.frame & 2) painter.drawLine(r.topLeft(), r.topRight());
+                if (p.frame & 4) painter.drawLine(r.topRight(), r.bottomRight());
+                if (p.frame & 8) painter.drawLine(r.bottomLeft(), r.bottomRight());
+            }
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+void PreparedPages::print(QPagedPaintDevice& device, int fromPage, int toPage) const
+{
+    if (toPage < 0 || toPage >= count())
+        toPage = count() - 1;
+    QPainter painter;
+    for (int i = fromPage; i <= toPage; ++i) {
+        const Page& page = pages[i];
+        const bool landscape = page.size.width() > page.size.height();
+        const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+        const QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter),
+                                 landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+        if (i == fromPage) {
+            device.setPageLayout(layout);
+            if (!painter.begin(&device))
+                throw std::runtime_error("cannot start printing");
+        } else {
+            device.setPageLayout(layout);
+            device.newPage();
+        }
+        // Printers keep margins of their own: the page is painted from the paper's corner.
+        const QRect paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
+        const QRect paintable = device.pageLayout().paintRectPixels(device.logicalDpiX());
+        painter.save();
+        painter.translate(paper.topLeft() - paintable.topLeft());
+        paint(painter, page, device.logicalDpiX() / 25.4);
+        painter.restore();
+    }
+    if (painter.isActive())
+        painter.end();
+}
+
+void PreparedPages::writePdf(const QString& path, const QString& title) const
+{
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        throw std::runtime_error(probe.errorString().toStdString());
+    probe.close();
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("goods"));
+    if (!title.isEmpty())
+        writer.setTitle(title);
+    if (isEmpty()) {
+        QPainter painter(&writer);
+        return;
+    }
+    print(writer);
+}
+
+PreparedPages::Table PreparedPages::table() const
+{
+    // Band kinds as the template numbers them.
+    enum { Title, PageHeader, MasterData, Summary, PageFooter };
+    struct Cell {
+        double x;
+        QString text;
+    };
+    // Lines of cells by band, in page order; a line is the cells sharing a top edge.
+    auto lines = [this](int page, int band) {
+        QMap<int, QList<Cell>> byTop;
+        for (const Primitive& p : pages[page].items)
+            if (p.kind == Primitive::Text && p.band == band)
+                byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.text};
+        return byTop.values();
+    };
+    QList<QList<Cell>> data;
+    for (int i = 0; i < count(); ++i)
+        data << lines(i, MasterData);
+    const QList<QList<Cell>> header = count() ? lines(0, PageHeader) : QList<QList<Cell>>();
+    const QList<QList<Cell>> summary = count() ? lines(count() - 1, Summary) : QList<QList<Cell>>();
+
+    // The columns are the rows' cells; header and sums fall into the column they start in.
+    QList<double> edges;
+    for (const QList<Cell>& line : data)
+        for (const Cell& cell : line) {
+            bool known = false;
+            for (double e : edges)
+                known = known || std::abs(e - cell.x) < 0.5;
+            if (!known)
+                edges << cell.x;
+        }
+    std::sort(edges.begin(), edges.end());
+    const QLocale c = QLocale::c();
+    auto place = [&](const QList<Cell>& line, bool numbers) {
+        QVariantList values(edges.size());
+        for (const Cell& cell : line) {
+            int column = 0;
+            while (column + 1 < edges.size() && edges[column + 1] <= cell.x + 0.5)
+                ++column;
+            bool number = false;
+            const double v = numbers ? c.toDouble(QString(cell.text).remove(u','), &number) : 0;
+            if (!cell.text.isEmpty() && values[column].isNull())
+                values[column] = number ? QVariant(v) : QVariant(cell.text);
+        }
+        return values;
+    };
+    Table table;
+    if (!header.isEmpty())
+        for (const QVariant& v : place(header.first(), false))
+            table.headers << v.toString();
+    else
+        for (int i = 0; i < edges.size(); ++i)
+            table.headers << QString();
+    for (const QList<Cell>& line : data)
+        table.rows << place(line, true);
+    if (!summary.isEmpty())
+        table.sums = place(summary.first(), true);
+    return table;
+}
+
+QByteArray PreparedPages::save() const
+{
+    QByteArray raw;
+    {
+        QDataStream out(&raw, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(pages.size());
+        for (const Page& page : pages) {
+            out << page.size << quint32(page.items.size());
+            for (const Primitive& p : page.items) {
+                out << quint8(p.kind) << p.rect << p.text << p.fontFamily << p.fontSize << p.bold << p.italic
+                    << qint32(p.align) << p.wordWrap << qint32(p.frame) << p.lineWidth << p.color << p.fill
+                    << qint32(p.row) << p.band;
+                if (p.kind == Primitive::Image)
+                    out << p.image;
+            }
+        }
+    }
+    QByteArray data;
+    QDataStream head(&data, QIODevice::WriteOnly);
+    head << kMagic << kVersion;
+    data += qCompress(raw, 1);
+    return data;
+}
+
+PreparedPages PreparedPages::load(const QByteArray& data)
+{
+    QDataStream head(data);
+    quint32 magic = 0;
+    quint16 version = 0;
+    head >> magic >> version;
+    if (magic != kMagic || version != kVersion)
+        throw std::runtime_error("not a file of prepared pages");
+    const QByteArray raw = qUncompress(data.mid(6));
+    if (raw.isEmpty())
+        throw std::runtime_error("damaged file of prepared pages");
+    QDataStream in(raw);
+    in.setVersion(QDataStream::Qt_6_4);
+    PreparedPages result;
+    quint32 pageCount = 0;
+    in >> pageCount;
+    for (quint32 i = 0; i < pageCount && in.status() == QDataStream::Ok; ++i) {
+        Page page;
+        quint32 items = 0;
+        in >> page.size >> items;
+        for (quint32 j = 0; j < items && in.status() == QDataStream::Ok; ++j) {
+            Primitive p;
+            quint8 kind = 0;
+            qint32 align = 0, frame = 0, row = 0;
+            in >> kind >> p.rect >> p.text >> p.fontFamily >> p.fontSize >> p.bold >> p.italic >> align >> p.wordWrap
+                >> frame >> p.lineWidth >> p.color >> p.fill >> row >> p.band;
+            if (kind > Primitive::Image)
+                throw std::runtime_error("damaged file of prepared pages");
+            p.kind = Primitive::Kind(kind);
+            p.align = align;
+            p.frame = frame;
+            p.row = row;
+            if (p.kind == Primitive::Image)
+                in >> p.image;
+            page.items << p;
+        }
+        result.pages << page;
+    }
+    if (in.status() != QDataStream::Ok)
+        throw std::runtime_error("damaged file of prepared pages");
+    return result;
+}
+
+} // namespace report

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace report {
+
+// What a prepared page is made of, in millimetres from the page's top left corner. Layout makes
+// these once; the preview, the printer and a PDF file only paint them.
+struct Primitive {
+    enum Kind : quint8 { Text, Line, Rect, Image } kind = Text;
+    QRectF rect;
+    QString text;
+    QString fontFamily;
+    double fontSize = 10;
+    bool bold = false;
+    bool italic = false;
+    int align = 0; // Qt::Alignment
+    bool wordWrap = false;
+    int frame = 0;
+    double lineWidth = 0.2;
+    QColor color = Qt::black;
+    QColor fill;
+    QImage image;
+    int row = -1; // the master row a cell was filled from (-1: none), for the workbook export
+    quint8 band = 0; // the kind of band it was laid out from (BandKind)
+};
+
+struct Page {
+    QSizeF size; // millimetres
+    QList<Primitive> items;
+};
+
+class PreparedPages {
+public:
+    QList<Page> pages;
+
+    int count() const { return int(pages.size()); }
+    bool isEmpty() const { return pages.isEmpty(); }
+    // The texts of a page in painting order (tests and search).
+    QStringList texts(int page) const;
+
+    // Paints one page with pxPerMm device pixels per millimetre, its top left corner at the
+    // painter's origin.
+    static void paint(QPainter& painter, const Page& page, double pxPerMm);
+    // Paints every page on a printer or PDF writer, one sheet each, sized as the page.
+    void print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1) const;
+    // A PDF file of all pages; throws std::runtime_error when the file cannot be written.
+    void writePdf(const QString& path, const QString& title = {}) const;
+
+    // The texts as a table for a workbook: one column per distinct left edge of the printed
+    // rows' cells, the first page header's texts as column titles, every printed row, and the
+    // summary's first line as sums; numbers as numbers.
+    struct Table {
+        QStringList headers;
+        QList<QVariantList> rows;
+        QVariantList sums;
+    };
+    Table table() const;
+
+    // The prepared pages in a compressed file of their own, to be loaded into a preview again.
+    QByteArray save() const;
+    static PreparedPages load(const QByteArray& data); // throws std::runtime_error
+};
+
+} // namespace report

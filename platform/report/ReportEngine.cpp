@@ -1,0 +1,490 @@
+#include "ReportEngine.h"
+
+#include "ReportDesigner.h"
+#include "ReportPreview.h"
+
+#include "DataSet.h"
+#include "Errors.h"
+#include "Field.h"
+#include "Messages.h"
+#include "ModalDialog.h"
+
+#include <QDate>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+const QString kNoPrinter = QStringLiteral("本机没有安装打印机，无法打印。");
+const QString kBadTemplate = QStringLiteral("无法读取报表模板“%1”：%2\n当前的模板保持不变。");
+const QString kUnknownDataset = QStringLiteral("报表模板引用了不存在的数据集“%1”");
+const QString kUnknownField = QStringLiteral("报表模板引用了不存在的字段“%1.%2”");
+const QString kPagesMark = QStringLiteral("\x01PAGES\x01");
+
+ReportUi* installed = nullptr;
+
+// One piece of an item's text: a literal or an expression, resolved once per prepare.
+struct Segment {
+    enum Kind { Literal, Field, Sum, Page, Pages, Date, Time, Line, Variable } kind = Literal;
+    QString text;             // literal text, or the variable's name
+    db::DataSet* set = nullptr;
+    db::Field* field = nullptr;
+    bool masterRow = false;   // the field of the master band's own dataset: read at the band's row
+    int sum = -1;             // index of the running sum
+};
+
+struct CompiledItem {
+    const Item* item = nullptr;
+    QList<Segment> segments;
+    QImage image;
+};
+
+struct CompiledBand {
+    const Band* band = nullptr;
+    db::DataSet* rows = nullptr; // master data
+    QList<CompiledItem> items;
+    QList<int> sums;             // running sums fed by this band's rows
+};
+
+} // namespace
+
+// Lays out the pages of a report: bands in order, a new page when a band does not fit.
+class Layout {
+public:
+    explicit Layout(Report& report) : report_(report), t_(report.template_) {}
+
+    PreparedPages run()
+    {
+        if (t_.isEmpty())
+            return {};
+        compile();
+        const PageSetup& p = t_.page;
+        bottom_ = p.pageHeight() - p.bottom;
+        for (const CompiledBand& b : bands_)
+            if (b.band->kind == BandKind::PageFooter)
+                bottom_ -= b.band->height;
+        newPage();
+        for (const CompiledBand& b : bands_) {
+            if (b.band->kind != BandKind::MasterData)
+                continue;
+            const int count = b.rows ? b.rows->recordCount() : 0;
+            for (int row = 0; row < count; ++row) {
+                line_ = row + 1;
+                for (int s : b.sums) {
+                    const Sum& sum = sums_[s];
+                    sum_[s] += b.rows->valueAt(row, sum.field->index()).toDouble();
+                }
+                place(b, row);
+            }
+        }
+        line_ = 0;
+        for (const CompiledBand& b : bands_)
+            if (b.band->kind == BandKind::Summary)
+                place(b, -1);
+        finishPage();
+        const QString total = QString::number(out_.count());
+        for (Page& page : out_.pages)
+            for (Primitive& prim : page.items)
+                if (prim.text.contains(kPagesMark))
+                    prim.text.replace(kPagesMark, total);
+        return std::move(out_);
+    }
+
+private:
+    struct Sum {
+        db::DataSet* set;
+        db::Field* field;
+    };
+
+    db::DataSet* named(const QString& name)
+    {
+        db::DataSet* set = report_.dataset(name);
+        if (!set)
+            throw db::Exception(kUnknownDataset.arg(name));
+        if (!set->isActive())
+            set->open();
+        return set;
+    }
+
+    db::Field* fieldOf(db::DataSet* set, const QString& setName, const QString& name)
+    {
+        db::Field* f = set->findField(name);
+        if (!f)
+            throw db::Exception(kUnknownField.arg(setName, name));
+        return f;
+    }
+
+    QList<Segment> parse(const QString& text, db::DataSet* rows, CompiledBand& band)
+    {
+        QList<Segment> list;
+        QString literal;
+        auto flush = [&] {
+            if (!literal.isEmpty())
+                list << Segment{Segment::Literal, literal};
+            literal.clear();
+        };
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u'[' && i + 1 < text.size() && text[i + 1] == u'[') {
+                literal += c;
+                ++i;
+                continue;
+            }
+            if (c != u'[') {
+                literal += c;
+                continue;
+            }
+            const int end = text.indexOf(u']', i);
+            if (end < 0) {
+                literal += text.mid(i);
+                break;
+            }
+            flush();
+            list << expression(text.mid(i + 1, end - i - 1).trimmed(), rows, band);
+            i = end;
+        }
+        flush();
+        return list;
+    }
+
+    Segment expression(const QString& e, db::DataSet* rows, CompiledBand& band)
+    {
+        Segment s;
+        const QString lower = e.toLower();
+        if (lower == QLatin1String("page"))
+            s.kind = Segment::Page;
+        else if (lower == QLatin1String("pages"))
+            s.kind = Segment::Pages;
+        else if (lower == QLatin1String("date"))
+            s.kind = Segment::Date;
+        else if (lower == QLatin1String("time"))
+            s.kind = Segment::Time;
+        else if (lower == QLatin1String("line"))
+            s.kind = Segment::Line;
+        else if (lower.startsWith(QLatin1String("sum(")) && lower.endsWith(u')')) {
+            const QString inner = e.mid(4, e.size() - 5).trimmed();
+            const int dot = inner.indexOf(u'.');
+            const QString setName = inner.left(dot);
+            db::DataSet* set = named(setName);
+            db::Field* f = fieldOf(set, setName, inner.mid(dot + 1));
+            s.kind = Segment::Sum;
+            s.sum = sumIndex(set, f);
+            s.field = f;
+            Q_UNUSED(band);
+        } else if (e.contains(u'.')) {
+            const int dot = e.indexOf(u'.');
+            const QString setName = e.left(dot);
+            db::DataSet* set = named(setName);
+            s.kind = Segment::Field;
+            s.set = set;
+            s.field = fieldOf(set, setName, e.mid(dot + 1));
+            s.masterRow = set == rows;
+        } else {
+            s.kind = Segment::Variable;
+            s.text = lower;
+        }
+        return s;
+    }
+
+    int sumIndex(db::DataSet* set, db::Field* f)
+    {
+        for (int i = 0; i < sums_.size(); ++i)
+            if (sums_[i].field == f)
+                return i;
+        sums_ << Sum{set, f};
+        sum_ << 0.0;
+        return int(sums_.size() - 1);
+    }
+
+    void compile()
+    {
+        const QString fallback = t_.mainDataset.isEmpty() ? report_.main_ : t_.mainDataset;
+        for (const Band& b : t_.bands) {
+            CompiledBand cb;
+            cb.band = &b;
+            if (b.kind == BandKind::MasterData) {
+                const QString name = b.dataset.isEmpty() ? fallback : b.dataset;
+                if (!name.isEmpty())
+                    cb.rows = named(name);
+            }
+            for (const Item& it : b.items) {
+                CompiledItem ci;
+                ci.item = &it;
+                if (it.kind == ItemKind::Text)
+                    ci.segments = parse(it.text, cb.rows, cb);
+                if (it.kind == ItemKind::Image && !it.image.isEmpty())
+                    ci.image = QImage::fromData(it.image);
+                ci.item = &it;
+                cb.items << ci;
+            }
+            bands_ << cb;
+        }
+        // A sum runs over the master band whose rows hold its field.
+        for (int s = 0; s < sums_.size(); ++s)
+            for (CompiledBand& cb : bands_)
+                if (cb.band->kind == BandKind::MasterData && cb.rows == sums_[s].set) {
+                    cb.sums << s;
+                    break;
+                }
+    }
+
+    QString value(const Segment& s, const Item& it, int row) const
+    {
+        switch (s.kind) {
+        case Segment::Literal:
+            return s.text;
+        case Segment::Page:
+            return QString::number(out_.count());
+        case Segment::Pages:
+            return kPagesMark;
+        case Segment::Date:
+            return QDate::currentDate().toString(it.format.isEmpty() ? QStringLiteral("yyyy-MM-dd") : it.format);
+        case Segment::Time:
+            return QTime::currentTime().toString(it.format.isEmpty() ? QStringLiteral("HH:mm") : it.format);
+        case Segment::Line:
+            return line_ > 0 ? QString::number(line_) : QString();
+        case Segment::Variable:
+            return report_.variables_.value(s.text).toString();
+        case Segment::Sum: {
+            const double v = sum_[s.sum];
+            if (it.hideZeros && v == 0)
+                return {};
+            if (!it.format.isEmpty())
+                return db::formatNumber(v, it.format);
+            return s.field->textOf(v);
+        }
+        case Segment::Field: {
+            const QVariant v = s.masterRow && row >= 0 ? s.set->valueAt(row, s.field->index()) : s.field->value();
+            if (it.hideZeros && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int
+                                 || v.typeId() == QMetaType::LongLong)
+                && v.toDouble() == 0)
+                return {};
+            QString text = s.field->textOf(v, it.format);
+            if (s.field->type() == db::FieldType::FixedChar)
+                text = text.trimmed();
+            return text;
+        }
+        }
+        return {};
+    }
+
+    void newPage()
+    {
+        Page page;
+        page.size = QSizeF(t_.page.pageWidth(), t_.page.pageHeight());
+        out_.pages << page;
+        y_ = t_.page.top;
+        // The title opens the first page, above its page header.
+        if (out_.count() == 1)
+            for (const CompiledBand& b : bands_)
+                if (b.band->kind == BandKind::Title)
+                    put(b, -1);
+        for (const CompiledBand& b : bands_)
+            if (b.band->kind == BandKind::PageHeader)
+                put(b, -1);
+        top_ = y_;
+    }
+
+    void finishPage()
+    {
+        y_ = bottom_;
+        for (const CompiledBand& b : bands_)
+            if (b.band->kind == BandKind::PageFooter)
+                put(b, -1);
+    }
+
+    void place(const CompiledBand& b, int row)
+    {
+        if (y_ + b.band->height > bottom_ + 1e-6 && y_ > top_ + 1e-6) {
+            finishPage();
+            newPage();
+        }
+        put(b, row);
+    }
+
+    void put(const CompiledBand& b, int row)
+    {
+        Page& page = out_.pages.last();
+        const QPointF origin(t_.page.left, y_);
+        for (const CompiledItem& ci : b.items) {
+            const Item& it = *ci.item;
+            Primitive p;
+            p.kind = Primitive::Kind(int(it.kind));
+            p.rect = it.rect.translated(origin);
+            p.lineWidth = it.lineWidth;
+            p.band = quint8(b.band->kind);
+            p.color = it.color;
+            p.fill = it.fill;
+            switch (it.kind) {
+            case ItemKind::Text: {
+                QString text;
+                for (const Segment& s : ci.segments)
+                    text += value(s, it, row);
+                p.text = text;
+                p.fontFamily = it.fontFamily.isEmpty() ? t_.fontFamily : it.fontFamily;
+                p.fontSize = it.fontSize;
+                p.bold = it.bold;
+                p.italic = it.italic;
+                p.align = int(it.align);
+                p.wordWrap = it.wordWrap;
+                p.frame = it.frame;
+                p.row = row;
+                break;
+            }
+            case ItemKind::Image:
+                p.image = ci.image;
+                break;
+            default:
+                break;
+            }
+            page.items << p;
+        }
+        y_ += b.band->height;
+    }
+
+    Report& report_;
+    const Template& t_;
+    QList<CompiledBand> bands_;
+    QList<Sum> sums_;
+    QList<double> sum_;
+    PreparedPages out_;
+    double y_ = 0;
+    double top_ = 0;
+    double bottom_ = 0;
+    int line_ = 0;
+};
+
+Report::Report(QObject* parent) : QObject(parent) {}
+
+Report::~Report() = default;
+
+bool Report::loadFromFile(const QString& path, QWidget* owner)
+{
+    QString name = path;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".rmf");
+    lastError_.clear();
+    QFile file(name);
+    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        template_ = Template::fromXml(file.readAll());
+        fileName_ = name;
+        return true;
+    } catch (const TemplateError& e) {
+        lastError_ = kBadTemplate.arg(QDir::toNativeSeparators(name), e.text());
+        if (owner)
+            ui::Messages::instance().error(owner, lastError_);
+        return false;
+    }
+}
+
+void Report::saveToFile(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(template_.toXml()) < 0 || !file.commit())
+        throw TemplateError(QStringLiteral("无法保存报表模板“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void Report::addDataset(const QString& name, db::DataSet* set)
+{
+    if (!sets_.contains(name.toLower()))
+        order_ << name;
+    sets_.insert(name.toLower(), set);
+}
+
+db::DataSet* Report::dataset(const QString& name) const
+{
+    return sets_.value(name.toLower());
+}
+
+const PreparedPages& Report::prepare()
+{
+    pages_ = Layout(*this).run();
+    return pages_;
+}
+
+bool Report::showReport(QWidget* owner)
+{
+    if (!ui::guarded(owner, [this] { prepare(); }))
+        return false;
+    if (pages_.isEmpty())
+        return false;
+    ReportUi::instance().preview(owner, *this);
+    return true;
+}
+
+bool Report::printReport(QWidget* owner)
+{
+    if (!ui::guarded(owner, [this] { prepare(); }))
+        return false;
+    if (pages_.isEmpty())
+        return false;
+    return ReportUi::instance().print(owner, *this, showPrintDialog);
+}
+
+void Report::designReport(QWidget* owner)
+{
+    ReportUi::instance().design(owner, *this);
+}
+
+ReportUi& ReportUi::instance()
+{
+    static WidgetReportUi widgets;
+    return installed ? *installed : widgets;
+}
+
+void ReportUi::install(ReportUi* ui)
+{
+    installed = ui;
+}
+
+void WidgetReportUi::preview(QWidget* owner, Report& report)
+{
+    ReportPreview preview(report, owner);
+    ui::runModal(preview);
+}
+
+bool WidgetReportUi::print(QWidget* owner, Report& report, bool showDialog)
+{
+    return printPages(owner, report.preparedPages(), report.reportTemplate().title, showDialog);
+}
+
+void WidgetReportUi::design(QWidget* owner, Report& report)
+{
+    ReportDesigner designer(report, owner);
+    ui::runModal(designer);
+}
+
+bool printPages(QWidget* owner, const PreparedPages& pages, const QString& title, bool showDialog)
+{
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        ui::Messages::instance().dialog(owner, kNoPrinter, ui::Icon::Warning, ui::Button::Ok);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setFullPage(true);
+    if (showDialog) {
+        QPrintDialog dialog(&printer, owner);
+        dialog.setMinMax(1, pages.count());
+        if (ui::runModal(dialog) != QDialog::Accepted)
+            return false;
+    }
+    int from = 0, to = pages.count() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage() - 1;
+        to = std::min(to, printer.toPage() - 1);
+    }
+    return ui::guarded(owner, [&] { pages.print(printer, from, to); });
+}
+
+} // namespace report

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "PreparedPages.h"
+#include "ReportTemplate.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+namespace db {
+class DataSet;
+}
+
+namespace report {
+
+// A report: one template, the datasets it may read by name, and the pages prepared from them.
+// The five operations the windows use are loadFromFile, addDataset, showReport, printReport and
+// designReport.
+class Report : public QObject {
+    Q_OBJECT
+public:
+    explicit Report(QObject* parent = nullptr);
+    ~Report() override;
+
+    // Loads a template; ".rmf" is added to a name without extension. A missing file keeps the
+    // current template and says nothing (false). A file that is not a readable template keeps it
+    // too and says why in an error box (owner) or, without owner, only through lastError().
+    bool loadFromFile(const QString& path, QWidget* owner = nullptr);
+    // Writes the template; throws TemplateError when the file cannot be written.
+    void saveToFile(const QString& path) const;
+    void setTemplate(const Template& t) { template_ = t; }
+    const Template& reportTemplate() const { return template_; }
+    QString fileName() const { return fileName_; }
+    QString lastError() const { return lastError_; }
+
+    // Named datasets. The template reads [name.field]; one it uses is opened when closed and
+    // left open. The main dataset is the rows a master band repeats over when the band and the
+    // template name none.
+    void addDataset(const QString& name, db::DataSet* set);
+    db::DataSet* dataset(const QString& name) const;
+    QStringList datasetNames() const { return order_; }
+    void setMainDataset(const QString& name) { main_ = name; }
+    QString mainDataset() const { return main_; }
+    // Values the program hands to the template by name: [name].
+    void setVariable(const QString& name, const QVariant& value) { variables_.insert(name.toLower(), value); }
+
+    // Print settings of the component.
+    bool showPrintDialog = true;
+
+    // Lays out the pages; throws std::exception with the user's text when a dataset cannot be
+    // opened or the template names a dataset or field that is not there.
+    const PreparedPages& prepare();
+    const PreparedPages& preparedPages() const { return pages_; }
+
+    // Prepare and preview (no preview without pages); prepare and print. A failure shows its
+    // text in the standard error box; false then.
+    bool showReport(QWidget* owner = nullptr);
+    bool printReport(QWidget* owner = nullptr);
+    // The designer, modal, on the current template (empty when none was loaded).
+    void designReport(QWidget* owner = nullptr);
+
+private:
+    Template template_;
+    QString fileName_;
+    QString lastError_;
+    QHash<QString, QPointer<db::DataSet>> sets_; // by lower-case name
+    QStringList order_;
+    QString main_;
+    QHash<QString, QVariant> variables_;
+    PreparedPages pages_;
+
+    friend class Layout;
+};
+
+// Where the engine meets the user: preview, printer and designer. The program shows real
+// windows; tests install their own to print into a PDF file and read prepared pages.
+class ReportUi {
+public:
+    virtual ~ReportUi() = default;
+    virtual void preview(QWidget* owner, Report& report) = 0;
+    // Prints the report's prepared pages; false when nothing was printed (cancelled, no printer).
+    virtual bool print(QWidget* owner, Report& report, bool showDialog) = 0;
+    virtual void design(QWidget* owner, Report& report) = 0;
+
+    static ReportUi& instance();
+    // Installs a seam (not owned); nullptr restores the real windows.
+    static void install(ReportUi* ui);
+};
+
+// The real windows.
+class WidgetReportUi : public ReportUi {
+public:
+    void preview(QWidget* owner, Report& report) override;
+    bool print(QWidget* owner, Report& report, bool showDialog) override;
+    void design(QWidget* owner, Report& report) override;
+};
+
+// Prints prepared pages on the workstation's printer: the print dialog first when asked for.
+// Says so in a box when the workstation has no printer. False when nothing was printed.
+bool printPages(QWidget* owner, const PreparedPages& pages, const QString& title, bool showDialog);
+
+} // namespace report

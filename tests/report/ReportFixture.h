@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ReportEngine.h"
+#include "ReportPreview.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace reporttest {
+
+// The report windows of a test: previews and prints are recorded with their prepared pages, a
+// print goes into a PDF file when one is named, and the designer runs a script of the test.
+class RecordingReportUi : public report::ReportUi {
+public:
+    RecordingReportUi() { report::ReportUi::install(this); }
+    ~RecordingReportUi() override { report::ReportUi::install(nullptr); }
+
+    struct Call {
+        enum Kind { Preview, Print, Design } kind;
+        report::PreparedPages pages;
+        bool showDialog = false;
+        report::Template loaded; // the report's template at the call
+    };
+    QList<Call> calls;
+    QString pdfPath; // a print writes here when set
+    std::function<void(report::Report&)> designScript;
+
+    void preview(QWidget*, report::Report& r) override { calls << Call{Call::Preview, r.preparedPages(), false, r.reportTemplate()}; }
+    bool print(QWidget*, report::Report& r, bool showDialog) override
+    {
+        calls << Call{Call::Print, r.preparedPages(), showDialog, r.reportTemplate()};
+        if (!pdfPath.isEmpty())
+            r.preparedPages().writePdf(pdfPath);
+        return true;
+    }
+    void design(QWidget*, report::Report& r) override
+    {
+        calls << Call{Call::Design, r.preparedPages(), false, r.reportTemplate()};
+        if (designScript)
+            designScript(r);
+    }
+};
+
+// All texts of all pages, page after page.
+inline QStringList allTexts(const report::PreparedPages& pages)
+{
+    QStringList list;
+    for (int i = 0; i < pages.count(); ++i)
+        list << pages.texts(i);
+    return list;
+}
+
+// The text of a PDF file as pdftotext reads it (empty when the tool is missing).
+QString pdfText(const QString& path);
+
+// The folder of the shipped templates in the source tree.
+QString shippedTemplates();
+
+} // namespace reporttest

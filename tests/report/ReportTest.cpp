@@ -1,0 +1,459 @@
+#include "ReportFixture.h"
+#include "ui/QtTestMain.h"
+
+#include "DataSet.h"
+#include "Messages.h"
+#include "ModalDialog.h"
+#include "ReportDesigner.h"
+#include "ReportEngine.h"
+#include "ReportPreview.h"
+#include "StoredProc.h"
+#include "SaveFile.h"
+#include "TestDatabase.h"
+#include "xlsx/XlsxRead.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace report;
+using reporttest::RecordingReportUi;
+using reporttest::allTexts;
+
+namespace {
+
+Item textItem(double x, double y, double w, double h, const QString& text, const QString& format = {})
+{
+    Item it;
+    it.rect = QRectF(x, y, w, h);
+    it.text = text;
+    it.format = format;
+    return it;
+}
+
+// A small page so that 25 rows need several: title, page header, rows, summary, footer.
+Template listTemplate()
+{
+    Template t;
+    t.title = QStringLiteral("清单");
+    t.mainDataset = QStringLiteral("rows");
+    t.page.width = 100;
+    t.page.height = 80;
+    t.page.left = t.page.top = t.page.right = t.page.bottom = 5;
+    Band title{BandKind::Title, 15, {}, {textItem(0, 0, 90, 8, QStringLiteral("标题 共[Pages]页"))}};
+    Band header{BandKind::PageHeader, 6, {}, {textItem(0, 0, 40, 6, QStringLiteral("名称")), textItem(40, 0, 30, 6, QStringLiteral("数量"))}};
+    Band rows{BandKind::MasterData, 6, {}, {textItem(0, 0, 40, 6, QStringLiteral("[rows.fname]")),
+                                            textItem(40, 0, 30, 6, QStringLiteral("[rows.fqty]"), QStringLiteral("0.00"))}};
+    Band summary{BandKind::Summary, 8, {}, {textItem(0, 0, 70, 8, QStringLiteral("合计 [Sum(rows.fqty)]"), QStringLiteral("#,##0.00"))}};
+    Band footer{BandKind::PageFooter, 5, {}, {textItem(0, 0, 90, 5, QStringLiteral("[Page]/[Pages]"))}};
+    // Out of order on purpose: bands print by kind.
+    for (const Band& b : {footer, summary, rows, header, title})
+        t.insertBand(b);
+    return t;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+class ReportTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> database_;
+    std::unique_ptr<db::Connection> connection_;
+    double total_ = 0;
+
+    // 25 rows in print_temp, fname 行01..行25, fqty 1.5, 2.5, ...
+    std::unique_ptr<db::DataSet> rows()
+    {
+        auto set = std::make_unique<db::DataSet>(connection_.get());
+        set->setSql(QStringLiteral("select fname, fqty from print_temp where ftag = 'T' order by fxh"));
+        return set;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        database_ = std::make_unique<testsupport::TestDatabase>();
+        connection_ = database_->connect();
+        for (int i = 1; i <= 25; ++i) {
+            connection_->execute(QStringLiteral("insert into print_temp (fid, fname, fxh, fqty, ftag) values (1, :n, :x, :q, 'T')"),
+                                 {{"n", QStringLiteral("行%1").arg(i, 2, 10, QLatin1Char('0'))}, {"x", i}, {"q", i + 0.5}});
+            total_ += i + 0.5;
+        }
+    }
+    // The shipped statement and statistics templates bind to the report procedures' columns and
+    // the company record, and lay out their rows, criteria and sums. GOODS_REPORT_PDF_DIR keeps
+    // their PDF files for a look.
+    void shippedTemplates_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("statement") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单";
+        QTest::newRow("statistics") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表";
+    }
+    void shippedTemplates()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, procedure);
+        QFETCH(QString, heading);
+        testsupport::TestDatabase database;
+        auto c = database.connect();
+        c->execute(QStringLiteral("insert into tCompanyInfo (fCompanyName, fAddress, fTel) values ('华联服饰有限公司', '九堡路1号', '0571-8888')"));
+        c->execute(QStringLiteral("insert into tcustomer (fCode, fName) values ('C01', '东方商行')"));
+        c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', '衬衫', 'XL', '白', '件')"));
+        for (int n = 1; n <= 3; ++n) {
+            c->execute(QStringLiteral("insert into tSellOut (fID, fNO, fCustomerID, fDate, fSubmitFlag) values (:id, :no, 1, :d, TRUE)"),
+                       {{"id", n}, {"no", QStringLiteral("SH0%1").arg(n)}, {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))}});
+            c->execute(QStringLiteral("insert into tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) values (:id, 1, 1000, 2.5, 2500)"),
+                       {{"id", n}});
+        }
+        db::StoredProc detail(c.get());
+        detail.setProcedureName(procedure);
+        for (const char* name : {"@ddh", "@fKH", "@fshch", "@fcpcode", "@fcpname", "@fspec", "@fywy"})
+            detail.param(QLatin1String(name)).value = QString();
+        detail.param(QStringLiteral("@tag1")).value = QStringLiteral("2");
+        detail.param(QStringLiteral("@startday")).value = QStringLiteral("2024/1/1");
+        detail.param(QStringLiteral("@Endday")).value = QStringLiteral("2024/12/31");
+        db::DataSet company(c.get());
+        company.setSql(QStringLiteral("Select * from tCompanyInfo"));
+        db::DataSet none(c.get());
+        Report r;
+        r.addDataset(QStringLiteral("rmdb_detail"), &detail);
+        r.addDataset(QStringLiteral("rmdb_COMPANY"), &company);
+        r.addDataset(QStringLiteral("RMDBDataSet2"), &none);
+        r.setVariable(QStringLiteral("startday"), QStringLiteral("2024-01-01"));
+        r.setVariable(QStringLiteral("endday"), QStringLiteral("2024-12-31"));
+        QVERIFY(r.loadFromFile(reporttest::shippedTemplates() + QLatin1Char('/') + file));
+        ui::ScriptedMessages messages;
+        const QStringList texts = allTexts(r.prepare());
+        QVERIFY(detail.isActive());
+        QCOMPARE(r.preparedPages().count(), 1);
+        for (const QString& expected : {QStringLiteral("华联服饰有限公司"), heading, QStringLiteral("衬衫"),
+                                        QStringLiteral("期间：2024-01-01 至 2024-12-31"), QStringLiteral("7,500.00"),
+                                        QStringLiteral("第 1 页 / 共 1 页")})
+            QVERIFY2(texts.contains(expected), qPrintable(expected));
+        const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR");
+        if (!keep.isEmpty())
+            r.preparedPages().writePdf(keep + QLatin1Char('/') + QFileInfo(file).baseName() + QStringLiteral(".pdf"));
+    }
+
+    void cleanupTestCase()
+    {
+        connection_.reset();
+        database_.reset();
+    }
+
+    // Bands in order, a new page when the next band does not fit, headers and footers on every
+    // page, the title once, page numbers and the sum; the dataset opened and its cursor left alone.
+    void layoutAcrossPages()
+    {
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(listTemplate());
+        QVERIFY(!set->isActive());
+        const PreparedPages& pages = r.prepare();
+        QVERIFY(set->isActive());
+        QCOMPARE(set->field(QStringLiteral("fname")).asString(), QStringLiteral("行01"));
+
+        // 70 mm of room above the footer: 7 rows under title and header, 9 on the next pages,
+        // and the summary on a fourth page of its own.
+        QCOMPARE(pages.count(), 4);
+        QStringList names;
+        for (int p = 0; p < pages.count(); ++p) {
+            const QStringList texts = pages.texts(p);
+            QCOMPARE(texts.first() == QStringLiteral("标题 共4页"), p == 0);
+            QVERIFY(texts.contains(QStringLiteral("名称")));
+            QCOMPARE(texts.last(), QStringLiteral("%1/4").arg(p + 1));
+            for (const QString& t : texts)
+                if (t.startsWith(QStringLiteral("行")))
+                    names << t;
+            QCOMPARE(pages.pages[p].size, QSizeF(100, 80));
+        }
+        QCOMPARE(names.size(), 25);
+        QCOMPARE(names.first(), QStringLiteral("行01"));
+        QCOMPARE(names.last(), QStringLiteral("行25"));
+        QVERIFY(pages.texts(0).contains(QStringLiteral("1.50")));
+        QCOMPARE(pages.texts(3).at(2), QStringLiteral("合计 ") + QLocale::c().toString(total_, 'f', 2));
+        // Every primitive stays on its page, above the footer's top except the footer itself.
+        for (const Page& page : pages.pages)
+            for (const Primitive& prim : page.items)
+                QVERIFY(prim.rect.bottom() <= 75.001);
+    }
+
+    void brokenTemplates_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9);
+        QTest::newRow("another program's XML") << QByteArray("<?xml version=\"1.0\"?><report version=\"1\"/>");
+        QTest::newRow("a newer version") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"9\"/>");
+        QTest::newRow("cut short") << listTemplate().toXml().left(400);
+        QTest::newRow("unknown band") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><band type=\"x\" height=\"5\"/></report>");
+        QTest::newRow("bad number") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><band type=\"title\" height=\"abc\"/></report>");
+        QTest::newRow("margins wider than the paper")
+            << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><page width=\"100\" height=\"100\" "
+                          "left=\"60\" right=\"60\" top=\"1\" bottom=\"1\"/></report>");
+    }
+
+    // A damaged or foreign file is refused with a message; the template loaded before stays.
+    void brokenTemplates()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.rmf"));
+        Report r;
+        r.setTemplate(listTemplate());
+        r.saveToFile(good);
+        Report loaded;
+        QVERIFY(loaded.loadFromFile(good));
+        writeFile(dir.filePath(QStringLiteral("bad.rmf")), content);
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        QVERIFY(!loaded.loadFromFile(dir.filePath(QStringLiteral("bad")), &owner));
+        QCOMPARE(messages.shown().size(), 1);
+        QCOMPARE(messages.last().kind, ui::ShownMessage::Error);
+        QVERIFY(messages.last().text.contains(QStringLiteral("bad.rmf")));
+        QCOMPARE(loaded.reportTemplate(), listTemplate());
+        QCOMPARE(loaded.fileName(), good);
+    }
+
+    // A missing file keeps the template and says nothing; ".rmf" is added to a bare name.
+    void missingTemplate()
+    {
+        QTemporaryDir dir;
+        Report r;
+        r.setTemplate(listTemplate());
+        r.saveToFile(dir.filePath(QStringLiteral("list.rmf")));
+        Report loaded;
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        QVERIFY(!loaded.loadFromFile(dir.filePath(QStringLiteral("none")), &owner));
+        QVERIFY(loaded.reportTemplate().isEmpty());
+        QVERIFY(loaded.loadFromFile(dir.filePath(QStringLiteral("list")), &owner));
+        QCOMPARE(loaded.fileName(), dir.filePath(QStringLiteral("list.rmf")));
+        QVERIFY(!loaded.loadFromFile(dir.filePath(QStringLiteral("gone.rmf")), &owner));
+        QCOMPARE(loaded.reportTemplate(), listTemplate());
+        QVERIFY(messages.shown().isEmpty());
+    }
+
+    // A template is built through the designer's model, saved, loaded, and prepares the same pages.
+    void designerRoundTrip()
+    {
+        auto set = rows();
+        Report original;
+        original.addDataset(QStringLiteral("rows"), set.get());
+        DesignerModel model;
+        model.setMainDataset(QStringLiteral("rows"));
+        PageSetup page;
+        page.width = 148;
+        page.height = 210;
+        page.landscape = true;
+        model.setPage(page);
+        const int data = model.addBand(BandKind::MasterData, 7);
+        const int title = model.addBand(BandKind::Title, 20);
+        QCOMPARE(title, 0); // placed before the master band
+        const int summary = model.addBand(BandKind::Summary, 10);
+        model.addItem(title, textItem(0, 0, 100, 10, QStringLiteral("送货清单")));
+        Item name = textItem(0, 0, 50, 7, QStringLiteral("[rows.fname]"));
+        name.frame = FrameAll;
+        name.bold = true;
+        name.align = Qt::AlignHCenter | Qt::AlignVCenter;
+        const int nameAt = model.addItem(data + 1, name);
+        Item qty = textItem(50, 0, 30, 7, QStringLiteral("[rows.fqty]"), QStringLiteral("0.0"));
+        const int qtyAt = model.addItem(data + 1, qty);
+        model.setItemRect(data + 1, qtyAt, QRectF(55, 0.5, 35, 6));
+        Item line;
+        line.kind = ItemKind::Line;
+        line.rect = QRectF(0, 1, 90, 0);
+        line.lineWidth = 0.5;
+        model.addItem(summary, line);
+        model.addItem(summary, textItem(0, 2, 90, 7, QStringLiteral("[Sum(rows.fqty)] / [Line]")));
+        // A mistake, then undone.
+        model.removeItem(data + 1, nameAt);
+        QCOMPARE(model.reportTemplate().bands[data + 1].items.size(), 1);
+        model.undo();
+        QCOMPARE(model.reportTemplate().bands[data + 1].items.size(), 2);
+        QCOMPARE(model.reportTemplate().bands[data + 1].items[qtyAt].rect, QRectF(55, 0.5, 35, 6));
+
+        QTemporaryDir dir;
+        original.setTemplate(model.reportTemplate());
+        original.saveToFile(dir.filePath(QStringLiteral("made.rmf")));
+        Report loaded;
+        loaded.addDataset(QStringLiteral("rows"), set.get());
+        QVERIFY(loaded.loadFromFile(dir.filePath(QStringLiteral("made.rmf"))));
+        QCOMPARE(loaded.reportTemplate(), model.reportTemplate());
+        const QStringList expected = allTexts(original.prepare());
+        QCOMPARE(allTexts(loaded.prepare()), expected);
+        QCOMPARE(loaded.preparedPages().pages.first().size, QSizeF(210, 148));
+        QVERIFY(expected.contains(QStringLiteral("送货清单")));
+        QVERIFY(expected.contains(QStringLiteral("25.5")));
+    }
+
+    // The designer on screen: an item dragged with the mouse moves in the template; Delete and
+    // undo; closing with changes asks to save them.
+    void designerMouse()
+    {
+        Report r;
+        Template t;
+        t.insertBand(Band{BandKind::Title, 30, {}, {textItem(10, 5, 40, 8, QStringLiteral("拖动我"))}});
+        r.setTemplate(t);
+        ReportDesigner designer(r);
+        designer.resize(1100, 700);
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        designer.select(0, 0);
+        QGraphicsView* view = designer.view();
+        const QPointF inItem(10 * 4 + 40 + 10 * 4, 10 * 4 + 5 * 4 + 10); // left margin + item, scene px
+        const QPoint from = view->mapFromScene(inItem);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 5; ++step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(step * 8, step * 4)), view->viewport()->mapToGlobal(QPointF(from + QPoint(step * 8, step * 4))),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &move);
+        }
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, from + QPoint(40, 20));
+        QTRY_COMPARE(designer.model().reportTemplate().bands[0].items[0].rect, QRectF(20, 10, 40, 8));
+        QCOMPARE(designer.selectedItem(), 0);
+        designer.acDelete->trigger();
+        QVERIFY(designer.model().reportTemplate().bands[0].items.isEmpty());
+        designer.acUndo->trigger();
+        QCOMPARE(designer.model().reportTemplate().bands[0].items.size(), 1);
+
+        ui::ScriptedMessages messages;
+        messages.answer(ui::Button::No);
+        designer.acClose->trigger();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("是否保存对报表模板的修改？")});
+        QVERIFY(!designer.isVisible());
+        QCOMPARE(r.reportTemplate().bands[0].items[0].rect, QRectF(20, 10, 40, 8));
+    }
+
+    // Prepared pages go into a compressed file and come back whole; a file of anything else is
+    // refused. The preview finds texts across pages.
+    void preparedPagesAndPreview()
+    {
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(listTemplate());
+        const PreparedPages pages = r.prepare();
+        const QByteArray saved = pages.save();
+        QVERIFY(saved.size() < 4000);
+        const PreparedPages back = PreparedPages::load(saved);
+        QCOMPARE(back.count(), pages.count());
+        QCOMPARE(allTexts(back), allTexts(pages));
+        QCOMPARE(back.pages[2].items.last().rect, pages.pages[2].items.last().rect);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedPages::load(QByteArray("GPPR not really")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedPages::load(saved.left(saved.size() / 2)));
+
+        // The workbook's table: the header's titles, every row with its numbers, the sum.
+        const PreparedPages::Table table = pages.table();
+        QCOMPARE(table.headers, (QStringList{QStringLiteral("名称"), QStringLiteral("数量")}));
+        QCOMPARE(table.rows.size(), 25);
+        QCOMPARE(table.rows[0], (QVariantList{QStringLiteral("行01"), 1.5}));
+        QCOMPARE(table.rows[24], (QVariantList{QStringLiteral("行25"), 25.5}));
+        QCOMPARE(table.sums.first().toString(), QStringLiteral("合计 337.50"));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pages.rpp"));
+        report::setFileChooser([&](QWidget*, const QString&, const QString&, bool) { return file; });
+        ReportPreview preview(r);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.acSave->trigger();
+        QVERIFY(QFile::exists(file));
+        QVERIFY(preview.find(QStringLiteral("行20")));
+        QCOMPARE(preview.currentPage(), 2);
+        QVERIFY(!preview.find(QStringLiteral("没有这个")));
+        const QString workbook = dir.filePath(QStringLiteral("pages"));
+        ui::setSaveFileChooser([&](QWidget*, const QString&) { return workbook; });
+        preview.acExcel->trigger();
+        ui::setSaveFileChooser({});
+        const QString sheet = xlsxread::part(workbook + QStringLiteral(".xlsx"));
+        QCOMPARE(xlsxread::rowCount(sheet), 1 + 25 + 1);
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A1")).contains(QStringLiteral("名称")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A2")).contains(QStringLiteral("行01")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("B26")).contains(QStringLiteral("<v>25.5</v>")));
+        ReportPreview other(PreparedPages{});
+        other.acLoad->trigger();
+        QCOMPARE(allTexts(other.pages()), allTexts(pages));
+        QVERIFY(!other.acPageSetup->isEnabled());
+        report::setFileChooser({});
+    }
+
+    // A template naming a dataset or field that is not there: an error box, no preview. A report
+    // without pages opens no preview.
+    void preparationFailures()
+    {
+        auto set = rows();
+        RecordingReportUi screens;
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        QVERIFY(!r.showReport(&owner));
+        QVERIFY(messages.shown().isEmpty());
+
+        struct Case {
+            const char* text;
+            const char* message;
+        };
+        for (const Case& c : {Case{"[rows.nothing]", "报表模板引用了不存在的字段“rows.nothing”"},
+                              Case{"[other.fname]", "报表模板引用了不存在的数据集“other”"}}) {
+            Template t = listTemplate();
+            t.bands[0].items[0].text = QString::fromUtf8(c.text);
+            r.setTemplate(t);
+            messages.clear();
+            QVERIFY(!r.showReport(&owner));
+            QCOMPARE(messages.texts(), QStringList{QString::fromUtf8(c.message)});
+        }
+        QVERIFY(screens.calls.isEmpty());
+    }
+
+    // A workstation without a printer says so instead of doing nothing.
+    void noPrinter()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer");
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(listTemplate());
+        r.showPrintDialog = false;
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        QVERIFY(!r.printReport(&owner));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("本机没有安装打印机，无法打印。")});
+        QCOMPARE(r.preparedPages().count(), 4);
+    }
+
+    // The same pages in a PDF file: Chinese texts and numbers read back.
+    void pdfFile()
+    {
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(listTemplate());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        r.prepare().writePdf(path);
+        const QString text = reporttest::pdfText(path);
+        QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) is needed to read the PDF back");
+        QVERIFY(text.contains(QStringLiteral("标题 共4页")));
+        QVERIFY(text.contains(QStringLiteral("行25")));
+        QVERIFY(text.contains(QStringLiteral("4/4")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.preparedPages().writePdf(dir.filePath(QStringLiteral("no/such/dir.pdf"))));
+    }
+};
+
+GOODS_QT_TEST(ReportTest)
+#include "ReportTest.moc"
