@@ -8,6 +8,7 @@
 #include "ListGrid.h"
 #include "LookupCombo.h"
 #include "Messages.h"
+#include "ReportEngine.h"
 #include "StoredProc.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
@@ -462,4 +463,47 @@ void TDeliveryReport::FormClose(CloseAction& action)
     Tbaseform::FormClose(action);
     clearReference();
     showMainToolBar(true);
+}
+
+QString TDeliveryReport::templatePath() const
+{
+    return programFolder()
+           + (kind_ == Kind::Statement ? QStringLiteral("/report/dzd.rmf") : QStringLiteral("/report/shtj.rmf"));
+}
+
+namespace {
+
+// The report of a statement or statistics window: the rows the grid shows, the company record and
+// the data module's empty query, under the names the templates use.
+report::Report* makeReport(TDeliveryReport* window)
+{
+    auto* r = new report::Report(window);
+    r->setObjectName(QStringLiteral("grpt"));
+    r->addDataset(QStringLiteral("rmdb_detail"), window->qrkmx);
+    r->addDataset(QStringLiteral("rmdb_COMPANY"), dmClient->QCompanyInfo);
+    r->addDataset(QStringLiteral("RMDBDataSet2"), DM->ADOLook);
+    r->setMainDataset(QStringLiteral("rmdb_detail"));
+    return r;
+}
+
+} // namespace
+
+void TDeliveryReport::ToolButton11Click()
+{
+    if (!grpt)
+        grpt = makeReport(this);
+    grpt->loadFromFile(templatePath(), this);
+    // The period and customer of the rows held, as the procedure was last asked.
+    grpt->setVariable(QStringLiteral("startday"), qrkmx->param(QStringLiteral("@startday")).value);
+    grpt->setVariable(QStringLiteral("endday"), qrkmx->param(QStringLiteral("@Endday")).value);
+    grpt->setVariable(QStringLiteral("customer"), dblk1->text().trimmed());
+    grpt->showReport(this);
+}
+
+void TDeliveryReport::ToolButton10Click()
+{
+    if (!grpt)
+        grpt = makeReport(this);
+    grpt->loadFromFile(templatePath(), this);
+    grpt->designReport(this);
 }

@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QPointer>
 
+namespace report {
+class Report;
+}
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -46,6 +50,13 @@ public:
 
     // The customer code the next query sends (what the original kept in the combo's hint).
     QString customerCode() const { return customerCode_; }
+
+    // Printing through the window's template (statement and statistics): "打   印" loads the
+    // template anew and shows the preview; "模板设计" loads it and opens the designer.
+    void ToolButton11Click();
+    void ToolButton10Click();
+    QString templatePath() const;
+    report::Report* grpt = nullptr;
 
     db::StoredProc* qrkmx;
     db::DataSource* S_rkmx;

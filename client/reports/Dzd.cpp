@@ -1,12 +1,17 @@
 #include "Dzd.h"
 
+#include "Messages.h"
 #include "app/Globals.h"
+
+#include <QToolButton>
 
 Tfrmdzd::Tfrmdzd(QWidget* owner) : TDeliveryReport(Kind::Statement, QStringLiteral("frmdzd"), owner)
 {
     setWindowTitle(QStringLiteral("对帐单"));
     ToolButton11 = addToolButton(QStringLiteral("ToolButton11"), QStringLiteral("打   印"), QStringLiteral("打印"));
     ToolButton10 = addToolButton(QStringLiteral("ToolButton10"), QStringLiteral("模板设计"), QStringLiteral("模板设计"));
+    connect(ToolButton11, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton11Click(); }); });
+    connect(ToolButton10, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { ToolButton10Click(); }); });
 }
 
 void Tfrmdzd::clearReference()

@@ -10,6 +10,7 @@
 #include "reports/Dzd.h"
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
+#include "report/ReportFixture.h"
 #include "frames/PickDialog.h"
 #include "ui/QtTestMain.h"
 #include "xlsx/XlsxRead.h"
@@ -158,6 +159,34 @@ private slots:
         w->ToolButton6->click();
         QCOMPARE(fx_->messages().last().text, QStringLiteral("对帐单客户不能为空"));
         QCOMPARE(w->qrkmx->recordCount(), 2);
+    }
+
+    // 打印 loads the template beside the program anew and previews the rows the grid shows;
+    // 模板设计 opens the designer on it. Without a template nothing is shown.
+    void statementPrintsThroughItsTemplate()
+    {
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmdzd*>(open(Kind::Statement));
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dblk1->setText(QStringLiteral("客户一"));
+        w->ToolButton6->click();
+        QCOMPARE(w->qrkmx->recordCount(), 2);
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 0);
+
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 1);
+        QCOMPARE(ui.calls[0].kind, reporttest::RecordingReportUi::Call::Preview);
+        const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
+        QVERIFY2(texts.contains(QStringLiteral("N1")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.join(u'|').contains(QStringLiteral("客户一")));
+        QCOMPARE(w->qrkmx->recordCount(), 2); // printing changes nothing in the window
+
+        w->ToolButton10->click();
+        QCOMPARE(ui.calls.size(), 2);
+        QCOMPARE(ui.calls[1].kind, reporttest::RecordingReportUi::Call::Design);
     }
 
     void valuesBeforeTheFirstQuery()
