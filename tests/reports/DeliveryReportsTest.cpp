@@ -11,6 +11,7 @@
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
 #include "report/ReportFixture.h"
+#include "bills/QueryCustomerOut.h"
 #include "frames/PickDialog.h"
 #include "ui/QtTestMain.h"
 #include "xlsx/XlsxRead.h"
@@ -187,6 +188,23 @@ private slots:
         w->ToolButton10->click();
         QCOMPARE(ui.calls.size(), 2);
         QCOMPARE(ui.calls[1].kind, reporttest::RecordingReportUi::Call::Design);
+    }
+
+    // A double-click on a row shows that row's note in the viewer.
+    void aRowOpensItsNoteInTheViewer()
+    {
+        auto* w = open(Kind::Details);
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->ToolButton6->click();
+        QVERIFY(w->qrkmx->locate(QStringLiteral("fNO"), QStringLiteral("N2")));
+        w->dxDBGrid1DblClick();
+        TfrmQueryCustomerOut* viewer = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* v = qobject_cast<TfrmQueryCustomerOut*>(widget))
+                viewer = v;
+        QVERIFY(viewer);
+        QCOMPARE(viewer->QMaster->field(QStringLiteral("fNO")).asString(), QStringLiteral("N2"));
+        QCOMPARE(viewer->QDetail->recordCount(), 1);
     }
 
     void valuesBeforeTheFirstQuery()
