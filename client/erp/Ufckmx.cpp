@@ -222,14 +222,6 @@ void Tufckmxform::buildPages()
     static_cast<QVBoxLayout*>(Panel1->layout())->addWidget(PageControl1, 1);
 }
 
-void Tufckmxform::showEvent(QShowEvent* event)
-{
-    Tbaseform::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        ui::guarded(this, [this] { FormShow(); });
-    }
-}
 
 void Tufckmxform::FormShow()
 {

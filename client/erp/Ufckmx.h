@@ -26,7 +26,7 @@ class Tufckmxform : public Tbaseform {
 public:
     explicit Tufckmxform(QWidget* owner = nullptr);
 
-    void FormShow();
+    void FormShow() override;
     // "查询": imported lines, tab 明细.
     void ToolButton6Click();
     void dblk2CloseUp();
@@ -63,12 +63,10 @@ public:
 
 protected:
     void FormClose(CloseAction& action) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildCriteria();
     void buildPages();
     void advance();
 
-    bool shown_ = false;
 };

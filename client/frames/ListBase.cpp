@@ -174,6 +174,10 @@ void Tbaseform::showEvent(QShowEvent* event)
         maximised_ = true;
         subWindow()->showMaximized();
     }
+    if (!shown_) {
+        shown_ = true;
+        ui::guarded(this, [this] { FormShow(); });
+    }
 }
 
 void Tbaseform::FormClose(CloseAction& action)

@@ -31,6 +31,9 @@ public:
     // Enter never moves on in the list windows: their criteria boxes give Enter their own meaning.
     bool IsEditControlActive() override { return false; }
 
+    // Runs once, when the window is first shown (after it is maximised), inside the error boundary.
+    virtual void FormShow() {}
+
     // "导出EXCEL": every row of the grid into a workbook the user names.
     virtual void ToolButton4Click();
     // "关闭": closes the window; the main tool bar comes back only when no other list window is left.
@@ -69,6 +72,7 @@ protected:
 private:
     QToolButton* addButton(const QString& name, const QString& caption, const QString& hint);
     bool maximised_ = false;
+    bool shown_ = false;
 };
 
 // The dialog base of the small edit dialogs: a framed field area and the buttons 保存 (no behaviour

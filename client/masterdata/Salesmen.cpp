@@ -233,14 +233,6 @@ Tbmszform::Tbmszform(QWidget* owner)
     connect(dxDBGrid1, &ui::ListGrid::rowDoubleClicked, this, [this] { ui::guarded(this, [this] { dxDBGrid1DblClick(); }); });
 }
 
-void Tbmszform::showEvent(QShowEvent* event)
-{
-    Tbaseform::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        ui::guarded(this, [this] { FormShow(); });
-    }
-}
 
 void Tbmszform::FormShow()
 {

@@ -43,7 +43,7 @@ class Tbmszform : public Tbaseform {
 public:
     explicit Tbmszform(QWidget* owner = nullptr);
 
-    void FormShow();
+    void FormShow() override;
     void Button1Click();
     void ToolButton1Click();
     void ToolButton2Click();
@@ -60,11 +60,9 @@ public:
 
 protected:
     void FormClose(CloseAction& action) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Tbmszeditform* newDialog(bool editMode);
     QPointer<Tbmszeditform> dialog_;
-    bool shown_ = false;
 };

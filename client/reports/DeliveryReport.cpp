@@ -299,14 +299,6 @@ void TDeliveryReport::setText(const char* param, const QString& value)
     qrkmx->param(QLatin1String(param)).value = value;
 }
 
-void TDeliveryReport::showEvent(QShowEvent* event)
-{
-    Tbaseform::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        ui::guarded(this, [this] { FormShow(); });
-    }
-}
 
 void TDeliveryReport::FormShow()
 {

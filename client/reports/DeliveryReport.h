@@ -37,7 +37,7 @@ public:
 
     Kind kind() const { return kind_; }
 
-    void FormShow();
+    void FormShow() override;
     // "查询"
     void ToolButton6Click();
     void dblk1Change();
@@ -84,7 +84,6 @@ public:
 
 protected:
     void FormClose(CloseAction& action) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The window's global reference, cleared when it closes.
     virtual void clearReference() = 0;
@@ -100,5 +99,4 @@ private:
     Kind kind_;
     QString customerCode_;
     bool customerKnown_ = true;
-    bool shown_ = false;
 };

@@ -160,14 +160,6 @@ void Ttkmxform::setText(const char* param, const QString& value)
     qrkmx->param(QLatin1String(param)).value = value;
 }
 
-void Ttkmxform::showEvent(QShowEvent* event)
-{
-    Tbaseform::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        ui::guarded(this, [this] { FormShow(); });
-    }
-}
 
 void Ttkmxform::FormShow()
 {

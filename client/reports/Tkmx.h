@@ -22,7 +22,7 @@ class Ttkmxform : public Tbaseform {
 public:
     explicit Ttkmxform(QWidget* owner = nullptr);
 
-    void FormShow();
+    void FormShow() override;
     void ToolButton6Click();
     void Edit3KeyPress(); // Enter in 箱码
     void Edit4KeyPress(); // Enter in 条码
@@ -47,11 +47,9 @@ public:
 
 protected:
     void FormClose(CloseAction& action) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setText(const char* param, const QString& value);
     void runQuery();
-    bool shown_ = false;
 };

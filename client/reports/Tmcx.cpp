@@ -134,14 +134,6 @@ Ttmcxform::Ttmcxform(QWidget* owner)
     keepAcrossReconnect(DM->ADOCon, {Qrkmx});
 }
 
-void Ttmcxform::showEvent(QShowEvent* event)
-{
-    Tbaseform::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        ui::guarded(this, [this] { FormShow(); });
-    }
-}
 
 void Ttmcxform::FormShow()
 {

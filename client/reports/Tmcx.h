@@ -19,7 +19,7 @@ class Ttmcxform : public Tbaseform {
 public:
     explicit Ttmcxform(QWidget* owner = nullptr);
 
-    void FormShow();
+    void FormShow() override;
     void ToolButton6Click();
     void Edit1KeyPress();
     void Edit2KeyPress();
@@ -39,11 +39,9 @@ public:
 
 protected:
     void FormClose(CloseAction& action) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void singleCode(const QString& sql, QLineEdit* box);
     bool runStatement();
-    bool shown_ = false;
 };
