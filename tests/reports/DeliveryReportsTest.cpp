@@ -317,17 +317,14 @@ private:
             out << set.valueAt(r, a).toString().trimmed() + u'/' + set.valueAt(r, b).toString().trimmed();
         return out;
     }
-    int addCustomer(const QString& code, const QString& name)
+    int addCustomer(const QString& code, const QString& name) { return fx_->addCustomer(code, name, {}); }
+    // A product with its size (规格), which the criteria search.
+    int addProduct(const QString& code, const QString& name, const QString& size)
     {
-        fx_->other().execute(QStringLiteral("INSERT INTO tcustomer (fCode, fName) VALUES (:c, :n)"),
-                             {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}});
-        return fx_->scalar(QStringLiteral("SELECT fID FROM tcustomer WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
-    }
-    int addProduct(const QString& code, const QString& name, const QString& spec)
-    {
-        fx_->other().execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fSpec, fUnitsName) VALUES (:c, :n, :s, '个')"),
-                             {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}, {QStringLiteral("s"), spec}});
-        return fx_->scalar(QStringLiteral("SELECT fID FROM tProduct WHERE fCode = :c"), {{QStringLiteral("c"), code}}).toInt();
+        const int id = fx_->addProduct(code, name, {});
+        fx_->other().execute(QStringLiteral("UPDATE tProduct SET fSpec = :s WHERE fID = :id"),
+                             {{QStringLiteral("s"), size}, {QStringLiteral("id"), id}});
+        return id;
     }
     void addNote(int id, const char* no, int customer, const QDateTime& date, bool signedBack, bool voided)
     {
