@@ -1,5 +1,6 @@
 #include "Ufckmx.h"
 
+#include "DateBox.h"
 #include "DataGrid.h"
 #include "DataSet.h"
 #include "DataSource.h"
@@ -90,15 +91,7 @@ void Tufckmxform::buildCriteria()
     grid->setHorizontalSpacing(8);
 
     auto combo = [this](const char* name, db::DataSet* rows, const QString& shown, const QList<ui::GridColumn>& columns) {
-        auto* c = new ui::LookupCombo(Panel2);
-        c->setObjectName(QLatin1String(name));
-        c->setLookupDataSet(rows);
-        c->setLookupField(QStringLiteral("fcode"));
-        c->setDisplayField(shown);
-        c->setColumns(columns);
-        c->setAutoDropDown(true);
-        c->setAllowClearKey(true);
-        c->setShowButton(true);
+        ui::LookupCombo* c = criteriaCombo(Panel2, name, rows, QStringLiteral("fcode"), shown, columns);
         c->setMinimumWidth(130);
         return c;
     };
@@ -115,11 +108,9 @@ void Tufckmxform::buildCriteria()
     Edit5 = edit("Edit5");
     Edit1 = edit("Edit1");
     Edit2 = edit("Edit2");
-    dt1 = new QDateEdit(Panel2);
-    dt2 = new QDateEdit(Panel2);
+    dt1 = new ui::DateBox(Panel2);
+    dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setDate(QDate::currentDate());
     }
     dt1->setObjectName(QStringLiteral("dt1"));
@@ -222,17 +213,11 @@ void Tufckmxform::buildPages()
     static_cast<QVBoxLayout*>(Panel1->layout())->addWidget(PageControl1, 1);
 }
 
-
 void Tufckmxform::FormShow()
 {
     dt1->setDate(QDate::currentDate());
     dt2->setDate(QDate::currentDate());
-    for (db::DataSet* set : {qgys, Qproduct}) {
-        if (set->isActive())
-            set->requery();
-        else
-            set->open();
-    }
+    readLists({qgys, Qproduct});
 }
 
 void Tufckmxform::dblk2CloseUp()

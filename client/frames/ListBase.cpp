@@ -1,6 +1,7 @@
 #include "ListBase.h"
 
 #include "ListGrid.h"
+#include "LookupCombo.h"
 #include "Messages.h"
 #include "SaveFile.h"
 #include "Workbook.h"
@@ -177,6 +178,31 @@ void Tbaseform::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         ui::guarded(this, [this] { FormShow(); });
+    }
+}
+
+ui::LookupCombo* Tbaseform::criteriaCombo(QWidget* panel, const char* name, db::DataSet* rows, const QString& key,
+                                          const QString& shown, const QList<ui::GridColumn>& columns)
+{
+    auto* c = new ui::LookupCombo(panel);
+    c->setObjectName(QLatin1String(name));
+    c->setLookupDataSet(rows);
+    c->setLookupField(key);
+    c->setDisplayField(shown);
+    c->setColumns(columns);
+    c->setAutoDropDown(true);
+    c->setAllowClearKey(true);
+    c->setShowButton(true);
+    return c;
+}
+
+void Tbaseform::readLists(std::initializer_list<db::DataSet*> lists)
+{
+    for (db::DataSet* set : lists) {
+        if (set->isActive())
+            set->requery();
+        else
+            set->open();
     }
 }
 

@@ -11,8 +11,13 @@ class QToolBar;
 class QToolButton;
 class QAction;
 
+#include "DataSetModel.h"
+
+#include <QList>
+
 namespace ui {
 class ListGrid;
+class LookupCombo;
 }
 
 namespace db {
@@ -68,6 +73,12 @@ public:
 protected:
     void FormClose(CloseAction& action) override;
     void showEvent(QShowEvent* event) override;
+
+    // A criteria combo over a look-up list: drops down while typing, clears with Delete.
+    static ui::LookupCombo* criteriaCombo(QWidget* panel, const char* name, db::DataSet* rows, const QString& key,
+                                          const QString& shown, const QList<ui::GridColumn>& columns);
+    // Reads the look-up lists again (opens those not open yet), as a window does when shown.
+    static void readLists(std::initializer_list<db::DataSet*> lists);
 
 private:
     QToolButton* addButton(const QString& name, const QString& caption, const QString& hint);

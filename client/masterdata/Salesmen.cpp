@@ -233,7 +233,6 @@ Tbmszform::Tbmszform(QWidget* owner)
     connect(dxDBGrid1, &ui::ListGrid::rowDoubleClicked, this, [this] { ui::guarded(this, [this] { dxDBGrid1DblClick(); }); });
 }
 
-
 void Tbmszform::FormShow()
 {
     if (!sellers().isActive())

@@ -146,8 +146,6 @@ void TDeliveryReport::buildCriteria()
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setDate(QDate::currentDate());
         d->installEventFilter(this);
     }
@@ -156,16 +154,7 @@ void TDeliveryReport::buildCriteria()
 
     auto combo = [this](const char* name, db::DataSet* rows, const QString& key, const QString& shown,
                         const QList<ui::GridColumn>& columns) {
-        auto* c = new ui::LookupCombo(Panel2);
-        c->setObjectName(QLatin1String(name));
-        c->setLookupDataSet(rows);
-        c->setLookupField(key);
-        c->setDisplayField(shown);
-        c->setColumns(columns);
-        c->setAutoDropDown(true);
-        c->setAllowClearKey(true);
-        c->setShowButton(true);
-        return c;
+        return criteriaCombo(Panel2, name, rows, key, shown, columns);
     };
     dblk1 = combo("dblk1", qgys, QStringLiteral("fcode"), QStringLiteral("fname"),
                   {text("fname", QStringLiteral("名称"), 50 * 7)});
@@ -299,17 +288,11 @@ void TDeliveryReport::setText(const char* param, const QString& value)
     qrkmx->param(QLatin1String(param)).value = value;
 }
 
-
 void TDeliveryReport::FormShow()
 {
     dt1->setDate(QDate::currentDate());
     dt2->setDate(QDate::currentDate());
-    for (db::DataSet* set : {qgys, Qproduct, Qseller, QSHCH}) {
-        if (set->isActive())
-            set->requery();
-        else
-            set->open();
-    }
+    readLists({qgys, Qproduct, Qseller, QSHCH});
 }
 
 bool TDeliveryReport::eventFilter(QObject* watched, QEvent* event)

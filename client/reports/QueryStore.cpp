@@ -133,8 +133,6 @@ TfrmQueryStore::TfrmQueryStore(QWidget* owner)
     dt1 = new ui::DateBox(panel);
     dt2 = new ui::DateBox(panel);
     for (QDateEdit* d : {dt1, dt2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setDate(QDate::currentDate());
     }
     dt1->setObjectName(QStringLiteral("dt1"));

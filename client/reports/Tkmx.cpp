@@ -70,15 +70,7 @@ Ttkmxform::Ttkmxform(QWidget* owner)
     grid->setContentsMargins(16, 8, 16, 8);
     grid->setHorizontalSpacing(8);
     auto combo = [this](const char* name, db::DataSet* rows, const QList<ui::GridColumn>& columns) {
-        auto* c = new ui::LookupCombo(Panel2);
-        c->setObjectName(QLatin1String(name));
-        c->setLookupDataSet(rows);
-        c->setLookupField(QStringLiteral("fname"));
-        c->setDisplayField(QStringLiteral("fname"));
-        c->setColumns(columns);
-        c->setAutoDropDown(true);
-        c->setAllowClearKey(true);
-        c->setShowButton(true);
+        ui::LookupCombo* c = criteriaCombo(Panel2, name, rows, QStringLiteral("fname"), QStringLiteral("fname"), columns);
         c->setMinimumWidth(130);
         return c;
     };
@@ -100,8 +92,6 @@ Ttkmxform::Ttkmxform(QWidget* owner)
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setDate(QDate::currentDate());
         d->installEventFilter(this);
     }
@@ -160,17 +150,11 @@ void Ttkmxform::setText(const char* param, const QString& value)
     qrkmx->param(QLatin1String(param)).value = value;
 }
 
-
 void Ttkmxform::FormShow()
 {
     dt1->setDate(QDate::currentDate());
     dt2->setDate(QDate::currentDate());
-    for (db::DataSet* set : {qgys, Qproduct}) {
-        if (set->isActive())
-            set->requery();
-        else
-            set->open();
-    }
+    readLists({qgys, Qproduct});
 }
 
 bool Ttkmxform::eventFilter(QObject* watched, QEvent* event)

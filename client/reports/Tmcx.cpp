@@ -83,8 +83,6 @@ Ttmcxform::Ttmcxform(QWidget* owner)
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setDate(QDate::currentDate());
     }
     dt1->setObjectName(QStringLiteral("dt1"));
@@ -133,7 +131,6 @@ Ttmcxform::Ttmcxform(QWidget* owner)
     dxDBGrid1->setDataSource(S_rkmx);
     keepAcrossReconnect(DM->ADOCon, {Qrkmx});
 }
-
 
 void Ttmcxform::FormShow()
 {
