@@ -149,7 +149,7 @@ void Connection::close()
     inTransaction_ = false;
     begun_ = false;
     sessionLost_ = false;
-    clearStatements();
+    clearStatements(true);
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -212,6 +212,7 @@ void Connection::fail(const QString& message, const QSqlError& error)
 // reads its result: a second run of the same SQL then takes a query of its own.
 struct Connection::Statement {
     QSqlQuery query;
+    std::unique_ptr<NativeStatement> native; // reads through the engine's library instead of query
     QVector<ColumnInfo> columns;
     bool described = false;
     bool busy = false;
@@ -224,7 +225,8 @@ public:
     LeasedRows(QPointer<Connection> owner, std::shared_ptr<Statement> statement)
         : owner_(std::move(owner)), statement_(std::move(statement))
     {
-        rows_ = owner_->engine().rowsOf(statement_->query, statement_->columns);
+        rows_ = statement_->native ? statement_->native->rows(statement_->columns)
+                                   : owner_->engine().rowsOf(statement_->query, statement_->columns);
     }
     ~LeasedRows() override
     {
@@ -263,15 +265,27 @@ bool reusable(const QString& sql)
 
 void Connection::release(Statement& statement)
 {
+    if (statement.native)
+        statement.native->finish();
     statement.query.finish();
     statement.busy = false;
 }
 
-void Connection::clearStatements()
+void Connection::parkReaders()
 {
     for (const auto& statement : std::as_const(statements_))
+        if (statement->native && statement->busy)
+            statement->native->park();
+}
+
+void Connection::clearStatements(bool sessionEnds)
+{
+    for (const auto& statement : std::as_const(statements_)) {
+        if (statement->native && sessionEnds)
+            statement->native->detach();
         if (!statement->busy)
             statement->query = QSqlQuery();
+    }
     statements_.clear();
 }
 
@@ -283,16 +297,18 @@ QSqlQuery Connection::run(const QString& sqlText, const Params& params)
 
 std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Params& params)
 {
-    std::shared_ptr<Statement> statement = exec(sqlText, params, true);
+    std::shared_ptr<Statement> statement = exec(sqlText, params, true, true);
     // SQLite prepares a statement again by itself when the objects under it changed.
-    if (!statement->described || statement->query.record().count() != statement->columns.size()) {
-        statement->columns = engine_->describe(statement->query);
+    const int columns = statement->native ? statement->native->columnCount() : statement->query.record().count();
+    if (!statement->described || columns != statement->columns.size()) {
+        statement->columns = statement->native ? statement->native->describe() : engine_->describe(statement->query);
         statement->described = true;
     }
     return std::make_unique<LeasedRows>(QPointer<Connection>(this), std::move(statement));
 }
 
-std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, const Params& params, bool cached)
+std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, const Params& params, bool cached,
+                                                       bool rows)
 {
     ensureOpen();
     const sql::Positional p = sql::toPositional(engine_->translate(sqlText));
@@ -313,6 +329,7 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
         }
         values << engine_->toDb(param->value, param->type);
     }
+    parkReaders();
     if (inTransaction_)
         startTransaction();
     else
@@ -334,7 +351,7 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
                 reused = true;
             } else if (it == statements_.end()) {
                 if (statements_.size() >= statementCacheLimit)
-                    clearStatements();
+                    clearStatements(false);
                 statement = std::make_shared<Statement>();
                 statement->cached = true;
                 statements_.insert(p.text, statement);
@@ -342,6 +359,24 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
         }
         if (!statement)
             statement = std::make_shared<Statement>();
+        // Rows for a reader come through the engine's own library where it has one.
+        if (rows && statement->cached && !reused)
+            statement->native = engine_->nativeStatement(db, p.text);
+        if (statement->native) {
+            if (statement->native->exec(values)) {
+                succeed();
+                statement->busy = true;
+                return statement;
+            }
+            const QSqlError error = statement->native->error();
+            statements_.remove(p.text);
+            statement.reset(); // before a new session replaces the one it was prepared on
+            if (attempt == 0 && recoverLostSession(error))
+                continue;
+            if (attempt == 0 && reused && !inTransaction_)
+                continue;
+            fail(QStringLiteral("语句执行失败"), error);
+        }
         QSqlQuery& q = statement->query;
         bool ok = true;
         if (!reused) {
@@ -402,7 +437,7 @@ bool Connection::recoverLostSession(const QSqlError& error)
 void Connection::reopenSession()
 {
     sessionLost_ = true;
-    clearStatements();
+    clearStatements(true);
     QSqlDatabase db = database();
     db.close();
     if (!db.open()) {
@@ -451,7 +486,11 @@ QVariant Connection::scalar(const QString& sql, const Params& params)
     std::unique_ptr<RowReader> rows = select(sql, params);
     if (!rows->next() || rows->columnCount() == 0)
         return QVariant();
-    return rows->value(0);
+    const QVariant value = rows->value(0);
+    // To the end: a write's refused commit (outside a transaction) comes after its rows.
+    while (rows->next()) {
+    }
+    return value;
 }
 
 const QStringList& Connection::columnsOf(const QString& relation)
@@ -484,6 +523,7 @@ void Connection::beginTransaction()
 
 void Connection::startTransaction()
 {
+    parkReaders();
     if (!inTransaction_ || begun_)
         return;
     for (int attempt = 0;; ++attempt) {
@@ -505,6 +545,7 @@ void Connection::startTransaction()
 
 bool Connection::yieldWriteLock()
 {
+    parkReaders();
     if (!inTransaction_ || !begun_)
         return true;
     QSqlDatabase db = database();
@@ -520,6 +561,7 @@ bool Connection::yieldWriteLock()
 
 void Connection::commit()
 {
+    parkReaders();
     if (!inTransaction_ || !isOpen())
         return;
     if (!begun_) { // nothing was run: nothing to commit
@@ -550,6 +592,7 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    parkReaders();
     if (!inTransaction_ || !isOpen())
         return;
     const bool begun = begun_;
@@ -575,6 +618,7 @@ void Connection::rollback()
 
 void Connection::savepoint(const QString& name)
 {
+    parkReaders();
     startTransaction();
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("SAVEPOINT ") + name))
@@ -583,6 +627,7 @@ void Connection::savepoint(const QString& name)
 
 void Connection::releaseSavepoint(const QString& name)
 {
+    parkReaders();
     startTransaction();
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + name))
@@ -591,6 +636,7 @@ void Connection::releaseSavepoint(const QString& name)
 
 void Connection::rollbackToSavepoint(const QString& name)
 {
+    parkReaders();
     if (!begun_)
         return;
     QSqlQuery q(database());

@@ -109,9 +109,13 @@ private:
     struct Statement;
     class LeasedRows;
     // Executes a statement: a prepared one of the cache when it is free (cached), else a new query.
-    std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached);
+    // rows: the result goes to a reader, so the engine's own library may fetch it.
+    std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached, bool rows = false);
     void release(Statement& statement);
-    void clearStatements();
+    // Before anything else runs on the session: rows still streaming to a reader are taken in.
+    void parkReaders();
+    // sessionEnds: the session closes, so statements still leased must not touch it any more.
+    void clearStatements(bool sessionEnds);
 
     [[noreturn]] void fail(const QString& message, const QSqlError& error);
     void succeed() { errors_.clear(); }

@@ -207,6 +207,11 @@ QStringList Engine::tableDdl(const TableDef& t) const
     return ddl;
 }
 
+std::unique_ptr<NativeStatement> Engine::nativeStatement(QSqlDatabase&, const QString&) const
+{
+    return nullptr;
+}
+
 void Engine::checkDatabase(QSqlDatabase&, const QString&) const
 {
 }

@@ -26,6 +26,28 @@ struct ColumnInfo {
     bool autoValue = false;
 };
 
+// A reading statement run through the engine's own client library instead of Qt's driver, where
+// the driver is the bottleneck. Prepared once on the session, run again with new values.
+class NativeStatement {
+public:
+    virtual ~NativeStatement() = default;
+    // Another statement is about to run on the session: the rows of the last run still coming
+    // are taken in now and read from memory later, so that they are neither cut off nor mixed up.
+    virtual void park() = 0;
+    // Runs with the values as Engine::toDb() gives them; false with error() set when it failed.
+    virtual bool exec(const QVariantList& values) = 0;
+    virtual QSqlError error() const = 0;
+    // Columns of the last run's result.
+    virtual QVector<ColumnInfo> describe() const = 0;
+    virtual int columnCount() const = 0;
+    // The last run's rows, read forward once; columns outlive the reader.
+    virtual std::unique_ptr<RowReader> rows(const QVector<ColumnInfo>& columns) = 0;
+    // Drops what is left of the last run's rows.
+    virtual void finish() = 0;
+    // The session is closing: the statement must not touch it any more.
+    virtual void detach() = 0;
+};
+
 // Everything that differs between the engines lives behind this class: connecting, SQL dialect,
 // value conversion both ways, error codes and DDL. Nothing above platform/db asks which engine runs.
 class Engine {
@@ -72,6 +94,9 @@ public:
     virtual bool statementSavepoints() const = 0;
 
     virtual QVector<ColumnInfo> describe(const QSqlQuery& query) const = 0;
+    // A statement of this SQL (positional parameters) that reads through the engine's own library;
+    // nullptr where Qt's driver serves, or while the session cannot take one now.
+    virtual std::unique_ptr<NativeStatement> nativeStatement(QSqlDatabase& db, const QString& sql) const;
     // The rows of an executed query, converted as fromDb does; query and columns outlive the reader.
     virtual std::unique_ptr<RowReader> rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const;
     // A value read from the database, in the form the fields keep.

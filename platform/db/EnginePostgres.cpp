@@ -1,21 +1,484 @@
 #include "DataLink.h"
 #include "Engine.h"
+#include "RowReader.h"
 #include "SqlText.h"
+#include "WallClock.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <charconv>
+#include <deque>
+#include <libpq-fe.h>
 
 namespace db {
 
 namespace {
 
 // Type oids of the PostgreSQL catalog.
-enum Oid {
+enum TypeOid {
     BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25,
     Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082,
     TimeOid = 1083, TimestampOid = 1114, TimestamptzOid = 1184, NumericOid = 1700,
 };
+
+// A column from its type oid, with the length and decimals as Qt's driver reports them from the
+// type modifier.
+ColumnInfo columnOf(const QString& name, int oid, int length, int decimals, bool textual)
+{
+    ColumnInfo c;
+    c.name = name;
+    switch (oid) {
+    case BoolOid: c.type = FieldType::Boolean; break;
+    case ByteaOid: c.type = FieldType::Blob; break;
+    case Int8Oid: c.type = FieldType::LargeInt; break;
+    case Int2Oid:
+    case Int4Oid: c.type = FieldType::Integer; break;
+    case TextOid: c.type = FieldType::Memo; break;
+    case Float4Oid:
+    case Float8Oid: c.type = FieldType::Float; break;
+    case BpcharOid:
+        c.type = FieldType::FixedChar;
+        c.size = qMax(0, length);
+        break;
+    case VarcharOid:
+        c.type = FieldType::String;
+        c.size = qMax(0, length);
+        break;
+    case DateOid:
+    case TimeOid:
+    case TimestampOid:
+    case TimestamptzOid: c.type = FieldType::DateTime; break;
+    case NumericOid:
+        c.type = FieldType::Decimal;
+        c.precision = qMax(0, length);
+        c.scale = decimals >= 0 && length > 0 ? decimals : -1;
+        break;
+    default:
+        c.type = textual ? FieldType::String : FieldType::Unknown;
+        break;
+    }
+    return c;
+}
+
+
+// Reading through libpq: Qt's driver turns every value into a variant of its own first (numbers
+// into text, dates through a time-zone conversion), which costs more than the server's work.
+
+PGconn* sessionOf(QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+QAtomicInt statementCounter;
+
+// Oids Qt's driver reads as integers although the columns map to no field type.
+bool integerOid(Oid oid)
+{
+    return oid == 24 || oid == 26 || oid == 28 || oid == 29; // regproc, oid, xid, cid
+}
+
+// "yyyy-mm-dd[ hh:mm:ss[.f...]]", the server's ISO output of date and timestamp values; anything
+// else (BC dates, zones, infinity) is left to the general parser.
+bool parseIsoDate(const char* s, int n, qint64& day, int& ms)
+{
+    if (n != 10 && n < 19)
+        return false;
+    auto digits = [&](int from, int count, int& out) {
+        out = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            out = out * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, milli = 0;
+    if (!digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d))
+        return false;
+    if (n >= 19) {
+        if (s[10] != ' ' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) || s[16] != ':' || !digits(17, 2, sec))
+            return false;
+        if (n > 19) {
+            if (s[19] != '.' || n > 26)
+                return false;
+            int scale = 100;
+            for (int i = 20; i < n; ++i) {
+                if (s[i] < '0' || s[i] > '9')
+                    return false;
+                if (i < 23) {
+                    milli += (s[i] - '0') * scale;
+                    scale /= 10;
+                } else if (i == 23 && s[i] >= '5' && milli < 999) {
+                    ++milli; // the parser rounds to the millisecond
+                }
+            }
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, milli);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    day = date.toJulianDay();
+    ms = time.msecsSinceStartOfDay();
+    return true;
+}
+
+QSqlError errorOf(PGconn* session, PGresult* result)
+{
+    const QString code = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    const char* text = result ? PQresultErrorMessage(result) : nullptr;
+    if (!text || !*text)
+        text = session ? PQerrorMessage(session) : "no session";
+    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), QString::fromUtf8(text), QSqlError::StatementError,
+                     code);
+}
+
+class PgStatement;
+
+class PgRows final : public RowReader {
+public:
+    PgRows(const Engine& engine, PgStatement& statement, const QVector<ColumnInfo>& columns)
+        : engine_(engine), statement_(statement), columns_(columns)
+    {
+    }
+    const QVector<ColumnInfo>& columns() const override { return columns_; }
+    bool next() override;
+    QVariant value(int column) const override;
+    void fill(RowStore& store, quint32 row) const override;
+
+private:
+    const Engine& engine_;
+    PgStatement& statement_;
+    const QVector<ColumnInfo>& columns_;
+};
+
+class PgStatement final : public NativeStatement {
+public:
+    PgStatement(const Engine& engine, PGconn* session, const QString& sql)
+        : engine_(engine), session_(session), sql_(sql::numberedPlaceholders(sql).toUtf8()),
+          name_("goods_" + QByteArray::number(statementCounter.fetchAndAddRelaxed(1) + 1))
+    {
+    }
+    ~PgStatement() override
+    {
+        finish();
+        // Prepared statements live as long as the session; one the cache let go is dropped there.
+        if (session_ && prepared_ && PQstatus(session_) == CONNECTION_OK) {
+            const PGTransactionStatusType status = PQtransactionStatus(session_);
+            if (status == PQTRANS_IDLE || status == PQTRANS_INTRANS)
+                PQclear(PQexec(session_, ("DEALLOCATE " + name_).constData()));
+        }
+    }
+
+
+    bool exec(const QVariantList& values) override
+    {
+        finish();
+        if (!session_) {
+            error_ = errorOf(nullptr, nullptr);
+            return false;
+        }
+        // What Qt's driver left of a query it has done with (it drops such rows itself before
+        // sending anything).
+        if (PQtransactionStatus(session_) == PQTRANS_ACTIVE)
+            while (PGresult* r = PQgetResult(session_))
+                PQclear(r);
+        if (!prepared_) {
+            PGresult* r = PQprepare(session_, name_.constData(), sql_.constData(), int(values.size()), nullptr);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (!ok)
+                error_ = errorOf(session_, r);
+            PQclear(r);
+            if (!ok)
+                return false;
+            prepared_ = true;
+        }
+        QList<QByteArray> texts;
+        texts.reserve(values.size());
+        std::vector<const char*> pointers(size_t(values.size()), nullptr);
+        std::vector<int> lengths(size_t(values.size()), 0);
+        std::vector<int> formats(size_t(values.size()), 0);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            if (v.isNull() || !v.isValid()) {
+                texts << QByteArray();
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Bool: texts << QByteArray(v.toBool() ? "true" : "false"); break;
+            case QMetaType::QByteArray:
+                texts << v.toByteArray();
+                formats[size_t(i)] = 1; // bytes as they are
+                break;
+            default: texts << v.toString().toUtf8(); break;
+            }
+            pointers[size_t(i)] = texts.last().constData();
+            lengths[size_t(i)] = int(texts.last().size());
+        }
+        if (!PQsendQueryPrepared(session_, name_.constData(), int(values.size()), pointers.data(), lengths.data(),
+                                 formats.data(), 0)) {
+            error_ = errorOf(session_, nullptr);
+            return false;
+        }
+        active_ = true;
+        ended_ = false;
+        lost_ = false;
+        // One row at a time: a large result is never held twice (here and in the dataset).
+        PQsetSingleRowMode(session_);
+        if (!fetch()) {
+            error_ = errorOf(session_, result_);
+            finish();
+            return false;
+        }
+        fields_ = PQnfields(result_);
+        return true;
+    }
+
+    QSqlError error() const override { return error_; }
+
+    QVector<ColumnInfo> describe() const override
+    {
+        QVector<ColumnInfo> cols;
+        if (!result_)
+            return cols;
+        cols.reserve(fields_);
+        for (int i = 0; i < fields_; ++i) {
+            const Oid oid = PQftype(result_, i);
+            const int modifier = PQfmod(result_, i);
+            int length = PQfsize(result_, i);
+            int decimals = modifier;
+            if (oid == NumericOid) {
+                if (modifier != -1) {
+                    length = modifier >> 16;
+                    decimals = (modifier - 4) & 0xffff;
+                }
+            } else if (length == -1 && modifier >= 4) {
+                length = modifier - 4;
+                decimals = -1;
+            }
+            const bool textual = !integerOid(oid) && oid != 702 && oid != 703 && oid != 1266;
+            cols << columnOf(QString::fromUtf8(PQfname(result_, i)), int(oid), length, decimals, textual);
+        }
+        return cols;
+    }
+    int columnCount() const override { return fields_; }
+
+    std::unique_ptr<RowReader> rows(const QVector<ColumnInfo>& columns) override
+    {
+        return std::make_unique<PgRows>(engine_, *this, columns);
+    }
+
+    void finish() override
+    {
+        if (result_)
+            PQclear(result_);
+        result_ = nullptr;
+        if (active_ && session_)
+            while (PGresult* r = PQgetResult(session_))
+                PQclear(r);
+        active_ = false;
+        dropParked();
+        row_ = -1;
+    }
+
+    void park() override
+    {
+        if (!active_ || !session_)
+            return;
+        while (PGresult* r = PQgetResult(session_))
+            parked_.push_back(r);
+        active_ = false;
+    }
+
+    void detach() override
+    {
+        if (result_)
+            PQclear(result_);
+        result_ = nullptr;
+        active_ = false;
+        dropParked();
+        session_ = nullptr;
+    }
+
+    // The next row; false at the end. Throws DatabaseError when the server fails midway.
+    bool nextRow()
+    {
+        if (!result_)
+            return false;
+        while (row_ + 1 >= PQntuples(result_)) {
+            if (!active_ && parked_.empty())
+                return false;
+            PQclear(result_);
+            result_ = nullptr;
+            row_ = -1;
+            if (!fetch()) {
+                if (!result_) {
+                    active_ = false;
+                    if (lost_) {
+                        const QString text = QStringLiteral("查询结果没有读完就中断了：连接上又执行了别的语句");
+                        throw DatabaseError(text, {DbError{text, QString()}});
+                    }
+                    return false;
+                }
+                const QSqlError error = errorOf(session_, result_);
+                finish();
+                const QList<DbError> errors = engine_.errorsOf(error);
+                throw DatabaseError(errors.value(0).description, errors);
+            }
+        }
+        ++row_;
+        return true;
+    }
+
+    const char* text(int column) const { return PQgetvalue(result_, row_, column); }
+    int length(int column) const { return PQgetlength(result_, row_, column); }
+    bool isNull(int column) const { return PQgetisnull(result_, row_, column); }
+    Oid oid(int column) const { return PQftype(result_, column); }
+
+private:
+    // The next result of the run into result_: false at the end (result_ null) or on an error.
+    bool fetch()
+    {
+        if (!parked_.empty()) {
+            result_ = parked_.front();
+            parked_.pop_front();
+        } else {
+            result_ = active_ && session_ ? PQgetResult(session_) : nullptr;
+        }
+        if (!result_) {
+            active_ = false;
+            // The rows stopped before their end: something else took the session meanwhile.
+            lost_ = !ended_;
+            return false;
+        }
+        switch (PQresultStatus(result_)) {
+        case PGRES_SINGLE_TUPLE:
+            return true;
+        case PGRES_TUPLES_OK:
+        case PGRES_COMMAND_OK:
+            ended_ = true;
+            return true;
+        default:
+            ended_ = true;
+            return false;
+        }
+    }
+
+    void dropParked()
+    {
+        for (PGresult* r : parked_)
+            PQclear(r);
+        parked_.clear();
+    }
+
+    const Engine& engine_;
+    PGconn* session_;
+    QByteArray sql_;
+    QByteArray name_;
+    bool prepared_ = false;
+    bool active_ = false; // results of the last run still come from the session
+    bool ended_ = false;  // the last run's end (or its error) has come
+    bool lost_ = false;   // the results stopped before their end
+    std::deque<PGresult*> parked_;
+    PGresult* result_ = nullptr;
+    int row_ = -1;
+    int fields_ = 0;
+    QSqlError error_;
+};
+
+bool PgRows::next()
+{
+    return statement_.nextRow();
+}
+
+QVariant PgRows::value(int column) const
+{
+    if (statement_.isNull(column))
+        return QVariant();
+    const char* s = statement_.text(column);
+    const int n = statement_.length(column);
+    const ColumnInfo& c = columns_[column];
+    QVariant raw;
+    switch (c.type) {
+    case FieldType::Boolean: raw = s[0] == 't'; break;
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Decimal:
+    case FieldType::Float: raw = QString::fromLatin1(s, n); break;
+    case FieldType::Blob: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &size);
+        raw = QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        break;
+    }
+    case FieldType::DateTime: {
+        qint64 day = 0;
+        int ms = 0;
+        if (parseIsoDate(s, n, day, ms))
+            return wallClock(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
+        raw = QString::fromLatin1(s, n);
+        break;
+    }
+    default:
+        if (integerOid(statement_.oid(column)))
+            return std::atoi(s);
+        raw = QString::fromUtf8(s, n);
+        break;
+    }
+    return engine_.fromDb(raw, c);
+}
+
+void PgRows::fill(RowStore& store, quint32 row) const
+{
+    for (int i = 0, n = int(columns_.size()); i < n; ++i) {
+        if (statement_.isNull(i))
+            continue;
+        const char* s = statement_.text(i);
+        const int size = statement_.length(i);
+        const ColumnInfo& c = columns_[i];
+        switch (c.type) {
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            qint64 v = 0;
+            const auto [end, ec] = std::from_chars(s, s + size, v);
+            if (ec != std::errc() || end != s + size)
+                break;
+            store.setInteger(row, i, v);
+            continue;
+        }
+        case FieldType::Boolean: store.setBool(row, i, s[0] == 't'); continue;
+        case FieldType::Decimal:
+        case FieldType::Float: {
+            double v = 0;
+            const auto [end, ec] = std::from_chars(s, s + size, v);
+            if (ec != std::errc() || end != s + size)
+                break;
+            store.setDouble(row, i, c.type == FieldType::Decimal ? roundToScale(v, c.scale) : v);
+            continue;
+        }
+        case FieldType::DateTime: {
+            qint64 day = 0;
+            int ms = 0;
+            if (!parseIsoDate(s, size, day, ms))
+                break;
+            store.setWallClock(row, i, day, ms);
+            continue;
+        }
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::Memo: store.setTextUtf8(row, i, s, size); continue;
+        default: break;
+        }
+        store.set(row, i, value(i));
+    }
+}
 
 class PostgresEngine final : public Engine {
 public:
@@ -94,42 +557,12 @@ public:
         cols.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i) {
             const QSqlField f = rec.field(i);
-            ColumnInfo c;
-            c.name = f.name();
-            switch (f.typeID()) {
-            case BoolOid: c.type = FieldType::Boolean; break;
-            case ByteaOid: c.type = FieldType::Blob; break;
-            case Int8Oid: c.type = FieldType::LargeInt; break;
-            case Int2Oid:
-            case Int4Oid: c.type = FieldType::Integer; break;
-            case TextOid: c.type = FieldType::Memo; break;
-            case Float4Oid:
-            case Float8Oid: c.type = FieldType::Float; break;
-            case BpcharOid:
-                c.type = FieldType::FixedChar;
-                c.size = qMax(0, f.length());
-                break;
-            case VarcharOid:
-                c.type = FieldType::String;
-                c.size = qMax(0, f.length());
-                break;
-            case DateOid:
-            case TimeOid:
-            case TimestampOid:
-            case TimestamptzOid: c.type = FieldType::DateTime; break;
-            case NumericOid:
-                c.type = FieldType::Decimal;
-                c.precision = qMax(0, f.length());
-                c.scale = f.precision() >= 0 && f.length() > 0 ? f.precision() : -1;
-                break;
-            default:
-                c.type = f.metaType().id() == QMetaType::QString ? FieldType::String : FieldType::Unknown;
-                break;
-            }
-            cols << c;
+            cols << columnOf(f.name(), f.typeID(), f.length(), f.precision(), f.metaType().id() == QMetaType::QString);
         }
         return cols;
     }
+
+    std::unique_ptr<NativeStatement> nativeStatement(QSqlDatabase& db, const QString& sql) const override;
 
     QVariant toDb(const QVariant& value, FieldType type) const override
     {
@@ -179,6 +612,14 @@ public:
         return q.exec() && q.next();
     }
 };
+
+std::unique_ptr<NativeStatement> PostgresEngine::nativeStatement(QSqlDatabase& db, const QString& sql) const
+{
+    PGconn* session = sessionOf(db);
+    if (!session)
+        return nullptr;
+    return std::make_unique<PgStatement>(*this, session, sql);
+}
 
 } // namespace
 

@@ -66,6 +66,17 @@ QString walk(const QString& sql, Visit visit)
 
 } // namespace
 
+QString numberedPlaceholders(const QString& positional)
+{
+    int n = 0;
+    return walk(positional, [&](int i, QString& out) -> int {
+        if (positional[i] != u'?')
+            return 0;
+        out += u'$' + QString::number(++n);
+        return 1;
+    });
+}
+
 Positional toPositional(const QString& sql)
 {
     Positional result;

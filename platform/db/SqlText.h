@@ -13,6 +13,9 @@ struct Positional {
 };
 Positional toPositional(const QString& sql);
 
+// Positional SQL with its '?' placeholders numbered $1, $2, ... (libpq's form).
+QString numberedPlaceholders(const QString& positional);
+
 // The distinct parameter names of a statement, in order of first use.
 QStringList parameterNames(const QString& sql);
 

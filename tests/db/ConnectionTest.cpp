@@ -427,3 +427,54 @@ TEST_F(ConnectionTest, EveryRowReadsTheSameWayAsTheFirst)
         }
     }
 }
+
+// A result still being read when other statements run on the same connection keeps every row,
+// in order; a statement failing partway through its rows is an error, never a short result.
+TEST_F(ConnectionTest, AResultBeingReadOutlastsOtherStatements)
+{
+    QStringList codes;
+    for (int i = 0; i < 300; ++i)
+        codes << QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'));
+    {
+        db::TransactionScope scope(*con);
+        for (const QString& code : codes)
+            addItem(code, QStringLiteral("x"), 1);
+        scope.commit();
+    }
+    auto rows = con->select(QStringLiteral("SELECT fCode FROM tItem ORDER BY fCode"));
+    QStringList read;
+    for (int i = 0; i < 10 && rows->next(); ++i)
+        read << rows->value(0).toString();
+    // Writes, reads, a transaction and the same statement again, all while the first is half read.
+    addItem(QStringLiteral("K999"), QStringLiteral("y"));
+    EXPECT_EQ(con->scalar(QStringLiteral("SELECT COUNT(*) FROM tItem")).toInt(), 301);
+    con->beginTransaction();
+    addItem(QStringLiteral("K998"), QStringLiteral("y"));
+    con->commit();
+    auto again = con->select(QStringLiteral("SELECT fCode FROM tItem ORDER BY fCode"));
+    int againCount = 0;
+    while (again->next())
+        ++againCount;
+    EXPECT_EQ(againCount, 302);
+    while (rows->next())
+        read << rows->value(0).toString();
+    // SQLite walks its index live, so rows added behind the reader's position may still come.
+    EXPECT_EQ(read.mid(0, codes.size()).join(u','), codes.join(u','));
+    EXPECT_EQ(read.size(), testsupport::onPostgres() ? codes.size() : codes.size() + 2);
+
+    if (!testsupport::onPostgres())
+        return; // SQLite answers a division by zero with null
+    con->execute(QStringLiteral("UPDATE tItem SET fQty = 0 WHERE fCode = 'K250'"));
+    // No sort: the rows before the failing one are on their way when it fails.
+    auto failing = con->select(QStringLiteral("SELECT fCode, 1 / fQty AS fInverse FROM tItem"));
+    int before = 0;
+    EXPECT_THROW(
+        {
+            while (failing->next())
+                ++before;
+        },
+        db::DatabaseError);
+    EXPECT_LT(before, 302);
+    failing.reset();
+    EXPECT_EQ(con->scalar(QStringLiteral("SELECT COUNT(*) FROM tItem")).toInt(), 302);
+}
