@@ -242,6 +242,7 @@ void DataSet::buildFields(const QVector<ColumnInfo>& columns)
         return nullptr;
     };
     const Catalog& catalog = Catalog::instance();
+    indexesOf_.clear();
     for (ColumnInfo c : columns) {
         c.name = catalog.spelling(c.name);
         auto f = take(c.name, FieldKind::Data);
@@ -499,12 +500,21 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOp
     return false;
 }
 
+const QVector<int>& DataSet::indexesOf(const QString& names) const
+{
+    auto it = indexesOf_.constFind(names);
+    if (it == indexesOf_.cend()) {
+        QVector<int> idx;
+        for (const QString& n : splitNames(names))
+            idx << fieldIndexOf(n);
+        it = indexesOf_.insert(names, idx);
+    }
+    return *it;
+}
+
 QVariant DataSet::lookup(const QString& keyFields, const QVariantList& values, const QString& resultField) const
 {
-    const QStringList names = splitNames(keyFields);
-    QVector<int> idx;
-    for (const QString& n : names)
-        idx << fieldIndexOf(n);
+    const QVector<int> idx = indexesOf(keyFields);
     auto matchesRow = [&](const Row& row) {
         for (int k = 0; k < idx.size(); ++k)
             if (!matches(cell(row, idx[k]), values.value(k), field(idx[k]), {}))
@@ -512,12 +522,12 @@ QVariant DataSet::lookup(const QString& keyFields, const QVariantList& values, c
         return true;
     };
     auto result = [&](const Row& row) -> QVariant {
-        const QStringList results = splitNames(resultField);
+        const QVector<int> results = indexesOf(resultField);
         if (results.size() == 1)
-            return cell(row, fieldIndexOf(results.first()));
+            return cell(row, results.first());
         QVariantList out;
-        for (const QString& r : results)
-            out << cell(row, fieldIndexOf(r));
+        for (int r : results)
+            out << cell(row, r);
         return out;
     };
 
@@ -585,6 +595,7 @@ Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size
     c.type = type;
     c.size = size;
     c.scale = scale;
+    indexesOf_.clear();
     fields_.push_back(std::make_unique<Field>(this, int(fields_.size()), c, FieldKind::Calculated));
     return *fields_.back();
 }
@@ -597,6 +608,7 @@ Field& DataSet::addLookupField(const QString& name, DataSet* lookupSet, const QS
     ColumnInfo c;
     c.name = name;
     c.type = FieldType::Unknown;
+    indexesOf_.clear();
     fields_.push_back(std::make_unique<Field>(this, int(fields_.size()), c, FieldKind::Lookup));
     Field& f = *fields_.back();
     f.lookupDataSet = lookupSet;
@@ -656,7 +668,17 @@ bool DataSet::hasComputedFields() const
 // A stored row's computed fields, written back into its store row.
 void DataSet::computeRow(Row& row)
 {
-    Values values = store_->values(row.values);
+    Values values;
+    if (onCalcFields) {
+        values = store_->values(row.values);
+    } else {
+        // Only look-ups to compute: their keys are all they read.
+        values.resize(fieldCount());
+        for (const auto& f : fields_)
+            if (f->kind() == FieldKind::Lookup && f->lookupDataSet)
+                for (int k : indexesOf(f->keyFields))
+                    values[k] = store_->value(row.values, k);
+    }
     computeValues(values);
     for (const auto& f : fields_)
         if (f->kind() != FieldKind::Data)
@@ -674,8 +696,8 @@ void DataSet::computeValues(Values& row)
             if (f->kind() != FieldKind::Lookup || !f->lookupDataSet)
                 continue;
             QVariantList keys;
-            for (const QString& k : splitNames(f->keyFields))
-                keys << row.value(fieldIndexOf(k));
+            for (int k : indexesOf(f->keyFields))
+                keys << row.value(k);
             row[f->index()] = f->lookupDataSet->isActive()
                                          ? f->lookupDataSet->lookup(f->lookupKeyFields, keys, f->lookupResultField)
                                          : QVariant();

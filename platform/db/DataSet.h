@@ -225,6 +225,7 @@ private:
     void rowsChanged();
     void renumber();
     const LookupIndex* lookupIndex(const QString& keyFields) const;
+    const QVector<int>& indexesOf(const QString& names) const;
 
     friend class Field;
     friend class MasterLink;
@@ -257,6 +258,8 @@ private:
     bool pendingDataNotice_ = false;
     bool pendingStateNotice_ = false;
     mutable QHash<QString, LookupIndex> lookupIndexes_;
+    // Field indexes of "a;b" name lists, for look-ups run once a row; cleared when the fields change.
+    mutable QHash<QString, QVector<int>> indexesOf_;
 
     QList<DataSource*> sources_;
     MasterLink link_{*this};
