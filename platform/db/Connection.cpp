@@ -287,6 +287,7 @@ void Connection::clearStatements(bool sessionEnds)
             statement->query = QSqlQuery();
     }
     statements_.clear();
+    positional_.clear();
 }
 
 QSqlQuery Connection::run(const QString& sqlText, const Params& params)
@@ -297,7 +298,12 @@ QSqlQuery Connection::run(const QString& sqlText, const Params& params)
 
 std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Params& params)
 {
-    std::shared_ptr<Statement> statement = exec(sqlText, params, true, true);
+    return select(sqlText, params, Rows::Many);
+}
+
+std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Params& params, Rows rows)
+{
+    std::shared_ptr<Statement> statement = exec(sqlText, params, true, rows);
     // SQLite prepares a statement again by itself when the objects under it changed.
     const int columns = statement->native ? statement->native->columnCount() : statement->query.record().count();
     if (!statement->described || columns != statement->columns.size()) {
@@ -308,10 +314,18 @@ std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Para
 }
 
 std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, const Params& params, bool cached,
-                                                       bool rows)
+                                                       Rows rows)
 {
     ensureOpen();
-    const sql::Positional p = sql::toPositional(engine_->translate(sqlText));
+    // The SQL as the engine takes it, worked out once per text: a statement run again skips the
+    // scans of the text.
+    auto known = positional_.constFind(sqlText);
+    if (known == positional_.cend()) {
+        if (positional_.size() >= statementCacheLimit)
+            positional_.clear();
+        known = positional_.insert(sqlText, sql::toPositional(engine_->translate(sqlText)));
+    }
+    const sql::Positional p = *known;
     QVariantList values;
     values.reserve(p.names.size());
     for (const QString& name : p.names) {
@@ -360,10 +374,10 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
         if (!statement)
             statement = std::make_shared<Statement>();
         // Rows for a reader come through the engine's own library where it has one.
-        if (rows && statement->cached && !reused)
+        if (rows != Rows::None && statement->cached && !reused)
             statement->native = engine_->nativeStatement(db, p.text);
         if (statement->native) {
-            if (statement->native->exec(values)) {
+            if (statement->native->exec(values, rows == Rows::Many)) {
                 succeed();
                 statement->busy = true;
                 return statement;
@@ -483,7 +497,7 @@ int Connection::execute(const QString& sql, const Params& params)
 
 QVariant Connection::scalar(const QString& sql, const Params& params)
 {
-    std::unique_ptr<RowReader> rows = select(sql, params);
+    std::unique_ptr<RowReader> rows = select(sql, params, Rows::Few);
     if (!rows->next() || rows->columnCount() == 0)
         return QVariant();
     const QVariant value = rows->value(0);

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "Errors.h"
 #include "Params.h"
+#include "SqlText.h"
 
 #include <QObject>
 #include <QPointer>
@@ -109,8 +110,11 @@ private:
     struct Statement;
     class LeasedRows;
     // Executes a statement: a prepared one of the cache when it is free (cached), else a new query.
-    // rows: the result goes to a reader, so the engine's own library may fetch it.
-    std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached, bool rows = false);
+    // Rows a statement hands to a reader (so that the engine's own library may fetch them): none,
+    // a few (fetched at once) or maybe many (fetched as they are read).
+    enum class Rows { None, Few, Many };
+    std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached, Rows rows = Rows::None);
+    std::unique_ptr<RowReader> select(const QString& sql, const Params& params, Rows rows);
     void release(Statement& statement);
     // Before anything else runs on the session: rows still streaming to a reader are taken in.
     void parkReaders();
@@ -147,6 +151,7 @@ private:
     QSet<DataSet*> datasets_;
     QHash<QString, QStringList> columns_;
     QHash<QString, std::shared_ptr<Statement>> statements_; // by the SQL as sent, for this session
+    QHash<QString, sql::Positional> positional_;             // the SQL as sent, by the SQL as given
     std::unique_ptr<Connection> sibling_;
 };
 

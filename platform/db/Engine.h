@@ -35,7 +35,8 @@ public:
     // are taken in now and read from memory later, so that they are neither cut off nor mixed up.
     virtual void park() = 0;
     // Runs with the values as Engine::toDb() gives them; false with error() set when it failed.
-    virtual bool exec(const QVariantList& values) = 0;
+    // streamed: rows may be many, so they come as they are read rather than all at once.
+    virtual bool exec(const QVariantList& values, bool streamed) = 0;
     virtual QSqlError error() const = 0;
     // Columns of the last run's result.
     virtual QVector<ColumnInfo> describe() const = 0;

@@ -177,7 +177,7 @@ public:
     }
 
 
-    bool exec(const QVariantList& values) override
+    bool exec(const QVariantList& values, bool streamed) override
     {
         finish();
         if (!session_) {
@@ -229,8 +229,10 @@ public:
         active_ = true;
         ended_ = false;
         lost_ = false;
-        // One row at a time: a large result is never held twice (here and in the dataset).
-        PQsetSingleRowMode(session_);
+        // One row at a time: a large result is never held twice (here and in the dataset). A
+        // small one comes whole, without the mode's extra reads.
+        if (streamed)
+            PQsetSingleRowMode(session_);
         if (!fetch()) {
             error_ = errorOf(session_, result_);
             finish();
