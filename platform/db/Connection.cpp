@@ -360,7 +360,9 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
         // is fetched whole, by a query of its own.
         if (cached && !guard && reusable(p.text)) {
             auto it = statements_.find(p.text);
-            if (it != statements_.end() && !(*it)->busy) {
+            // One that reads through the engine's library has no query to count affected rows with.
+            const bool forReaders = it != statements_.end() && (*it)->native && rows == Rows::None;
+            if (it != statements_.end() && !(*it)->busy && !forReaders) {
                 statement = *it;
                 reused = true;
             } else if (it == statements_.end()) {

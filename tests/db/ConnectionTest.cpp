@@ -462,6 +462,11 @@ TEST_F(ConnectionTest, AResultBeingReadOutlastsOtherStatements)
     EXPECT_EQ(read.mid(0, codes.size()).join(u','), codes.join(u','));
     EXPECT_EQ(read.size(), testsupport::onPostgres() ? codes.size() : codes.size() + 2);
 
+    // A statement read through once still counts the rows it changes when run as a write.
+    const QString touch = QStringLiteral("UPDATE tItem SET fName = 'z' WHERE fCode >= :c");
+    EXPECT_TRUE(con->scalar(touch, {{QStringLiteral("c"), QStringLiteral("K290")}}).isNull());
+    EXPECT_EQ(con->execute(touch, {{QStringLiteral("c"), QStringLiteral("K290")}}), 12);
+
     if (!testsupport::onPostgres())
         return; // SQLite answers a division by zero with null
     con->execute(QStringLiteral("UPDATE tItem SET fQty = 0 WHERE fCode = 'K250'"));
