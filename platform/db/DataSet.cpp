@@ -286,9 +286,14 @@ void DataSet::loadRows(RowReader& rows)
         row.order = double(rows_.size());
         rows_.push_back(row);
     }
-    if (hasComputedFields())
+    // Look-ups are worked out when a row's value is first read: a window opening on many rows
+    // shows a screenful of them. A handler of the window's own still sees every row at once.
+    if (onCalcFields)
         for (Row& row : rows_)
             computeRow(row);
+    else if (hasComputedFields())
+        for (const Row& row : rows_)
+            store.setUncomputed(row.values);
 }
 
 void DataSet::close()
@@ -666,23 +671,24 @@ bool DataSet::hasComputedFields() const
 }
 
 // A stored row's computed fields, written back into its store row.
-void DataSet::computeRow(Row& row)
+void DataSet::computeStoreRow(quint32 storeRow)
 {
+    store_->setComputed(storeRow);
     Values values;
     if (onCalcFields) {
-        values = store_->values(row.values);
+        values = store_->values(storeRow);
     } else {
         // Only look-ups to compute: their keys are all they read.
         values.resize(fieldCount());
         for (const auto& f : fields_)
             if (f->kind() == FieldKind::Lookup && f->lookupDataSet)
                 for (int k : indexesOf(f->keyFields))
-                    values[k] = store_->value(row.values, k);
+                    values[k] = store_->value(storeRow, k);
     }
     computeValues(values);
     for (const auto& f : fields_)
         if (f->kind() != FieldKind::Data)
-            store_->set(row.values, f->index(), values[f->index()]);
+            store_->set(storeRow, f->index(), values[f->index()]);
 }
 
 void DataSet::computeValues(Values& row)
@@ -810,6 +816,8 @@ void DataSet::edit()
     if (beforeEdit)
         beforeEdit(*this);
     editRow_ = rows_[size_t(cur_)];
+    if (store_->uncomputed(editRow_.values))
+        computeStoreRow(editRow_.values);
     editValues_ = store_->values(editRow_.values);
     modified_ = false;
     state_ = DataSetState::Edit;

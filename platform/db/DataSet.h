@@ -204,8 +204,14 @@ private:
     void buildFields(const QVector<ColumnInfo>& columns);
     void loadRows(RowReader& rows);
     void newStore();
-    QVariant cell(const Row& row, int fieldIndex) const { return store_->value(row.values, fieldIndex); }
-    void computeRow(Row& row);
+    QVariant cell(const Row& row, int fieldIndex) const
+    {
+        if (store_->uncomputed(row.values) && fields_[size_t(fieldIndex)]->kind() != FieldKind::Data)
+            const_cast<DataSet*>(this)->computeStoreRow(row.values);
+        return store_->value(row.values, fieldIndex);
+    }
+    void computeRow(Row& row) { computeStoreRow(row.values); }
+    void computeStoreRow(quint32 storeRow);
     void computeValues(Values& values);
     void computeCurrent();
     bool hasComputedFields() const;

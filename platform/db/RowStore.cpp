@@ -111,6 +111,15 @@ quint32 RowStore::addRow()
     return row;
 }
 
+void RowStore::setUncomputed(quint32 row)
+{
+    if (row >= rows_)
+        return;
+    if (uncomputed_.size() < rows_)
+        uncomputed_.resize(rows_);
+    uncomputed_[row] = true;
+}
+
 quint32 RowStore::append(const QVector<QVariant>& values)
 {
     const quint32 row = addRow();

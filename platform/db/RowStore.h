@@ -49,6 +49,16 @@ public:
     // A text as UTF-8: one the column holds already is found by its bytes, without converting it.
     void setTextUtf8(quint32 row, int column, const char* data, int size);
 
+    // Rows whose computed columns are still to be worked out: the dataset fills them when one of
+    // them is first read. Kept with the rows, so a snapshot sharing the store shares them too.
+    void setUncomputed(quint32 row);
+    void setComputed(quint32 row)
+    {
+        if (row < uncomputed_.size())
+            uncomputed_[row] = false;
+    }
+    bool uncomputed(quint32 row) const { return row < uncomputed_.size() && uncomputed_[row]; }
+
     QVariant value(quint32 row, int column) const;
     QVector<QVariant> values(quint32 row) const;
 
@@ -100,6 +110,7 @@ private:
 
     std::vector<Column> columns_;
     quint32 rows_ = 0;
+    std::vector<bool> uncomputed_;
 };
 
 } // namespace db

@@ -139,3 +139,43 @@ TEST_F(LookupTest, LookupFieldsFollowTheirSet)
     lines->next();
     EXPECT_EQ(lines->field(QStringLiteral("sName")).asString(), QStringLiteral("甲"));
 }
+
+// Look-up fields are worked out when a row is first read: whichever way a row is reached (backwards,
+// by locating on the look-up itself, by editing it unread), it shows its own value.
+TEST_F(LookupTest, LookupFieldsOfRowsNotYetReadComeRight)
+{
+    auto lines = query(QStringLiteral("select * from tLine order by fLineID"));
+    lines->addLookupField(QStringLiteral("sName"), set.get(), QStringLiteral("fID"), QStringLiteral("fID"),
+                          QStringLiteral("fName"));
+    const QStringList codes{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    QStringList expected;
+    {
+        db::TransactionScope scope(*con);
+        for (int i = 0; i < 30; ++i) {
+            addLine(itemId(codes[i % 3]), i, QString::number(i));
+            expected << (i % 3 == 1 ? QStringLiteral("乙") : QStringLiteral("甲"));
+        }
+        scope.commit();
+    }
+    lines->open();
+    const int sName = lines->field(QStringLiteral("sName")).index();
+    EXPECT_EQ(lines->valueAt(29, sName).toString(), expected[29]);
+    QStringList read;
+    for (lines->last(); !lines->bof(); lines->prior())
+        read.prepend(lines->field(QStringLiteral("sName")).asString());
+    EXPECT_EQ(read, expected);
+
+    lines->close();
+    lines->open();
+    ASSERT_TRUE(lines->locate(QStringLiteral("sName"), QStringLiteral("乙")));
+    EXPECT_EQ(lines->field(QStringLiteral("fNote")).asString(), QStringLiteral("1"));
+    ASSERT_TRUE(lines->locate(QStringLiteral("fNote"), QStringLiteral("25")));
+    lines->edit();
+    EXPECT_EQ(lines->field(QStringLiteral("sName")).asString(), QStringLiteral("乙"));
+    lines->field(QStringLiteral("fID")).setValue(itemId(QStringLiteral("A")));
+    EXPECT_EQ(lines->field(QStringLiteral("sName")).asString(), QStringLiteral("甲"));
+    lines->post();
+    EXPECT_EQ(lines->field(QStringLiteral("sName")).asString(), QStringLiteral("甲"));
+    lines->next();
+    EXPECT_EQ(lines->field(QStringLiteral("sName")).asString(), QStringLiteral("甲")); // line 26: item C
+}
