@@ -66,6 +66,50 @@ QDateTime wallClock(const QDate& date, const QTime& time)
     return QDateTime(date, time, Qt::OffsetFromUTC, *it);
 }
 
+bool parseWallClock(const char* s, int n, qint64& day, int& ms)
+{
+    if (!s || (n != 10 && n < 19))
+        return false;
+    auto digits = [&](int from, int count, int& out) {
+        out = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            out = out * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, milli = 0;
+    if (!digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d))
+        return false;
+    if (n >= 19) {
+        if (s[10] != ' ' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) || s[16] != ':' || !digits(17, 2, sec))
+            return false;
+        if (n > 19) {
+            if (s[19] != '.' || n < 21 || n > 26)
+                return false;
+            int scale = 100;
+            for (int i = 20; i < n; ++i) {
+                if (s[i] < '0' || s[i] > '9')
+                    return false;
+                if (i < 23) {
+                    milli += (s[i] - '0') * scale;
+                    scale /= 10;
+                } else if (i == 23 && s[i] >= '5' && milli < 999) {
+                    ++milli; // the parser rounds to the millisecond
+                }
+            }
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, milli);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    day = date.toJulianDay();
+    ms = time.msecsSinceStartOfDay();
+    return true;
+}
+
 namespace {
 
 // The stored form "yyyy-MM-dd[ HH:mm:ss[.zzz]]", read without the general parser: reports read

@@ -83,52 +83,6 @@ bool integerOid(Oid oid)
     return oid == 24 || oid == 26 || oid == 28 || oid == 29; // regproc, oid, xid, cid
 }
 
-// "yyyy-mm-dd[ hh:mm:ss[.f...]]", the server's ISO output of date and timestamp values; anything
-// else (BC dates, zones, infinity) is left to the general parser.
-bool parseIsoDate(const char* s, int n, qint64& day, int& ms)
-{
-    if (n != 10 && n < 19)
-        return false;
-    auto digits = [&](int from, int count, int& out) {
-        out = 0;
-        for (int i = from; i < from + count; ++i) {
-            if (s[i] < '0' || s[i] > '9')
-                return false;
-            out = out * 10 + (s[i] - '0');
-        }
-        return true;
-    };
-    int y, mo, d, h = 0, mi = 0, sec = 0, milli = 0;
-    if (!digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d))
-        return false;
-    if (n >= 19) {
-        if (s[10] != ' ' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) || s[16] != ':' || !digits(17, 2, sec))
-            return false;
-        if (n > 19) {
-            if (s[19] != '.' || n > 26)
-                return false;
-            int scale = 100;
-            for (int i = 20; i < n; ++i) {
-                if (s[i] < '0' || s[i] > '9')
-                    return false;
-                if (i < 23) {
-                    milli += (s[i] - '0') * scale;
-                    scale /= 10;
-                } else if (i == 23 && s[i] >= '5' && milli < 999) {
-                    ++milli; // the parser rounds to the millisecond
-                }
-            }
-        }
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec, milli);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    day = date.toJulianDay();
-    ms = time.msecsSinceStartOfDay();
-    return true;
-}
-
 QSqlError errorOf(PGconn* session, PGresult* result)
 {
     const QString code = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
@@ -423,7 +377,7 @@ QVariant PgRows::value(int column) const
     case FieldType::DateTime: {
         qint64 day = 0;
         int ms = 0;
-        if (parseIsoDate(s, n, day, ms))
+        if (parseWallClock(s, n, day, ms))
             return wallClock(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
         raw = QString::fromLatin1(s, n);
         break;
@@ -468,7 +422,7 @@ void PgRows::fill(RowStore& store, quint32 row) const
         case FieldType::DateTime: {
             qint64 day = 0;
             int ms = 0;
-            if (!parseIsoDate(s, size, day, ms))
+            if (!parseWallClock(s, size, day, ms))
                 break;
             store.setWallClock(row, i, day, ms);
             continue;

@@ -1,6 +1,7 @@
 #include "DataLink.h"
 #include "Engine.h"
 #include "RowReader.h"
+#include "WallClock.h"
 #include "SqlText.h"
 
 #include <QDateTime>
@@ -175,7 +176,7 @@ public:
                     break;
                 qint64 day = 0;
                 int ms = 0;
-                if (!parseStoredDate(reinterpret_cast<const char*>(sqlite3_column_text(statement_, i)),
+                if (!parseWallClock(reinterpret_cast<const char*>(sqlite3_column_text(statement_, i)),
                                      sqlite3_column_bytes(statement_, i), day, ms))
                     break;
                 store.setWallClock(row, i, day, ms);
@@ -197,36 +198,6 @@ public:
     }
 
 private:
-    // "yyyy-MM-dd[ HH:mm:ss[.zzz]]", the form the dates are stored in.
-    static bool parseStoredDate(const char* s, int n, qint64& day, int& ms)
-    {
-        if (!s || (n != 10 && n != 19 && n != 23))
-            return false;
-        auto digits = [&](int from, int count, int& out) {
-            out = 0;
-            for (int i = from; i < from + count; ++i) {
-                if (s[i] < '0' || s[i] > '9')
-                    return false;
-                out = out * 10 + (s[i] - '0');
-            }
-            return true;
-        };
-        int y, mo, d, h = 0, mi = 0, sec = 0, milli = 0;
-        if (!digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d))
-            return false;
-        if (n >= 19 && (s[10] != ' ' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) || s[16] != ':'
-                        || !digits(17, 2, sec)))
-            return false;
-        if (n == 23 && (s[19] != '.' || !digits(20, 3, milli)))
-            return false;
-        const QDate date(y, mo, d);
-        if (!date.isValid() || h > 23 || mi > 59 || sec > 59)
-            return false;
-        day = date.toJulianDay();
-        ms = ((h * 60 + mi) * 60 + sec) * 1000 + milli;
-        return true;
-    }
-
     const Engine& engine_;
     QSqlQuery& query_;
     sqlite3_stmt* statement_;

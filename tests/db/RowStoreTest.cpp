@@ -152,3 +152,40 @@ TEST(RowStore, UnboxedValuesReadBackAsTheirVariants)
             expectSame(typed.value(r, i), boxed.value(r, i), "unboxed");
         }
 }
+
+// Date texts as the engines hand them out: the stored forms, the server's up to six decimals
+// (rounded to the millisecond as the general parser does), and what must go to that parser.
+TEST(WallClock, ParsesTheEnginesDateTexts)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        QDate date;
+        QTime time;
+    } cases[] = {
+        {"2024-03-01", true, QDate(2024, 3, 1), QTime(0, 0)},
+        {"2024-03-01 10:30:05", true, QDate(2024, 3, 1), QTime(10, 30, 5)},
+        {"2024-03-01 10:30:05.123", true, QDate(2024, 3, 1), QTime(10, 30, 5, 123)},
+        {"2024-03-01 10:30:05.5", true, QDate(2024, 3, 1), QTime(10, 30, 5, 500)},
+        {"2024-03-01 10:30:05.123456", true, QDate(2024, 3, 1), QTime(10, 30, 5, 123)},
+        {"2024-03-01 10:30:05.1235", true, QDate(2024, 3, 1), QTime(10, 30, 5, 124)},
+        {"2024-03-01 23:59:59.9996", true, QDate(2024, 3, 1), QTime(23, 59, 59, 999)},
+        {"2024-02-30", false, {}, {}},
+        {"2024-03-01 24:00:00", false, {}, {}},
+        {"2024-03-01T10:30:05", false, {}, {}},
+        {"2024-03-01 10:30:05+08", false, {}, {}},
+        {"2024-03-01 10:30:05.", false, {}, {}},
+        {"0044-03-15 BC", false, {}, {}},
+        {"infinity", false, {}, {}},
+        {"", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        qint64 day = 0;
+        int ms = 0;
+        EXPECT_EQ(db::parseWallClock(c.text, int(qstrlen(c.text)), day, ms), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(day, c.date.toJulianDay()) << c.text;
+            EXPECT_EQ(ms, c.time.msecsSinceStartOfDay()) << c.text;
+        }
+    }
+}
