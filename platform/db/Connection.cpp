@@ -305,7 +305,7 @@ std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Para
 {
     std::shared_ptr<Statement> statement = exec(sqlText, params, true, rows);
     // SQLite prepares a statement again by itself when the objects under it changed.
-    const int columns = statement->native ? statement->native->columnCount() : statement->query.record().count();
+    const int columns = statement->native ? statement->native->columnCount() : engine_->columnCount(statement->query);
     if (!statement->described || columns != statement->columns.size()) {
         statement->columns = statement->native ? statement->native->describe() : engine_->describe(statement->query);
         statement->described = true;

@@ -233,6 +233,10 @@ void DataSet::open()
 
 void DataSet::buildFields(const QVector<ColumnInfo>& columns)
 {
+    // Opened again on the same columns (a statement's description is kept with it): the fields stand.
+    if (!builtFrom_.isEmpty() && columns == builtFrom_)
+        return;
+    builtFrom_ = columns;
     std::vector<std::unique_ptr<Field>> old;
     old.swap(fields_);
     auto take = [&](const QString& name, FieldKind kind) -> std::unique_ptr<Field> {

@@ -264,6 +264,7 @@ private:
     bool pendingDataNotice_ = false;
     bool pendingStateNotice_ = false;
     mutable QHash<QString, LookupIndex> lookupIndexes_;
+    QVector<ColumnInfo> builtFrom_; // the columns the data fields were last built from
     // Field indexes of "a;b" name lists, for look-ups run once a row; cleared when the fields change.
     mutable QHash<QString, QVector<int>> indexesOf_;
 

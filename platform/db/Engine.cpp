@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSqlRecord>
 #include <QtMath>
 #include <cmath>
 #include <iterator>
@@ -249,6 +250,11 @@ QStringList Engine::tableDdl(const TableDef& t) const
         ddl << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, ix.columns.join(u", "));
     return ddl;
+}
+
+int Engine::columnCount(const QSqlQuery& query) const
+{
+    return query.record().count();
 }
 
 std::unique_ptr<NativeStatement> Engine::nativeStatement(QSqlDatabase&, const QString&) const

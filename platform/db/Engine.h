@@ -24,6 +24,12 @@ struct ColumnInfo {
     int precision = 0; // decimals
     int scale = -1;    // decimals; -1 when the engine does not tell
     bool autoValue = false;
+
+    bool operator==(const ColumnInfo& o) const
+    {
+        return name == o.name && type == o.type && size == o.size && precision == o.precision && scale == o.scale
+               && autoValue == o.autoValue;
+    }
 };
 
 // A reading statement run through the engine's own client library instead of Qt's driver, where
@@ -95,6 +101,8 @@ public:
     virtual bool statementSavepoints() const = 0;
 
     virtual QVector<ColumnInfo> describe(const QSqlQuery& query) const = 0;
+    // The number of columns of an executed query (Qt's record() builds every field to tell it).
+    virtual int columnCount(const QSqlQuery& query) const;
     // A statement of this SQL (positional parameters) that reads through the engine's own library;
     // nullptr where Qt's driver serves, or while the session cannot take one now.
     virtual std::unique_ptr<NativeStatement> nativeStatement(QSqlDatabase& db, const QString& sql) const;

@@ -352,6 +352,12 @@ public:
         return cols;
     }
 
+    int columnCount(const QSqlQuery& query) const override
+    {
+        sqlite3_stmt* statement = statementOf(query);
+        return statement ? sqlite3_column_count(statement) : Engine::columnCount(query);
+    }
+
     std::unique_ptr<RowReader> rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const override
     {
         sqlite3_stmt* statement = statementOf(query);
