@@ -456,6 +456,9 @@ TEST_F(ConnectionTest, AResultBeingReadOutlastsOtherStatements)
     while (again->next())
         ++againCount;
     EXPECT_EQ(againCount, 302);
+    // So many other statements meanwhile that the connection's statement cache starts afresh.
+    for (int i = 0; i < 310; ++i)
+        EXPECT_EQ(con->scalar(QStringLiteral("SELECT %1 + 0").arg(i)).toInt(), i);
     while (rows->next())
         read << rows->value(0).toString();
     // SQLite walks its index live, so rows added behind the reader's position may still come.
