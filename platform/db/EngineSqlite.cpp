@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
+#include <vector>
 
 Q_DECLARE_OPAQUE_POINTER(sqlite3_stmt*)
 Q_DECLARE_METATYPE(sqlite3_stmt*)
@@ -147,7 +148,26 @@ public:
     {
         if (fromQuery_)
             return RowReader::fill(store, row);
-        for (int i = 0, n = int(columns_.size()); i < n; ++i) {
+        // The texts' dictionary look-ups are started first and finished below, so that their
+        // cache misses overlap with the work on the other columns.
+        const int n = int(columns_.size());
+        texts_.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            Text& t = texts_[size_t(i)];
+            t.data = nullptr;
+            const FieldType type = columns_[i].type;
+            if ((type != FieldType::String && type != FieldType::FixedChar && type != FieldType::Memo)
+                || sqlite3_column_type(statement_, i) != SQLITE_TEXT)
+                continue;
+            t.data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
+            t.size = sqlite3_column_bytes(statement_, i);
+            t.hash = t.data ? store.prepareTextUtf8(i, t.data, t.size) : 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (const Text& t = texts_[size_t(i)]; t.data) {
+                store.setTextUtf8(row, i, t.data, t.size, t.hash);
+                continue;
+            }
             const int type = sqlite3_column_type(statement_, i);
             if (type == SQLITE_NULL)
                 continue;
@@ -198,6 +218,13 @@ public:
     }
 
 private:
+    struct Text {
+        const char* data = nullptr;
+        int size = 0;
+        size_t hash = 0;
+    };
+    mutable std::vector<Text> texts_; // the current row's texts, between the two passes of fill()
+
     const Engine& engine_;
     QSqlQuery& query_;
     sqlite3_stmt* statement_;

@@ -341,10 +341,20 @@ void RowStore::Utf8Codes::insert(const char* data, quint32 size, size_t hash, qu
     ++used;
 }
 
-void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size)
+size_t RowStore::prepareTextUtf8(int column, const char* data, int size) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Text || c.plain || c.codeOfUtf8.table.empty()
+        || (c.lastUtf8Known && c.lastUtf8.size() == size_t(size) && std::memcmp(c.lastUtf8.data(), data, size_t(size)) == 0))
+        return 0;
+    const size_t hash = qHashBits(data, size_t(size));
+    __builtin_prefetch(&c.codeOfUtf8.table[hash & (c.codeOfUtf8.table.size() - 1)]);
+    return hash;
+}
+
+void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size, size_t hash)
 {
     Column& c = columns_[size_t(column)];
-    size_t hash = 0;
     if (c.kind == Kind::Text && !c.plain) {
         // Sorted results repeat a text on consecutive rows: no hashing then.
         if (c.lastUtf8Known && c.lastUtf8.size() == size_t(size) && std::memcmp(c.lastUtf8.data(), data, size_t(size)) == 0) {
@@ -352,7 +362,8 @@ void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size)
             setNullBit(c, row, false);
             return;
         }
-        hash = qHashBits(data, size_t(size));
+        if (hash == 0)
+            hash = qHashBits(data, size_t(size));
         if (const Utf8Codes::Slot* hit = c.codeOfUtf8.find(data, quint32(size), hash)) {
             c.codes[row] = c.lastCode = hit->code;
             c.lastUtf8.assign(data, size_t(size));

@@ -47,7 +47,12 @@ public:
     void setWallClock(quint32 row, int column, qint64 julianDay, int msOfDay);
     void setText(quint32 row, int column, const QString& text);
     // A text as UTF-8: one the column holds already is found by its bytes, without converting it.
-    void setTextUtf8(quint32 row, int column, const char* data, int size);
+    // hash: what prepareTextUtf8() gave for these bytes, or 0.
+    void setTextUtf8(quint32 row, int column, const char* data, int size, size_t hash = 0);
+    // Hashes a text the column will look up and starts bringing its place in the dictionary into
+    // the cache, so that a reader can do the rest of the row meanwhile; 0 when there is nothing to
+    // look up (the column's last text again, or no dictionary).
+    size_t prepareTextUtf8(int column, const char* data, int size) const;
 
     // Rows whose computed columns are still to be worked out: the dataset fills them when one of
     // them is first read. Kept with the rows, so a snapshot sharing the store shares them too.
