@@ -4,6 +4,7 @@
 // opening it to its first painted rows.
 
 #include "BenchDatabase.h"
+#include "Memory.h"
 
 #include "DataSet.h"
 #include "DataSource.h"
@@ -16,37 +17,16 @@
 #include <QFile>
 #include <QTableView>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <malloc.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace {
 
+using bench::memoryMB;
+using bench::resetPeakMemory;
+
 db::Connection* connection = nullptr;
 db::StoredProc* details = nullptr;
 db::DataSource* source = nullptr;
-
-void resetPeakMemory()
-{
-    malloc_trim(0);
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd >= 0) {
-        benchmark::DoNotOptimize(::write(fd, "5", 1));
-        ::close(fd);
-    }
-}
-
-double memoryMB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 // Peak memory of one benchmark above what was in use when it began (the result itself is in use
 // throughout).

@@ -9,6 +9,7 @@
 #include "ReportEngine.h"
 #include "StoredProc.h"
 #include "database/Database.h"
+#include "Memory.h"
 
 #include <QApplication>
 #include <QDate>
@@ -17,10 +18,11 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <memory>
 
 namespace {
+
+using bench::memoryMB;
 
 constexpr int kStatementNotes = 2000;
 constexpr int kLinesPerNote = 5; // 10,000 rows
@@ -28,17 +30,6 @@ constexpr int kLinesPerNote = 5; // 10,000 rows
 QTemporaryDir* folder = nullptr;
 db::Connection* connection = nullptr;
 int noteId = 0;
-
-double memoryMB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 QString templatePath(const char* name)
 {

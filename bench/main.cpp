@@ -3,6 +3,7 @@
 // is the layer's overhead.
 
 #include "BenchDatabase.h"
+#include "Memory.h"
 
 #include "Catalog.h"
 #include "DataSet.h"
@@ -20,15 +21,15 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <cstdio>
-#include <fcntl.h>
-#include <malloc.h>
-#include <unistd.h>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+using bench::memoryMB;
+using bench::resetPeakMemory;
 
 db::Connection* connection = nullptr;
 
@@ -98,30 +99,6 @@ qint64 execRaw(QSqlQuery& query, const QVariantList& values)
         ++rows;
     }
     return rows;
-}
-
-// Memory, from the kernel's own figures: the peak resident set since the last reset, and the
-// resident set now (MB).
-void resetPeakMemory()
-{
-    // Freed heap goes back to the system first, so the peak starts from what is really in use.
-    malloc_trim(0);
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd >= 0) {
-        benchmark::DoNotOptimize(::write(fd, "5", 1));
-        ::close(fd);
-    }
-}
-
-double memoryMB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // Peak memory of one benchmark: the counter it reports, whatever ran before it.

@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString kCustomers = QStringLiteral("select fcode,fname from tcustomer order by fname");
-const QString kProducts = QStringLiteral("select fcode,fname,fspec from tproduct order by fcode,fname");
 const QString kNoCleanupRows = QStringLiteral("select * from view_rdrecord2 WHERE ID=0");
 // Typed criteria are matched literally: bound, with their wildcards escaped.
 const QString kLines = QStringLiteral(
@@ -70,8 +68,8 @@ Tufckmxform::Tufckmxform(QWidget* owner)
 
     Qrkmx->setObjectName(QStringLiteral("Qrkmx"));
     Qsjql->setObjectName(QStringLiteral("Qsjql"));
-    qgys->setSql(kCustomers);
-    Qproduct->setSql(kProducts);
+    qgys->setSql(customerListSql());
+    Qproduct->setSql(productListSql());
     S_rkmx->setAutoEdit(false);
     S_sjql->setAutoEdit(false);
 
@@ -222,13 +220,7 @@ void Tufckmxform::FormShow()
 
 void Tufckmxform::dblk2CloseUp()
 {
-    if (!dblk2->text().trimmed().isEmpty() && Qproduct->isActive() && !Qproduct->isEmpty()) {
-        Edit1->setText(Qproduct->field(QStringLiteral("fname")).asString());
-        Edit2->setText(Qproduct->field(QStringLiteral("fspec")).asString());
-    } else {
-        Edit1->clear();
-        Edit2->clear();
-    }
+    showPickedProduct(dblk2, Qproduct, Edit1, Edit2);
 }
 
 void Tufckmxform::ToolButton6Click()

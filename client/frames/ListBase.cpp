@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
@@ -194,6 +195,30 @@ ui::LookupCombo* Tbaseform::criteriaCombo(QWidget* panel, const char* name, db::
     c->setAllowClearKey(true);
     c->setShowButton(true);
     return c;
+}
+
+const QString& Tbaseform::customerListSql()
+{
+    static const QString sql = QStringLiteral("select fcode,fname from tcustomer order by fname");
+    return sql;
+}
+
+const QString& Tbaseform::productListSql()
+{
+    static const QString sql = QStringLiteral("select fcode,fname,fspec from tproduct order by fcode,fname");
+    return sql;
+}
+
+void Tbaseform::showPickedProduct(const ui::LookupCombo* combo, const db::DataSet* products, QLineEdit* name,
+                                  QLineEdit* spec)
+{
+    if (!combo->text().trimmed().isEmpty() && products->isActive() && !products->isEmpty()) {
+        name->setText(products->field(QStringLiteral("fname")).asString());
+        spec->setText(products->field(QStringLiteral("fspec")).asString());
+    } else {
+        name->clear();
+        spec->clear();
+    }
 }
 
 void Tbaseform::readLists(std::initializer_list<db::DataSet*> lists)

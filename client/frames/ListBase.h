@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QLineEdit;
+
 class QGroupBox;
 class QFrame;
 class QPushButton;
@@ -79,6 +81,13 @@ protected:
                                           const QString& shown, const QList<ui::GridColumn>& columns);
     // Reads the look-up lists again (opens those not open yet), as a window does when shown.
     static void readLists(std::initializer_list<db::DataSet*> lists);
+    // The criteria combos' lists: customers by name, products by code.
+    static const QString& customerListSql();
+    static const QString& productListSql();
+    // The name and specification of the product picked in a criteria combo's list, shown beside
+    // it; both emptied when the combo is empty or the list has no row.
+    static void showPickedProduct(const ui::LookupCombo* combo, const db::DataSet* products, QLineEdit* name,
+                                  QLineEdit* spec);
 
 private:
     QToolButton* addButton(const QString& name, const QString& caption, const QString& hint);

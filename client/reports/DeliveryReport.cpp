@@ -27,8 +27,6 @@
 
 namespace {
 
-const QString kCustomers = QStringLiteral("select fcode,fname from tcustomer order by fname");
-const QString kProducts = QStringLiteral("select fcode,fname,fspec from tproduct order by fcode,fname");
 const QString kSellers = QStringLiteral("Select fcode,fname from tseller order by fcode");
 const QString kVehicles = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
 const QString kCustomerById = QStringLiteral("select * from tcustomer where fID = :id");
@@ -104,8 +102,8 @@ TDeliveryReport::TDeliveryReport(Kind kind, const QString& formName, QWidget* ow
 
     qrkmx->setObjectName(QStringLiteral("qrkmx"));
     qrkmx->setProcedureName(kind == Kind::Statistics ? QStringLiteral("RPT_CPshtj;1") : QStringLiteral("RPT_CPFhmx;1"));
-    qgys->setSql(kCustomers);
-    Qproduct->setSql(kProducts);
+    qgys->setSql(customerListSql());
+    Qproduct->setSql(productListSql());
     Qseller->setSql(kSellers);
     QSHCH->setSql(kVehicles);
     S_rkmx->setAutoEdit(false);
@@ -357,13 +355,7 @@ void TDeliveryReport::dblk1Change()
 
 void TDeliveryReport::dblk2CloseUp()
 {
-    if (!dblk2->text().trimmed().isEmpty() && Qproduct->isActive() && !Qproduct->isEmpty()) {
-        Edit1->setText(Qproduct->field(QStringLiteral("fname")).asString());
-        Edit2->setText(Qproduct->field(QStringLiteral("fspec")).asString());
-    } else {
-        Edit1->clear();
-        Edit2->clear();
-    }
+    showPickedProduct(dblk2, Qproduct, Edit1, Edit2);
 }
 
 void TDeliveryReport::DBLK_SELLERChange()

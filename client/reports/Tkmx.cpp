@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString kCustomers = QStringLiteral("select fcode,fname from tcustomer order by fname");
-const QString kProducts = QStringLiteral("select fcode,fname,fspec from tproduct order by fcode,fname");
 const QString kNothingFound = QStringLiteral("无相应数据!");
 
 ui::GridColumn column(const char* field, const QString& title, int width, const QString& format = {})
@@ -54,8 +52,8 @@ Ttkmxform::Ttkmxform(QWidget* owner)
 
     qrkmx->setObjectName(QStringLiteral("qrkmx"));
     qrkmx->setProcedureName(QStringLiteral("RPT_tmtkmx;1"));
-    qgys->setSql(kCustomers);
-    Qproduct->setSql(kProducts);
+    qgys->setSql(customerListSql());
+    Qproduct->setSql(productListSql());
     S_rkmx->setAutoEdit(false);
     // The values held until the first query.
     setText("@tag1", QStringLiteral("1"));
@@ -215,13 +213,7 @@ void Ttkmxform::Edit4KeyPress()
 
 void Ttkmxform::dblk2CloseUp()
 {
-    if (!dblk2->text().trimmed().isEmpty() && Qproduct->isActive() && !Qproduct->isEmpty()) {
-        Edit1->setText(Qproduct->field(QStringLiteral("fname")).asString());
-        Edit2->setText(Qproduct->field(QStringLiteral("fspec")).asString());
-    } else {
-        Edit1->clear();
-        Edit2->clear();
-    }
+    showPickedProduct(dblk2, Qproduct, Edit1, Edit2);
 }
 
 void Ttkmxform::dblk2Change()

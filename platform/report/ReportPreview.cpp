@@ -1,4 +1,5 @@
 #include "ReportPreview.h"
+#include "ToolAction.h"
 
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
@@ -181,15 +182,7 @@ void ReportPreview::build()
     bar_->addSeparator();
 
     auto action = [this](const QString& text, const QKeySequence& key, auto slot) {
-        QAction* a = bar_->addAction(text);
-        // Tool buttons show no underlined letter of their own: "(&X)" becomes Alt+X.
-        const int amp = text.indexOf(QLatin1String("(&"));
-        QList<QKeySequence> keys;
-        if (!key.isEmpty())
-            keys << key;
-        if (amp >= 0)
-            keys << QKeySequence(QStringLiteral("Alt+") + text.at(amp + 2));
-        a->setShortcuts(keys);
+        QAction* a = addToolAction(bar_, text, key);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
