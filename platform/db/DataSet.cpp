@@ -283,12 +283,13 @@ void DataSet::loadRows(RowReader& rows)
     rows_.clear();
     newStore();
     RowStore& store = *store_;
-    while (rows.next()) {
-        Row row;
-        row.values = row.original = store.addRow();
-        rows.fill(store, row.values);
-        row.order = double(rows_.size());
-        rows_.push_back(row);
+    // The rows as read are the store's rows in order: listed once their number is known.
+    while (rows.next())
+        rows.fill(store, store.addRow());
+    rows_.resize(store.rowCount());
+    for (quint32 i = 0; i < store.rowCount(); ++i) {
+        rows_[i].values = rows_[i].original = i;
+        rows_[i].order = double(i);
     }
     // Look-ups are worked out when a row's value is first read: a window opening on many rows
     // shows a screenful of them. A handler of the window's own still sees every row at once.

@@ -148,7 +148,7 @@ public:
     {
         if (fromQuery_)
             return RowReader::fill(store, row);
-        // The texts' dictionary look-ups are started first and finished below, so that their
+        // The texts' index look-ups are started first and finished below, so that their
         // cache misses overlap with the work on the other columns.
         const int n = int(columns_.size());
         texts_.resize(size_t(n));

@@ -3,7 +3,6 @@
 #include "WallClock.h"
 
 #include <QDateTime>
-#include <cstring>
 
 namespace db {
 
@@ -11,7 +10,13 @@ namespace {
 
 constexpr qint64 msPerDay = 86400000;
 constexpr qint64 dayLimit = 1000000000; // julian days beyond this are kept as variants
-constexpr size_t plainAfter = 4096;      // distinct texts before a column may give up its dictionary
+constexpr quint32 indexCheck = 4096;     // look-ups between checks whether a column's text index pays
+
+quint32 hashOf(const char* data, size_t size)
+{
+    const quint32 h = quint32(qHashBits(data, size));
+    return h ? h : 1;
+}
 
 } // namespace
 
@@ -47,68 +52,48 @@ RowStore::Kind RowStore::kindOf(FieldType type)
     return Kind::Variant;
 }
 
-void RowStore::reserve(quint32 rows)
+void RowStore::grow(quint32 rows)
 {
+    if (rows <= capacity_)
+        return;
     for (Column& c : columns_) {
-        c.nulls.reserve((rows + 63) / 64);
+        c.present.resize((size_t(rows) + 63) / 64);
         switch (c.kind) {
         case Kind::Int32:
-            c.ints.reserve(rows);
+            c.ints.resize(rows);
             break;
         case Kind::Int64:
         case Kind::DateTime:
-            c.longs.reserve(rows);
+            c.longs.resize(rows);
             break;
         case Kind::Double:
-            c.doubles.reserve(rows);
+            c.doubles.resize(rows);
             break;
         case Kind::Bool:
-            c.bools.reserve(rows);
+            c.bools.resize(rows);
             break;
         case Kind::Text:
-            c.plain ? c.texts.reserve(rows) : c.codes.reserve(rows);
+            c.codes.resize(rows);
             break;
         case Kind::Variant:
-            c.variants.reserve(rows);
+            c.variants.resize(rows);
             break;
         }
     }
+    capacity_ = rows;
 }
 
+void RowStore::reserve(quint32 rows)
+{
+    grow(rows);
+}
+
+// Every column reads as null (and zero) where nothing was written yet, so a new row writes nothing.
 quint32 RowStore::addRow()
 {
-    const quint32 row = rows_++;
-    for (Column& c : columns_) {
-        if ((row & 63) == 0)
-            c.nulls.push_back(~quint64(0));
-        else
-            setNullBit(c, row, true);
-        switch (c.kind) {
-        case Kind::Int32:
-            c.ints.push_back(0);
-            break;
-        case Kind::Int64:
-        case Kind::DateTime:
-            c.longs.push_back(0);
-            break;
-        case Kind::Double:
-            c.doubles.push_back(0);
-            break;
-        case Kind::Bool:
-            c.bools.push_back(0);
-            break;
-        case Kind::Text:
-            if (c.plain)
-                c.texts.emplace_back();
-            else
-                c.codes.push_back(0);
-            break;
-        case Kind::Variant:
-            c.variants.emplace_back();
-            break;
-        }
-    }
-    return row;
+    if (rows_ == capacity_)
+        grow(capacity_ < 16 ? 16 : capacity_ >= 0x80000000u ? 0xffffffffu : capacity_ * 2);
+    return rows_++;
 }
 
 void RowStore::setUncomputed(quint32 row)
@@ -133,9 +118,9 @@ void RowStore::setNullBit(Column& c, quint32 row, bool on)
 {
     const quint64 bit = quint64(1) << (row & 63);
     if (on)
-        c.nulls[row >> 6] |= bit;
+        c.present[row >> 6] &= ~bit;
     else
-        c.nulls[row >> 6] &= ~bit;
+        c.present[row >> 6] |= bit;
 }
 
 // Only a value of exactly the column's form goes into the typed vector, so that reading it back
@@ -194,30 +179,14 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
         if (type != QMetaType::QString)
             return false;
         const QString* s = static_cast<const QString*>(v.constData());
-        if (s->isNull()) // a dictionary cannot tell it from the empty text
+        // A null text is not an empty one; a text that is not whole UTF-16 would not come back the same.
+        if (s->isNull() || !QStringView(*s).isValidUtf16())
             return false;
-        if (c.plain) {
-            c.texts[row] = *s;
-            return true;
-        }
-        // Sorted results repeat a text on consecutive rows: no hashing then.
-        if (!c.dictionary.empty() && c.dictionary[c.lastCode] == *s) {
-            c.codes[row] = c.lastCode;
-            return true;
-        }
-        auto it = c.codeOf.constFind(*s);
-        if (it == c.codeOf.cend()) {
-            if (c.dictionary.size() >= plainAfter && c.dictionary.size() * 2 > c.codes.size()) {
-                makePlain(c);
-                c.texts[row] = *s;
-                return true;
-            }
-            const quint32 code = quint32(c.dictionary.size());
-            c.dictionary.push_back(*s);
-            it = c.codeOf.insert(*s, code);
-        }
-        c.codes[row] = c.lastCode = *it;
-        c.lastUtf8Known = false;
+        const QByteArray utf8 = s->toUtf8();
+        const quint32 code = c.texts.code(utf8.constData(), size_t(utf8.size()), 0);
+        if (code == none)
+            return false;
+        c.codes[row] = code;
         return true;
     }
     case Kind::Variant:
@@ -225,22 +194,6 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
         return true;
     }
     return false;
-}
-
-// Texts that hardly repeat (remarks, numbers of their own) cost a hash look-up per row and save
-// nothing: such a column keeps one text per row.
-void RowStore::makePlain(Column& c)
-{
-    c.texts.reserve(c.codes.capacity());
-    c.texts.resize(c.codes.size());
-    for (quint32 r = 0; r < quint32(c.codes.size()); ++r)
-        if (!isNullBit(c, r))
-            c.texts[r] = c.dictionary[c.codes[r]];
-    c.plain = true;
-    c.codes = {};
-    c.dictionary = {};
-    c.codeOf = {};
-    c.codeOfUtf8 = {};
 }
 
 void RowStore::set(quint32 row, int column, const QVariant& value)
@@ -267,10 +220,10 @@ void RowStore::setInteger(quint32 row, int column, qint64 value)
     Column& c = columns_[size_t(column)];
     if (c.kind == Kind::Int64) {
         c.longs[row] = value;
-        setNullBit(c, row, false);
+        setPresent(c, row);
     } else if (c.kind == Kind::Int32 && value == qint64(int(value))) {
         c.ints[row] = int(value);
-        setNullBit(c, row, false);
+        setPresent(c, row);
     } else {
         set(row, column, c.kind == Kind::Int32 ? QVariant(int(value)) : QVariant(qlonglong(value)));
     }
@@ -282,7 +235,7 @@ void RowStore::setDouble(quint32 row, int column, double value)
     if (c.kind != Kind::Double)
         return set(row, column, value);
     c.doubles[row] = value;
-    setNullBit(c, row, false);
+    setPresent(c, row);
 }
 
 void RowStore::setBool(quint32 row, int column, bool value)
@@ -291,7 +244,7 @@ void RowStore::setBool(quint32 row, int column, bool value)
     if (c.kind != Kind::Bool)
         return set(row, column, value);
     c.bools[row] = value ? 1 : 0;
-    setNullBit(c, row, false);
+    setPresent(c, row);
 }
 
 void RowStore::setWallClock(quint32 row, int column, qint64 julianDay, int msOfDay)
@@ -300,16 +253,16 @@ void RowStore::setWallClock(quint32 row, int column, qint64 julianDay, int msOfD
     if (c.kind != Kind::DateTime || julianDay <= -dayLimit || julianDay >= dayLimit)
         return set(row, column, wallClock(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msOfDay)));
     c.longs[row] = (julianDay * msPerDay + msOfDay) * 2 + 1;
-    setNullBit(c, row, false);
+    setPresent(c, row);
 }
 
-const RowStore::Utf8Codes::Slot* RowStore::Utf8Codes::find(const char* data, quint32 size, size_t hash) const
+const RowStore::TextPool::Slot* RowStore::TextPool::find(const char* data, size_t size, quint32 hash) const
 {
-    if (table.empty())
+    if (index.empty())
         return nullptr;
-    const size_t mask = table.size() - 1;
+    const size_t mask = index.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& s = table[i];
+        const Slot& s = index[i];
         if (s.code == none)
             return nullptr;
         if (s.hash == hash && s.size == size && std::memcmp(bytes.data() + s.offset, data, size) == 0)
@@ -317,68 +270,103 @@ const RowStore::Utf8Codes::Slot* RowStore::Utf8Codes::find(const char* data, qui
     }
 }
 
-void RowStore::Utf8Codes::insert(const char* data, quint32 size, size_t hash, quint32 code)
+void RowStore::TextPool::insert(quint32 hash, quint32 code)
 {
-    if ((used + 1) * 2 > table.size()) {
-        std::vector<Slot> old(std::max<size_t>(64, table.size() * 2));
-        old.swap(table);
-        const size_t mask = table.size() - 1;
+    if ((indexed + 1) * 2 > index.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, index.size() * 2));
+        old.swap(index);
+        const size_t mask = index.size() - 1;
         for (const Slot& s : old) {
             if (s.code == none)
                 continue;
             size_t i = s.hash & mask;
-            while (table[i].code != none)
+            while (index[i].code != none)
                 i = (i + 1) & mask;
-            table[i] = s;
+            index[i] = s;
         }
     }
-    const size_t mask = table.size() - 1;
+    const size_t mask = index.size() - 1;
     size_t i = hash & mask;
-    while (table[i].code != none)
+    while (index[i].code != none)
         i = (i + 1) & mask;
-    table[i] = Slot{hash, code, quint32(bytes.size()), size};
+    index[i] = Slot{hash, code, starts[code], starts[code + 1] - starts[code]};
+    ++indexed;
+}
+
+quint32 RowStore::TextPool::code(const char* data, size_t size, quint32 hash)
+{
+    // Sorted results repeat a text on consecutive rows: no hashing then.
+    if (last != none && same(last, data, size))
+        return last;
+    if (indexing) {
+        if (hash == 0)
+            hash = hashOf(data, size);
+        ++lookups;
+        if (const Slot* hit = find(data, size, hash)) {
+            ++found;
+            return last = hit->code;
+        }
+    }
+    if (size > 0xffffffffu - bytes.size())
+        return none;
+    if (starts.size() == 0)
+        starts.push_back(0);
     bytes.append(data, size);
-    ++used;
+    starts.push_back(quint32(bytes.size()));
+    last = count() - 1;
+    if (indexing) {
+        // Texts that hardly come again (numbers, remarks of their own) cost a look-up each and find
+        // nothing: such a column keeps each run of a text once, without the index.
+        if (lookups >= indexCheck) {
+            if (found * 4 < lookups) {
+                indexing = false;
+                index = {};
+                indexed = 0;
+                return last;
+            }
+            lookups = found = 0;
+        }
+        insert(hash, last);
+    }
+    return last;
+}
+
+QString RowStore::TextPool::string(quint32 code) const
+{
+    if (strings.size() <= code)
+        strings.resize(count());
+    QString& s = strings[code];
+    if (s.isNull()) {
+        const quint32 from = starts[code];
+        const quint32 size = starts[code + 1] - from;
+        s = size ? QString::fromUtf8(bytes.data() + from, qsizetype(size)) : QStringLiteral("");
+    }
+    return s;
 }
 
 size_t RowStore::prepareTextUtf8(int column, const char* data, int size) const
 {
     const Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Text || c.plain || c.codeOfUtf8.table.empty()
-        || (c.lastUtf8Known && c.lastUtf8.size() == size_t(size) && std::memcmp(c.lastUtf8.data(), data, size_t(size)) == 0))
+    const TextPool& t = c.texts;
+    if (c.kind != Kind::Text || !t.indexing || t.index.empty() || (t.last != none && t.same(t.last, data, size_t(size))))
         return 0;
-    const size_t hash = qHashBits(data, size_t(size));
-    __builtin_prefetch(&c.codeOfUtf8.table[hash & (c.codeOfUtf8.table.size() - 1)]);
+    const quint32 hash = hashOf(data, size_t(size));
+    __builtin_prefetch(&t.index[hash & (t.index.size() - 1)]);
     return hash;
 }
 
 void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size, size_t hash)
 {
     Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Text && !c.plain) {
-        // Sorted results repeat a text on consecutive rows: no hashing then.
-        if (c.lastUtf8Known && c.lastUtf8.size() == size_t(size) && std::memcmp(c.lastUtf8.data(), data, size_t(size)) == 0) {
-            c.codes[row] = c.lastCode;
-            setNullBit(c, row, false);
-            return;
-        }
-        if (hash == 0)
-            hash = qHashBits(data, size_t(size));
-        if (const Utf8Codes::Slot* hit = c.codeOfUtf8.find(data, quint32(size), hash)) {
-            c.codes[row] = c.lastCode = hit->code;
-            c.lastUtf8.assign(data, size_t(size));
-            c.lastUtf8Known = true;
-            setNullBit(c, row, false);
+    if (c.kind == Kind::Text) {
+        const quint32 code = c.texts.code(data, size_t(size), quint32(hash));
+        if (code != none) {
+            c.codes[row] = code;
+            setPresent(c, row);
             return;
         }
     }
-    const QString text = QString::fromUtf8(data, size);
-    setText(row, column, text);
-    if (c.kind == Kind::Text && !c.plain && !isNullBit(c, row)) {
-        c.codeOfUtf8.insert(data, quint32(size), hash, c.codes[row]);
-        c.lastUtf8.assign(data, size_t(size));
-        c.lastUtf8Known = true;
-    }
+    set(row, column, QString::fromUtf8(data, size));
 }
 
 void RowStore::setText(quint32 row, int column, const QString& text)
@@ -420,7 +408,7 @@ QVariant RowStore::value(quint32 row, int column) const
         return read ? wallClock(date, time) : QDateTime(date, time);
     }
     case Kind::Text:
-        return c.plain ? c.texts[row] : c.dictionary[c.codes[row]];
+        return c.texts.string(c.codes[row]);
     case Kind::Variant:
         return c.variants[row];
     }

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "ColumnBuffer.h"
 #include "Engine.h"
 
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <string>
+#include <cstring>
 #include <vector>
 
 namespace db {
 
 // The values of a dataset's rows, one typed column per field: numbers, flags and dates unboxed,
-// texts coded through a dictionary of the column (a report repeats its names), nulls as bits.
+// texts kept once as UTF-8 and coded per row (a report repeats its names), nulls as bits.
 // A variant is made only when a cell is read. A value that does not have its column's usual form
 // (a date the engine gave back as text, say) is kept as it came, so every read returns exactly what
 // was stored.
@@ -26,6 +27,8 @@ public:
 
     // The column kinds follow the field types; computed columns hold variants.
     RowStore(const QVector<FieldType>& types, const QVector<bool>& computed);
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
 
     int columnCount() const { return int(columns_.size()); }
     quint32 rowCount() const { return rows_; }
@@ -49,9 +52,9 @@ public:
     // A text as UTF-8: one the column holds already is found by its bytes, without converting it.
     // hash: what prepareTextUtf8() gave for these bytes, or 0.
     void setTextUtf8(quint32 row, int column, const char* data, int size, size_t hash = 0);
-    // Hashes a text the column will look up and starts bringing its place in the dictionary into
-    // the cache, so that a reader can do the rest of the row meanwhile; 0 when there is nothing to
-    // look up (the column's last text again, or no dictionary).
+    // Hashes a text the column will look up and starts bringing its place in the index into the
+    // cache, so that a reader can do the rest of the row meanwhile; 0 when there is nothing to look
+    // up (the column's last text again, or no index).
     size_t prepareTextUtf8(int column, const char* data, int size) const;
 
     // Rows whose computed columns are still to be worked out: the dataset fills them when one of
@@ -70,51 +73,63 @@ public:
 private:
     enum class Kind : quint8 { Int32, Int64, Double, Bool, DateTime, Text, Variant };
 
-    // Codes of a column's texts by their UTF-8 bytes: open addressing with the hash kept beside
-    // each entry, so that a probe compares bytes only when the hashes agree.
-    struct Utf8Codes {
+    // A column's texts as UTF-8, each kept once per run of rows repeating it; a text met again later
+    // is found through an index of the texts by their bytes, while the column's texts repeat enough
+    // to be worth it (a column of numbers or remarks of their own gives the index up). Texts are made
+    // when first read.
+    struct TextPool {
         struct Slot {
-            size_t hash = 0;
+            quint32 hash = 0;
             quint32 code = none;
             quint32 offset = 0; // into bytes
             quint32 size = 0;
         };
-        std::vector<Slot> table;
-        size_t used = 0;
-        std::string bytes;
-        const Slot* find(const char* data, quint32 size, size_t hash) const;
-        void insert(const char* data, quint32 size, size_t hash, quint32 code);
+        ColumnBuffer<char> bytes;
+        ColumnBuffer<quint32> starts; // entry i is bytes[starts[i], starts[i + 1]); starts[0] = 0
+        std::vector<Slot> index;      // open addressing, the hash beside each entry
+        size_t indexed = 0;
+        bool indexing = true;
+        quint32 lookups = 0; // since the last check whether the index pays
+        quint32 found = 0;
+        quint32 last = none; // the entry the column's last text took
+        mutable std::vector<QString> strings;
+
+        quint32 count() const { return starts.size() ? quint32(starts.size() - 1) : 0; }
+        bool same(quint32 code, const char* data, size_t size) const
+        {
+            return starts[code + 1] - starts[code] == size && std::memcmp(bytes.data() + starts[code], data, size) == 0;
+        }
+        // The entry of these bytes, or none when there is no room for them.
+        quint32 code(const char* data, size_t size, quint32 hash);
+        const Slot* find(const char* data, size_t size, quint32 hash) const;
+        void insert(quint32 hash, quint32 code);
+        QString string(quint32 code) const;
     };
 
     struct Column {
         Kind kind = Kind::Variant;
-        std::vector<quint64> nulls; // one bit a row, set for null (and for values kept in other)
-        std::vector<qint32> ints;
-        std::vector<qint64> longs;  // LargeInt values; DateTime as (julian day * ms a day + ms of the
-                                    // day) * 2, plus 1 for a value built with its day's offset
-        std::vector<double> doubles;
-        std::vector<quint8> bools;
-        std::vector<quint32> codes; // into dictionary
-        std::vector<QString> dictionary;
-        QHash<QString, quint32> codeOf;
-        Utf8Codes codeOfUtf8;                  // the same codes by the texts' UTF-8 bytes
-        std::string lastUtf8;                  // the bytes of lastCode, when lastUtf8Known
-        bool lastUtf8Known = false;
-        quint32 lastCode = 0;
-        bool plain = false;         // one text per row instead of the dictionary
-        std::vector<QString> texts;
+        ColumnBuffer<quint64> present; // one bit a row, clear for null (and for values kept in other)
+        ColumnBuffer<qint32> ints;
+        ColumnBuffer<qint64> longs;    // LargeInt values; DateTime as (julian day * ms a day + ms of the
+                                       // day) * 2, plus 1 for a value built with its day's offset
+        ColumnBuffer<double> doubles;
+        ColumnBuffer<quint8> bools;
+        ColumnBuffer<quint32> codes;   // into texts
+        TextPool texts;
         std::vector<QVariant> variants;
         QHash<quint32, QVariant> other; // values not in the column's form
     };
 
     static Kind kindOf(FieldType type);
-    static void makePlain(Column& c);
+    void grow(quint32 rows);
     bool storeTyped(Column& c, quint32 row, const QVariant& value);
-    static bool isNullBit(const Column& c, quint32 row) { return (c.nulls[row >> 6] >> (row & 63)) & 1u; }
+    static bool isNullBit(const Column& c, quint32 row) { return !((c.present[row >> 6] >> (row & 63)) & 1u); }
     static void setNullBit(Column& c, quint32 row, bool on);
+    static void setPresent(Column& c, quint32 row) { c.present[row >> 6] |= quint64(1) << (row & 63); }
 
     std::vector<Column> columns_;
     quint32 rows_ = 0;
+    quint32 capacity_ = 0;
     std::vector<bool> uncomputed_;
 };
 
