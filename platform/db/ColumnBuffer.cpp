@@ -14,10 +14,12 @@ namespace {
 
 #ifdef __linux__
 constexpr size_t hugePage = size_t(2) << 20;
-constexpr size_t mapFrom = hugePage; // smaller blocks come from the heap
+constexpr size_t mapFrom = size_t(64) << 10; // smaller blocks come from the heap
+constexpr size_t mapStep = size_t(64) << 10;
 
-// A zeroed mapping starting on a huge-page boundary, so that the system can back it with huge pages:
-// a million-row column then costs a few hundred page faults instead of some hundred thousand.
+// A zeroed mapping starting on a huge-page boundary, so that the system can back it with huge pages
+// once it is large: a million-row column then costs a few hundred page faults instead of some
+// hundred thousand.
 void* mapAligned(size_t bytes)
 {
     void* p = mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -29,7 +31,6 @@ void* mapAligned(size_t bytes)
         munmap(p, head);
     if (hugePage - head)
         munmap(reinterpret_cast<char*>(start) + bytes, hugePage - head);
-    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(start);
 }
 #endif
@@ -42,7 +43,8 @@ void ZeroBlock::grow(size_t atLeast)
         return;
 #ifdef __linux__
     if (atLeast >= mapFrom) {
-        const size_t want = (atLeast + hugePage - 1) & ~(hugePage - 1);
+        const size_t step = atLeast >= hugePage ? hugePage : mapStep;
+        const size_t want = (atLeast + step - 1) & ~(step - 1);
         if (!mapped) {
             void* p = mapAligned(want);
             if (bytes)
@@ -58,6 +60,9 @@ void ZeroBlock::grow(size_t atLeast)
             }
             data = q;
         }
+        // Huge pages only for blocks that fill them: a smaller one would take a whole page.
+        if (want >= hugePage)
+            madvise(data, want, MADV_HUGEPAGE);
         bytes = want;
         mapped = true;
         return;

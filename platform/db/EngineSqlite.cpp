@@ -155,20 +155,22 @@ public:
         for (int i = 0; i < n; ++i) {
             Text& t = texts_[size_t(i)];
             t.data = nullptr;
+            t.type = sqlite3_column_type(statement_, i);
             const FieldType type = columns_[i].type;
             if ((type != FieldType::String && type != FieldType::FixedChar && type != FieldType::Memo)
-                || sqlite3_column_type(statement_, i) != SQLITE_TEXT)
+                || t.type != SQLITE_TEXT)
                 continue;
             t.data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
             t.size = sqlite3_column_bytes(statement_, i);
             t.hash = t.data ? store.prepareTextUtf8(i, t.data, t.size) : 0;
         }
         for (int i = 0; i < n; ++i) {
-            if (const Text& t = texts_[size_t(i)]; t.data) {
+            const Text& t = texts_[size_t(i)];
+            if (t.data) {
                 store.setTextUtf8(row, i, t.data, t.size, t.hash);
                 continue;
             }
-            const int type = sqlite3_column_type(statement_, i);
+            const int type = t.type;
             if (type == SQLITE_NULL)
                 continue;
             const ColumnInfo& c = columns_[i];
@@ -219,11 +221,12 @@ public:
 
 private:
     struct Text {
+        int type = SQLITE_NULL;
         const char* data = nullptr;
         int size = 0;
         size_t hash = 0;
     };
-    mutable std::vector<Text> texts_; // the current row's texts, between the two passes of fill()
+    mutable std::vector<Text> texts_; // the current row's types and texts, between the two passes of fill()
 
     const Engine& engine_;
     QSqlQuery& query_;

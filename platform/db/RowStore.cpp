@@ -75,8 +75,7 @@ void RowStore::grow(quint32 rows)
         case Kind::Text:
             c.codes.resize(rows);
             break;
-        case Kind::Variant:
-            c.variants.resize(rows);
+        case Kind::Variant: // grown as values come: most computed values are never worked out
             break;
         }
     }
@@ -190,7 +189,7 @@ bool RowStore::storeTyped(Column& c, quint32 row, const QVariant& v)
         return true;
     }
     case Kind::Variant:
-        c.variants[row] = v;
+        c.variants.at(row) = v;
         return true;
     }
     return false;
@@ -204,7 +203,8 @@ void RowStore::set(quint32 row, int column, const QVariant& value)
     if (!value.isValid()) {
         setNullBit(c, row, true);
         if (c.kind == Kind::Variant)
-            c.variants[row] = QVariant();
+            if (QVariant* v = c.variants.find(row))
+                *v = QVariant();
         return;
     }
     if (storeTyped(c, row, value)) {
@@ -296,7 +296,7 @@ void RowStore::TextPool::insert(quint32 hash, quint32 code)
 quint32 RowStore::TextPool::code(const char* data, size_t size, quint32 hash)
 {
     // Sorted results repeat a text on consecutive rows: no hashing then.
-    if (last != none && same(last, data, size))
+    if (isLast(data, size))
         return last;
     if (indexing) {
         if (hash == 0)
@@ -304,7 +304,7 @@ quint32 RowStore::TextPool::code(const char* data, size_t size, quint32 hash)
         ++lookups;
         if (const Slot* hit = find(data, size, hash)) {
             ++found;
-            return last = hit->code;
+            return take(hit->code);
         }
     }
     if (size > 0xffffffffu - bytes.size())
@@ -313,7 +313,7 @@ quint32 RowStore::TextPool::code(const char* data, size_t size, quint32 hash)
         starts.push_back(0);
     bytes.append(data, size);
     starts.push_back(quint32(bytes.size()));
-    last = count() - 1;
+    take(count() - 1);
     if (indexing) {
         // Texts that hardly come again (numbers, remarks of their own) cost a look-up each and find
         // nothing: such a column keeps each run of a text once, without the index.
@@ -348,7 +348,11 @@ size_t RowStore::prepareTextUtf8(int column, const char* data, int size) const
 {
     const Column& c = columns_[size_t(column)];
     const TextPool& t = c.texts;
-    if (c.kind != Kind::Text || !t.indexing || t.index.empty() || (t.last != none && t.same(t.last, data, size_t(size))))
+    if (c.kind != Kind::Text)
+        return 0;
+    if (t.isLast(data, size_t(size)))
+        return lastText;
+    if (!t.indexing || t.index.empty())
         return 0;
     const quint32 hash = hashOf(data, size_t(size));
     __builtin_prefetch(&t.index[hash & (t.index.size() - 1)]);
@@ -359,7 +363,7 @@ void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size, 
 {
     Column& c = columns_[size_t(column)];
     if (c.kind == Kind::Text) {
-        const quint32 code = c.texts.code(data, size_t(size), quint32(hash));
+        const quint32 code = hash == lastText ? c.texts.last : c.texts.code(data, size_t(size), quint32(hash));
         if (code != none) {
             c.codes[row] = code;
             setPresent(c, row);
@@ -410,7 +414,9 @@ QVariant RowStore::value(quint32 row, int column) const
     case Kind::Text:
         return c.texts.string(c.codes[row]);
     case Kind::Variant:
-        return c.variants[row];
+        if (const QVariant* v = c.variants.find(row))
+            return *v;
+        return QVariant();
     }
     return QVariant();
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -53,8 +54,9 @@ public:
     // hash: what prepareTextUtf8() gave for these bytes, or 0.
     void setTextUtf8(quint32 row, int column, const char* data, int size, size_t hash = 0);
     // Hashes a text the column will look up and starts bringing its place in the index into the
-    // cache, so that a reader can do the rest of the row meanwhile; 0 when there is nothing to look
-    // up (the column's last text again, or no index).
+    // cache, so that a reader can do the rest of the row meanwhile; lastText when it is the column's
+    // last text again, 0 when there is nothing to look up.
+    static constexpr size_t lastText = size_t(1) << 32;
     size_t prepareTextUtf8(int column, const char* data, int size) const;
 
     // Rows whose computed columns are still to be worked out: the dataset fills them when one of
@@ -91,19 +93,48 @@ private:
         bool indexing = true;
         quint32 lookups = 0; // since the last check whether the index pays
         quint32 found = 0;
-        quint32 last = none; // the entry the column's last text took
+        quint32 last = none; // the entry the column's last text took, and where its bytes are
+        quint32 lastOffset = 0;
+        quint32 lastSize = 0;
         mutable std::vector<QString> strings;
 
         quint32 count() const { return starts.size() ? quint32(starts.size() - 1) : 0; }
-        bool same(quint32 code, const char* data, size_t size) const
+        bool isLast(const char* data, size_t size) const
         {
-            return starts[code + 1] - starts[code] == size && std::memcmp(bytes.data() + starts[code], data, size) == 0;
+            return last != none && lastSize == size && std::memcmp(bytes.data() + lastOffset, data, size) == 0;
+        }
+        quint32 take(quint32 code)
+        {
+            lastOffset = starts[code];
+            lastSize = starts[code + 1] - lastOffset;
+            return last = code;
         }
         // The entry of these bytes, or none when there is no room for them.
         quint32 code(const char* data, size_t size, quint32 hash);
         const Slot* find(const char* data, size_t size, quint32 hash) const;
         void insert(quint32 hash, quint32 code);
         QString string(quint32 code) const;
+    };
+
+    // Variants in chunks of rows, a chunk made when one of its rows first holds a value: the
+    // computed values of a large result are mostly never worked out.
+    struct VariantChunks {
+        static constexpr quint32 rows = 1024;
+        std::vector<std::unique_ptr<QVariant[]>> chunks;
+        QVariant* find(quint32 row) const
+        {
+            const size_t chunk = row / rows;
+            return chunk < chunks.size() && chunks[chunk] ? &chunks[chunk][row % rows] : nullptr;
+        }
+        QVariant& at(quint32 row)
+        {
+            const size_t chunk = row / rows;
+            if (chunk >= chunks.size())
+                chunks.resize(chunk + 1);
+            if (!chunks[chunk])
+                chunks[chunk] = std::make_unique<QVariant[]>(rows);
+            return chunks[chunk][row % rows];
+        }
     };
 
     struct Column {
@@ -116,7 +147,7 @@ private:
         ColumnBuffer<quint8> bools;
         ColumnBuffer<quint32> codes;   // into texts
         TextPool texts;
-        std::vector<QVariant> variants;
+        VariantChunks variants;
         QHash<quint32, QVariant> other; // values not in the column's form
     };
 
