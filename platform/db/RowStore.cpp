@@ -8,8 +8,6 @@ namespace db {
 
 namespace {
 
-constexpr qint64 msPerDay = 86400000;
-constexpr qint64 dayLimit = 1000000000; // julian days beyond this are kept as variants
 constexpr quint32 indexCheck = 4096;     // look-ups between checks whether a column's text index pays
 
 quint32 hashOf(const char* data, size_t size)
@@ -88,11 +86,9 @@ void RowStore::reserve(quint32 rows)
 }
 
 // Every column reads as null (and zero) where nothing was written yet, so a new row writes nothing.
-quint32 RowStore::addRow()
+void RowStore::growForRow()
 {
-    if (rows_ == capacity_)
-        grow(capacity_ < 16 ? 16 : capacity_ >= 0x80000000u ? 0xffffffffu : capacity_ * 2);
-    return rows_++;
+    grow(capacity_ < 16 ? 16 : capacity_ >= 0x80000000u ? 0xffffffffu : capacity_ * 2);
 }
 
 void RowStore::setUncomputed(quint32 row)
@@ -215,45 +211,9 @@ void RowStore::set(quint32 row, int column, const QVariant& value)
     c.other.insert(row, value);
 }
 
-void RowStore::setInteger(quint32 row, int column, qint64 value)
+void RowStore::setWallClockBoxed(quint32 row, int column, qint64 julianDay, int msOfDay)
 {
-    Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Int64) {
-        c.longs[row] = value;
-        setPresent(c, row);
-    } else if (c.kind == Kind::Int32 && value == qint64(int(value))) {
-        c.ints[row] = int(value);
-        setPresent(c, row);
-    } else {
-        set(row, column, c.kind == Kind::Int32 ? QVariant(int(value)) : QVariant(qlonglong(value)));
-    }
-}
-
-void RowStore::setDouble(quint32 row, int column, double value)
-{
-    Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Double)
-        return set(row, column, value);
-    c.doubles[row] = value;
-    setPresent(c, row);
-}
-
-void RowStore::setBool(quint32 row, int column, bool value)
-{
-    Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Bool)
-        return set(row, column, value);
-    c.bools[row] = value ? 1 : 0;
-    setPresent(c, row);
-}
-
-void RowStore::setWallClock(quint32 row, int column, qint64 julianDay, int msOfDay)
-{
-    Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::DateTime || julianDay <= -dayLimit || julianDay >= dayLimit)
-        return set(row, column, wallClock(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msOfDay)));
-    c.longs[row] = (julianDay * msPerDay + msOfDay) * 2 + 1;
-    setPresent(c, row);
+    set(row, column, wallClock(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msOfDay)));
 }
 
 const RowStore::TextPool::Slot* RowStore::TextPool::find(const char* data, size_t size, quint32 hash) const
@@ -357,20 +317,6 @@ size_t RowStore::prepareTextUtf8(int column, const char* data, int size) const
     const quint32 hash = hashOf(data, size_t(size));
     __builtin_prefetch(&t.index[hash & (t.index.size() - 1)]);
     return hash;
-}
-
-void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size, size_t hash)
-{
-    Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Text) {
-        const quint32 code = hash == lastText ? c.texts.last : c.texts.code(data, size_t(size), quint32(hash));
-        if (code != none) {
-            c.codes[row] = code;
-            setPresent(c, row);
-            return;
-        }
-    }
-    set(row, column, QString::fromUtf8(data, size));
 }
 
 void RowStore::setText(quint32 row, int column, const QString& text)

@@ -119,7 +119,7 @@ private:
     // Variants in chunks of rows, a chunk made when one of its rows first holds a value: the
     // computed values of a large result are mostly never worked out.
     struct VariantChunks {
-        static constexpr quint32 rows = 1024;
+        static constexpr quint32 rows = 64;
         std::vector<std::unique_ptr<QVariant[]>> chunks;
         QVariant* find(quint32 row) const
         {
@@ -151,8 +151,13 @@ private:
         QHash<quint32, QVariant> other; // values not in the column's form
     };
 
+    static constexpr qint64 msPerDay = 86400000;
+    static constexpr qint64 dayLimit = 1000000000; // julian days beyond this are kept as variants
+
     static Kind kindOf(FieldType type);
     void grow(quint32 rows);
+    void growForRow();
+    void setWallClockBoxed(quint32 row, int column, qint64 julianDay, int msOfDay);
     bool storeTyped(Column& c, quint32 row, const QVariant& value);
     static bool isNullBit(const Column& c, quint32 row) { return !((c.present[row >> 6] >> (row & 63)) & 1u); }
     static void setNullBit(Column& c, quint32 row, bool on);
@@ -163,5 +168,69 @@ private:
     quint32 capacity_ = 0;
     std::vector<bool> uncomputed_;
 };
+
+// What readers call for every cell, here so that it costs no call.
+
+inline quint32 RowStore::addRow()
+{
+    if (rows_ == capacity_)
+        growForRow();
+    return rows_++;
+}
+
+inline void RowStore::setInteger(quint32 row, int column, qint64 value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Int64) {
+        c.longs[row] = value;
+        setPresent(c, row);
+    } else if (c.kind == Kind::Int32 && value == qint64(int(value))) {
+        c.ints[row] = int(value);
+        setPresent(c, row);
+    } else {
+        set(row, column, c.kind == Kind::Int32 ? QVariant(int(value)) : QVariant(qlonglong(value)));
+    }
+}
+
+inline void RowStore::setDouble(quint32 row, int column, double value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Double)
+        return set(row, column, value);
+    c.doubles[row] = value;
+    setPresent(c, row);
+}
+
+inline void RowStore::setBool(quint32 row, int column, bool value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Bool)
+        return set(row, column, value);
+    c.bools[row] = value ? 1 : 0;
+    setPresent(c, row);
+}
+
+inline void RowStore::setWallClock(quint32 row, int column, qint64 julianDay, int msOfDay)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::DateTime || julianDay <= -dayLimit || julianDay >= dayLimit)
+        return setWallClockBoxed(row, column, julianDay, msOfDay);
+    c.longs[row] = (julianDay * msPerDay + msOfDay) * 2 + 1;
+    setPresent(c, row);
+}
+
+inline void RowStore::setTextUtf8(quint32 row, int column, const char* data, int size, size_t hash)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Text) {
+        const quint32 code = hash == lastText ? c.texts.last : c.texts.code(data, size_t(size), quint32(hash));
+        if (code != none) {
+            c.codes[row] = code;
+            setPresent(c, row);
+            return;
+        }
+    }
+    set(row, column, QString::fromUtf8(data, size));
+}
 
 } // namespace db

@@ -56,6 +56,7 @@ TEST(RowStore, ValuesReadBackAsStored)
         {"text", FieldType::String, QStringLiteral("货品名称")},
         {"empty text", FieldType::String, QStringLiteral("")},
         {"null text", FieldType::String, QString()},
+        {"text that is not whole UTF-16", FieldType::String, QString(QChar(0xD800)) + QStringLiteral("半")},
         {"memo", FieldType::Memo, QString(5000, u'长')},
         {"blob", FieldType::Blob, QByteArray("\0\1\2", 3)},
         {"unknown", FieldType::Unknown, QVariant(3u)},
@@ -116,6 +117,47 @@ TEST(RowStore, TextsThatHardlyRepeatReadBackAcrossTheSwitch)
         ASSERT_EQ(store.value(r, 0), want) << r;
         ASSERT_EQ(store.value(r, 0).isValid(), want.isValid()) << r;
     }
+}
+
+// Columns grown far past their first blocks (a million-row report's size) keep every value, read
+// zero-free nulls where nothing was written, and computed values stay with their rows however
+// scattered.
+TEST(RowStore, LargeColumnsKeepTheirValuesAsTheyGrow)
+{
+    RowStore store({FieldType::Integer, FieldType::Decimal, FieldType::DateTime, FieldType::String, FieldType::Float},
+                   {false, false, false, false, true});
+    const quint32 rows = 700000; // the numbers pass 2 MB, the texts' bytes more
+    const QDate day0(2024, 1, 1);
+    auto text = [](quint32 r) { return QStringLiteral("单号%1").arg(r / 3); };
+    for (quint32 r = 0; r < rows; ++r) {
+        const quint32 row = store.addRow();
+        if (r % 11 == 5)
+            continue; // a row of nulls
+        store.setInteger(row, 0, qint64(r) - 5);
+        store.setDouble(row, 1, r * 0.5);
+        store.setWallClock(row, 2, day0.toJulianDay() + r % 1000, int(r % 86400000));
+        const QByteArray utf8 = text(r).toUtf8();
+        store.setTextUtf8(row, 3, utf8.constData(), int(utf8.size()));
+    }
+    for (const quint32 r : {quint32(rows - 1), quint32(3), quint32(400000), quint32(1024)})
+        store.set(r, 4, double(r));
+    for (quint32 r = 0; r < rows; r += (r < 5000 ? 1 : 997)) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        if (r % 11 == 5) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FALSE(store.value(r, i).isValid());
+            continue;
+        }
+        EXPECT_EQ(store.value(r, 0), QVariant(int(r) - 5));
+        EXPECT_EQ(store.value(r, 1), QVariant(r * 0.5));
+        EXPECT_EQ(store.value(r, 2).toDateTime().date(), day0.addDays(r % 1000));
+        EXPECT_EQ(store.value(r, 3), QVariant(text(r)));
+        const bool computed = r == 3 || r == 1024 || r == 400000;
+        EXPECT_EQ(store.value(r, 4), computed ? QVariant(double(r)) : QVariant());
+    }
+    EXPECT_EQ(store.value(rows - 1, 4), QVariant(double(rows - 1)));
+    EXPECT_EQ(store.value(rows - 1, 3), QVariant(text(rows - 1)));
+    EXPECT_FALSE(store.value(rows, 0).isValid());
 }
 
 // What a reader puts in unboxed reads back as the same value put in as a variant, texts given as
