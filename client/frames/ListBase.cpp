@@ -210,14 +210,14 @@ const QString& Tbaseform::productListSql()
 }
 
 void Tbaseform::showPickedProduct(const ui::LookupCombo* combo, const db::DataSet* products, QLineEdit* name,
-                                  QLineEdit* spec)
+                                  QLineEdit* size)
 {
     if (!combo->text().trimmed().isEmpty() && products->isActive() && !products->isEmpty()) {
         name->setText(products->field(QStringLiteral("fname")).asString());
-        spec->setText(products->field(QStringLiteral("fspec")).asString());
+        size->setText(products->field(QStringLiteral("fspec")).asString());
     } else {
         name->clear();
-        spec->clear();
+        size->clear();
     }
 }
 

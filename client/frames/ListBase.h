@@ -84,10 +84,10 @@ protected:
     // The criteria combos' lists: customers by name, products by code.
     static const QString& customerListSql();
     static const QString& productListSql();
-    // The name and specification of the product picked in a criteria combo's list, shown beside
+    // The name and size (规格) of the product picked in a criteria combo's list, shown beside
     // it; both emptied when the combo is empty or the list has no row.
     static void showPickedProduct(const ui::LookupCombo* combo, const db::DataSet* products, QLineEdit* name,
-                                  QLineEdit* spec);
+                                  QLineEdit* size);
 
 private:
     QToolButton* addButton(const QString& name, const QString& caption, const QString& hint);

@@ -60,11 +60,6 @@ public:
             block_.grow(n * sizeof(T));
         size_ = n;
     }
-    void reserve(size_t n)
-    {
-        if (n > capacity())
-            block_.grow(n * sizeof(T));
-    }
     void push_back(const T& value)
     {
         if (size_ == capacity())
@@ -79,11 +74,6 @@ public:
             block_.grow(std::max(size_ + n, size_ * 2) * sizeof(T));
         std::memcpy(data() + size_, values, n * sizeof(T));
         size_ += n;
-    }
-    void clear()
-    {
-        block_.release();
-        size_ = 0;
     }
 
 private:

@@ -117,32 +117,21 @@ namespace {
 // it a million times.
 QDateTime parseStoredDateTime(const QString& s)
 {
+    char bytes[26];
     const int n = int(s.size());
-    if (n != 10 && n != 19 && n != 23)
+    if (n > int(sizeof bytes))
         return {};
-    auto digits = [&](int from, int count, int& out) {
-        out = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = s[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            out = out * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    if (!digits(0, 4, y) || s[4] != u'-' || !digits(5, 2, mo) || s[7] != u'-' || !digits(8, 2, d))
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c > 0x7f)
+            return {};
+        bytes[i] = char(c);
+    }
+    qint64 day = 0;
+    int ms = 0;
+    if (!parseWallClock(bytes, n, day, ms))
         return {};
-    if (n >= 19 && (s[10] != u' ' || !digits(11, 2, h) || s[13] != u':' || !digits(14, 2, mi) || s[16] != u':'
-                    || !digits(17, 2, sec)))
-        return {};
-    if (n == 23 && (s[19] != u'.' || !digits(20, 3, ms)))
-        return {};
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec, ms);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return wallClock(date, time);
+    return wallClock(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
 }
 
 } // namespace
