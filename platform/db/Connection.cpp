@@ -238,6 +238,7 @@ public:
     bool next() override { return rows_->next(); }
     QVariant value(int column) const override { return rows_->value(column); }
     void fill(RowStore& store, quint32 row) const override { rows_->fill(store, row); }
+    void readAll(RowStore& store) override { rows_->readAll(store); }
 
 private:
     QPointer<Connection> owner_;

@@ -284,8 +284,7 @@ void DataSet::loadRows(RowReader& rows)
     newStore();
     RowStore& store = *store_;
     // The rows as read are the store's rows in order: listed once their number is known.
-    while (rows.next())
-        rows.fill(store, store.addRow());
+    rows.readAll(store);
     rows_.resize(store.rowCount());
     for (quint32 i = 0; i < store.rowCount(); ++i) {
         rows_[i].values = rows_[i].original = i;

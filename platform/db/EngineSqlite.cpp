@@ -13,6 +13,10 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 Q_DECLARE_OPAQUE_POINTER(sqlite3_stmt*)
@@ -83,6 +87,23 @@ ColumnInfo fromDeclared(const QString& declared, ColumnInfo c)
     return c;
 }
 
+bool isTextType(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::FixedChar || type == FieldType::Memo;
+}
+
+// One value of a row as the statement handed it out. Text and blob bytes are at an address, or at
+// an offset into the bytes of the batch holding the cell.
+struct Cell {
+    int type;
+    int size;
+    union {
+        qint64 integer;
+        double real;
+        quintptr bytes;
+    };
+};
+
 // Steps the query's statement itself: through the driver every value is copied twice and its text
 // converted to UTF-16 by SQLite first. The driver has read the first row already while executing,
 // so that one comes from the query.
@@ -120,57 +141,77 @@ public:
     {
         if (fromQuery_)
             return engine_.fromDb(query_.value(column), columns_[column]);
-        QVariant raw;
-        switch (sqlite3_column_type(statement_, column)) {
-        case SQLITE_NULL:
-            return QVariant();
-        case SQLITE_INTEGER:
-            raw = qlonglong(sqlite3_column_int64(statement_, column));
-            break;
-        case SQLITE_FLOAT:
-            raw = sqlite3_column_double(statement_, column);
-            break;
-        case SQLITE_BLOB:
-            raw = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
-                             sqlite3_column_bytes(statement_, column));
-            break;
-        default:
-            raw = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
-                                    sqlite3_column_bytes(statement_, column));
-            break;
-        }
-        return engine_.fromDb(raw, columns_[column]);
+        Cell cell;
+        pack(column, cell, nullptr);
+        return engine_.fromDb(raw(cell, 0), columns_[column]);
     }
 
-    // Straight from the statement into the store: no variant, and dates parsed from their UTF-8
-    // text. Anything not in the usual form of its column goes the way value() takes.
     void fill(RowStore& store, quint32 row) const override
     {
         if (fromQuery_)
             return RowReader::fill(store, row);
-        // The texts' index look-ups are started first and finished below, so that their
-        // cache misses overlap with the work on the other columns.
+        const size_t n = size_t(columns_.size());
+        cells_.resize(n);
+        hashes_.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            pack(int(i), cells_[i], nullptr);
+        storeRow(store, row, cells_.data(), 0, hashes_.data());
+    }
+
+    void readAll(RowStore& store) override;
+
+    // The current row's value of a column as it stands in the statement; its bytes stay where
+    // SQLite keeps them until the next step, or are copied to the end of bytes.
+    void pack(int column, Cell& cell, std::vector<char>* bytes) const
+    {
+        cell.type = sqlite3_column_type(statement_, column);
+        cell.size = 0;
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(statement_, column);
+            return;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(statement_, column);
+            return;
+        case SQLITE_NULL:
+            cell.integer = 0;
+            return;
+        default:
+            break;
+        }
+        const void* data = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(statement_, column))
+                                                    : sqlite3_column_blob(statement_, column);
+        cell.size = sqlite3_column_bytes(statement_, column);
+        if (!data) {
+            data = "";
+            cell.size = 0;
+        }
+        if (!bytes) {
+            cell.bytes = quintptr(data);
+            return;
+        }
+        cell.bytes = bytes->size();
+        bytes->insert(bytes->end(), static_cast<const char*>(data), static_cast<const char*>(data) + cell.size);
+    }
+
+    // A row's values into a row of the store that is still all nulls: straight into its columns, no
+    // variant, dates parsed from their UTF-8 text. Anything not in the usual form of its column goes
+    // the way value() takes. base: where the cells' bytes are counted from. Touches nothing but the
+    // store, the cells and hashes.
+    void storeRow(RowStore& store, quint32 row, const Cell* cells, quintptr base, size_t* hashes) const
+    {
         const int n = int(columns_.size());
-        texts_.resize(size_t(n));
+        // The texts' index look-ups are started first and finished below, so that their cache
+        // misses overlap with the work on the other columns.
         for (int i = 0; i < n; ++i) {
-            Text& t = texts_[size_t(i)];
-            t.data = nullptr;
-            t.type = sqlite3_column_type(statement_, i);
-            const FieldType type = columns_[i].type;
-            if ((type != FieldType::String && type != FieldType::FixedChar && type != FieldType::Memo)
-                || t.type != SQLITE_TEXT)
-                continue;
-            t.data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
-            t.size = sqlite3_column_bytes(statement_, i);
-            t.hash = t.data ? store.prepareTextUtf8(i, t.data, t.size) : 0;
+            const Cell& c = cells[i];
+            hashes[i] = c.type == SQLITE_TEXT && isTextType(columns_[i].type)
+                            ? store.prepareTextUtf8(i, text(c, base), c.size)
+                            : 0;
         }
         for (int i = 0; i < n; ++i) {
-            const Text& t = texts_[size_t(i)];
-            if (t.data) {
-                store.setTextUtf8(row, i, t.data, t.size, t.hash);
-                continue;
-            }
-            const int type = t.type;
+            const Cell& cell = cells[i];
+            const int type = cell.type;
             if (type == SQLITE_NULL)
                 continue;
             const ColumnInfo& c = columns_[i];
@@ -179,27 +220,27 @@ public:
             case FieldType::LargeInt:
                 if (type != SQLITE_INTEGER)
                     break;
-                store.setInteger(row, i, sqlite3_column_int64(statement_, i));
+                store.setInteger(row, i, cell.integer);
                 continue;
             case FieldType::Boolean:
                 if (type != SQLITE_INTEGER)
                     break;
-                store.setBool(row, i, sqlite3_column_int64(statement_, i) != 0);
+                store.setBool(row, i, cell.integer != 0);
                 continue;
             case FieldType::Decimal:
-            case FieldType::Float:
+            case FieldType::Float: {
                 if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
                     break;
-                store.setDouble(row, i, c.type == FieldType::Decimal ? roundToScale(sqlite3_column_double(statement_, i), c.scale)
-                                                                     : sqlite3_column_double(statement_, i));
+                const double v = type == SQLITE_INTEGER ? double(cell.integer) : cell.real;
+                store.setDouble(row, i, c.type == FieldType::Decimal ? roundToScale(v, c.scale) : v);
                 continue;
+            }
             case FieldType::DateTime: {
                 if (type != SQLITE_TEXT)
                     break;
                 qint64 day = 0;
                 int ms = 0;
-                if (!parseWallClock(reinterpret_cast<const char*>(sqlite3_column_text(statement_, i)),
-                                     sqlite3_column_bytes(statement_, i), day, ms))
+                if (!parseWallClock(text(cell, base), cell.size, day, ms))
                     break;
                 store.setWallClock(row, i, day, ms);
                 continue;
@@ -209,24 +250,37 @@ public:
             case FieldType::Memo:
                 if (type != SQLITE_TEXT)
                     break;
-                store.setTextUtf8(row, i, reinterpret_cast<const char*>(sqlite3_column_text(statement_, i)),
-                                  sqlite3_column_bytes(statement_, i));
+                store.setTextUtf8(row, i, text(cell, base), cell.size, hashes[i]);
                 continue;
             default:
                 break;
             }
-            store.set(row, i, value(i));
+            store.set(row, i, engine_.fromDb(raw(cell, base), c));
         }
     }
 
 private:
-    struct Text {
-        int type = SQLITE_NULL;
-        const char* data = nullptr;
-        int size = 0;
-        size_t hash = 0;
-    };
-    mutable std::vector<Text> texts_; // the current row's types and texts, between the two passes of fill()
+    static const char* text(const Cell& cell, quintptr base) { return reinterpret_cast<const char*>(base + cell.bytes); }
+
+    // A value as the driver would give it, for the general conversion.
+    static QVariant raw(const Cell& cell, quintptr base)
+    {
+        switch (cell.type) {
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_INTEGER:
+            return qlonglong(cell.integer);
+        case SQLITE_FLOAT:
+            return cell.real;
+        case SQLITE_BLOB:
+            return QByteArray(text(cell, base), cell.size);
+        default:
+            return QString::fromUtf8(text(cell, base), cell.size);
+        }
+    }
+
+    mutable std::vector<Cell> cells_; // the current row, for fill()
+    mutable std::vector<size_t> hashes_;
 
     const Engine& engine_;
     QSqlQuery& query_;
@@ -236,6 +290,123 @@ private:
     bool fromQuery_ = false;
     bool done_ = false;
 };
+
+// A large result is read by two threads at once: this one steps the statement and copies each
+// row's values into batches, a worker files the batches into the store meanwhile. SQLite is only
+// ever called from this thread; the store is the worker's until it is done.
+class Filing {
+public:
+    Filing(SqliteRows& reader, RowStore& store) : reader_(reader), store_(store), columns_(size_t(reader.columnCount())) {}
+
+    // False when no worker could be started: nothing is read then.
+    bool run()
+    {
+        std::thread worker;
+        try {
+            worker = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        quint32 k = 0; // batches handed over
+        try {
+            for (bool more = true; more; ++k) {
+                quint32 f = filed_.load(std::memory_order_acquire);
+                while (k - (f & ~endBit) >= ringSize && !(f & endBit)) {
+                    filed_.wait(f, std::memory_order_acquire);
+                    f = filed_.load(std::memory_order_acquire);
+                }
+                if (f & endBit)
+                    break; // the worker failed: its error below
+                Batch& b = batches_[k % ringSize];
+                b.rows = 0;
+                b.bytes.clear();
+                b.cells.resize(batchRows * columns_);
+                while (b.rows < batchRows && b.bytes.size() < batchBytes && (more = reader_.next())) {
+                    Cell* cells = &b.cells[b.rows * columns_];
+                    for (size_t i = 0; i < columns_; ++i)
+                        reader_.pack(int(i), cells[i], &b.bytes);
+                    ++b.rows;
+                }
+                handed_.store(k + 1, std::memory_order_release);
+                handed_.notify_one();
+            }
+        } catch (...) {
+            finish(worker, k);
+            throw;
+        }
+        finish(worker, k);
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return true;
+    }
+
+private:
+    static constexpr quint32 endBit = 0x80000000u;
+    static constexpr quint32 ringSize = 8;
+    static constexpr size_t batchRows = 128;
+    static constexpr size_t batchBytes = 256 * 1024; // a batch ends early on large texts or pictures
+
+    struct Batch {
+        std::vector<Cell> cells;
+        std::vector<char> bytes;
+        size_t rows = 0;
+    };
+
+    void finish(std::thread& worker, quint32 handed)
+    {
+        handed_.store(handed | endBit, std::memory_order_release);
+        handed_.notify_one();
+        worker.join();
+    }
+
+    void work()
+    {
+        try {
+            std::vector<size_t> hashes(columns_);
+            for (quint32 k = 0;; ++k) {
+                quint32 h = handed_.load(std::memory_order_acquire);
+                while ((h & ~endBit) == k) {
+                    if (h & endBit)
+                        return;
+                    handed_.wait(h, std::memory_order_acquire);
+                    h = handed_.load(std::memory_order_acquire);
+                }
+                const Batch& b = batches_[k % ringSize];
+                const quintptr base = quintptr(b.bytes.data());
+                for (size_t r = 0; r < b.rows; ++r)
+                    reader_.storeRow(store_, store_.addRow(), &b.cells[r * columns_], base, hashes.data());
+                filed_.store(k + 1, std::memory_order_release);
+                filed_.notify_one();
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            filed_.fetch_or(endBit, std::memory_order_acq_rel);
+            filed_.notify_one();
+        }
+    }
+
+    SqliteRows& reader_;
+    RowStore& store_;
+    const size_t columns_;
+    Batch batches_[ringSize];
+    std::atomic<quint32> handed_{0}; // batches handed to the worker; endBit once no more come
+    std::atomic<quint32> filed_{0};  // batches filed by the worker; endBit when it stopped on an error
+    std::exception_ptr failure_;
+};
+
+// Rows read before a worker is worth starting.
+constexpr quint32 readAlone = 1024;
+
+void SqliteRows::readAll(RowStore& store)
+{
+    for (quint32 i = 0; i < readAlone; ++i) {
+        if (!next())
+            return;
+        fill(store, store.addRow());
+    }
+    if (!Filing(*this, store).run())
+        RowReader::readAll(store);
+}
 
 sqlite3_stmt* statementOf(const QSqlQuery& query)
 {

@@ -25,6 +25,12 @@ public:
         for (int i = 0, n = columnCount(); i < n; ++i)
             store.set(row, i, value(i));
     }
+    // Every row still to come, appended to the store in order.
+    virtual void readAll(RowStore& store)
+    {
+        while (next())
+            fill(store, store.addRow());
+    }
 };
 
 } // namespace db

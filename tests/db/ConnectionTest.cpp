@@ -428,6 +428,67 @@ TEST_F(ConnectionTest, EveryRowReadsTheSameWayAsTheFirst)
     }
 }
 
+// A result of thousands of rows is read faster than row by row, by other means: every value must
+// come out as reading one row at a time gives it, odd values included, and a statement failing
+// far into its rows fails the open instead of leaving a short result.
+TEST_F(ConnectionTest, ALargeResultReadsAsOneRowAtATime)
+{
+    const int count = 5000;
+    con->execute(QStringLiteral("INSERT INTO tItem (fCode, fName, fQty, fFlag, fDate)"
+                                " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                " SELECT 'K' || i,"
+                                "  CASE i % 7 WHEN 0 THEN NULL WHEN 1 THEN '螺丝 M3×8' WHEN 2 THEN '' ELSE 'N' || (i % 50) END,"
+                                "  CASE WHEN i % 11 = 0 THEN NULL ELSE (i % 13) * 1.25 END,"
+                                "  CASE WHEN i % 3 = 0 THEN TRUE ELSE FALSE END,"
+                                "  CASE WHEN i % 5 = 0 THEN NULL ELSE %2 END"
+                                " FROM n")
+                     .arg(count)
+                     .arg(testsupport::onPostgres() ? QStringLiteral("CAST(:d AS TIMESTAMP)") : QStringLiteral(":d")),
+                 {{QStringLiteral("d"), QDateTime(QDate(2024, 3, 1), QTime(10, 30, 5))}});
+    if (!testsupport::onPostgres()) {
+        // SQLite keeps what it is given: a text where a number or a date belongs comes back as it is.
+        con->execute(QStringLiteral("UPDATE tItem SET fQty = 'abc' WHERE fID % 1000 = 3"));
+        con->execute(QStringLiteral("UPDATE tItem SET fDate = 'not a date' WHERE fID % 1000 = 4"));
+        con->execute(QStringLiteral("UPDATE tItem SET fName = x'00ff' WHERE fID % 1000 = 6"));
+    }
+    const QString sql = QStringLiteral("SELECT fID, fCode, fName, fQty, fFlag, fDate FROM tItem ORDER BY fID");
+    QList<QVariantList> expected;
+    {
+        auto rows = con->select(sql);
+        while (rows->next()) {
+            QVariantList row;
+            for (int i = 0; i < rows->columnCount(); ++i)
+                row << rows->value(i);
+            expected << row;
+        }
+    }
+    ASSERT_EQ(expected.size(), count);
+    auto set = query(sql);
+    set->open();
+    ASSERT_EQ(set->recordCount(), count);
+    for (int r = 0; r < count; ++r)
+        for (int i = 0; i < expected[r].size(); ++i) {
+            const QVariant v = set->valueAt(r, i);
+            ASSERT_EQ(v.isNull(), expected[r][i].isNull()) << r << ' ' << i;
+            ASSERT_EQ(v.metaType(), expected[r][i].metaType()) << r << ' ' << i;
+            ASSERT_EQ(v, expected[r][i]) << r << ' ' << i;
+        }
+    set->close();
+
+    // SQLite answers a division by zero with null, but not an integer overflow.
+    const QString failing = testsupport::onPostgres()
+                                ? QStringLiteral("SELECT fCode, 1 / (fID - 3000) AS fX FROM tItem ORDER BY fID")
+                                : QStringLiteral("SELECT fCode, CASE WHEN fID = 3000 THEN abs(-9223372036854775807 - 1)"
+                                                 " ELSE fID END AS fX FROM tItem ORDER BY fID");
+    auto bad = query(failing);
+    EXPECT_THROW(bad->open(), db::DatabaseError);
+    EXPECT_FALSE(bad->isActive());
+    EXPECT_EQ(bad->recordCount(), 0);
+    EXPECT_EQ(con->scalar(QStringLiteral("SELECT COUNT(*) FROM tItem")).toInt(), count);
+    set->open();
+    EXPECT_EQ(set->recordCount(), count);
+}
+
 // A result still being read when other statements run on the same connection keeps every row,
 // in order; a statement failing partway through its rows is an error, never a short result.
 TEST_F(ConnectionTest, AResultBeingReadOutlastsOtherStatements)
