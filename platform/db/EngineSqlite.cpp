@@ -328,7 +328,10 @@ public:
                     ++b.rows;
                 }
                 handed_.store(k + 1, std::memory_order_release);
-                handed_.notify_one();
+                // The worker is usually the faster and waits asleep: woken for every batch, it would
+                // cost a system call each time.
+                if (k + 1 - (filed_.load(std::memory_order_relaxed) & ~endBit) >= wakeAfter)
+                    handed_.notify_one();
             }
         } catch (...) {
             finish(worker, k);
@@ -343,6 +346,7 @@ public:
 private:
     static constexpr quint32 endBit = 0x80000000u;
     static constexpr quint32 ringSize = 8;
+    static constexpr quint32 wakeAfter = ringSize / 2; // batches waiting before the worker is woken
     static constexpr size_t batchRows = 128;
     static constexpr size_t batchBytes = 256 * 1024; // a batch ends early on large texts or pictures
 
