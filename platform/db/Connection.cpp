@@ -347,7 +347,7 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
     parkReaders();
     if (inTransaction_)
         startTransaction();
-    else
+    else if (!preparedToRead(p.text))
         checkFileUnchanged();
 
     for (int attempt = 0;; ++attempt) {
@@ -479,6 +479,17 @@ bool Connection::fileChanged() const
     quint64 device = 0;
     quint64 inode = 0;
     return !identify(file_, device, inode) || device != fileDevice_ || inode != fileInode_;
+}
+
+// A statement prepared earlier that only reads: the file is checked before anything can be written
+// to it, and a read meanwhile shows it as it was when opened (a look at the file's name costs a
+// system call, as much as a small read).
+bool Connection::preparedToRead(const QString& sql) const
+{
+    if (file_.isEmpty())
+        return false;
+    const auto it = statements_.find(sql);
+    return it != statements_.end() && !(*it)->busy && !(*it)->native && engine_->readsOnly((*it)->query);
 }
 
 void Connection::checkFileUnchanged()

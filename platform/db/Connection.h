@@ -133,6 +133,7 @@ private:
     // Fails when the database file was deleted or replaced since the connection opened it.
     void checkFileUnchanged();
     bool fileChanged() const;
+    bool preparedToRead(const QString& sql) const;
 
     QString connectionString_;
     QString name_;

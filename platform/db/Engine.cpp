@@ -208,6 +208,11 @@ private:
 
 } // namespace
 
+bool Engine::readsOnly(const QSqlQuery&) const
+{
+    return false;
+}
+
 std::unique_ptr<RowReader> Engine::rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const
 {
     return std::make_unique<QueryRows>(*this, query, columns);

@@ -106,6 +106,8 @@ public:
     // A statement of this SQL (positional parameters) that reads through the engine's own library;
     // nullptr where Qt's driver serves, or while the session cannot take one now.
     virtual std::unique_ptr<NativeStatement> nativeStatement(QSqlDatabase& db, const QString& sql) const;
+    // Whether a prepared query can only read (false when the engine cannot tell).
+    virtual bool readsOnly(const QSqlQuery& query) const;
     // The rows of an executed query, converted as fromDb does; query and columns outlive the reader.
     virtual std::unique_ptr<RowReader> rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const;
     // A value read from the database, in the form the fields keep.

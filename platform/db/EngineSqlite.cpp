@@ -563,6 +563,12 @@ public:
         return statement ? sqlite3_column_count(statement) : Engine::columnCount(query);
     }
 
+    bool readsOnly(const QSqlQuery& query) const override
+    {
+        sqlite3_stmt* statement = statementOf(query);
+        return statement && sqlite3_stmt_readonly(statement) != 0;
+    }
+
     std::unique_ptr<RowReader> rowsOf(QSqlQuery& query, const QVector<ColumnInfo>& columns) const override
     {
         sqlite3_stmt* statement = statementOf(query);

@@ -237,6 +237,10 @@ TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "deleted");
         auto c = tdb->connect();
+        const QString counting = QStringLiteral("SELECT COUNT(*) FROM tItem");
+        const QString touching = QStringLiteral("UPDATE tItem SET fName = 'x' WHERE fCode = 'none' RETURNING fID");
+        EXPECT_EQ(c->scalar(counting).toInt(), 0);
+        EXPECT_TRUE(c->scalar(touching).isNull());
         c->beginTransaction();
         c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D1')"));
         ASSERT_TRUE(QFile::rename(file, moved));
@@ -248,6 +252,10 @@ TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
         refused([&] { c->beginTransaction(); });
         EXPECT_FALSE(c->inTransaction());
         refused([&] { c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D2')")); });
+        // A read prepared before still shows the file as it was; the write after it is still refused.
+        EXPECT_EQ(c->scalar(counting).toInt(), 0);
+        refused([&] { c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D3')")); });
+        refused([&] { c->scalar(touching); });
         c.reset();
         QFile::remove(file);
         ASSERT_TRUE(QFile::rename(moved, file));
