@@ -60,8 +60,7 @@ bool matches(const QVariant& cell, const QVariant& wanted, const Field& field, L
 
 bool isText(FieldType type)
 {
-    return type == FieldType::String || type == FieldType::FixedChar || type == FieldType::Memo
-           || type == FieldType::Unknown;
+    return isTextType(type) || type == FieldType::Unknown;
 }
 
 constexpr size_t nullHash = 0x9e3779b97f4a7c15ULL;

@@ -17,6 +17,12 @@ class RowReader;
 
 enum class FieldType { Unknown, String, FixedChar, Memo, Integer, LargeInt, Decimal, Float, Boolean, DateTime, Blob };
 
+// The field types whose values are texts.
+inline bool isTextType(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::FixedChar || type == FieldType::Memo;
+}
+
 struct ColumnInfo {
     QString name;
     FieldType type = FieldType::Unknown;

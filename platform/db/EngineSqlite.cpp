@@ -87,11 +87,6 @@ ColumnInfo fromDeclared(const QString& declared, ColumnInfo c)
     return c;
 }
 
-bool isTextType(FieldType type)
-{
-    return type == FieldType::String || type == FieldType::FixedChar || type == FieldType::Memo;
-}
-
 // One value of a row as the statement handed it out. Text and blob bytes are at an address, or at
 // an offset into the bytes of the batch holding the cell.
 struct Cell {

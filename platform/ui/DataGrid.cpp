@@ -29,7 +29,7 @@ bool isNull(const QVariant& v)
 
 bool isText(const db::Field& f)
 {
-    return f.type() == db::FieldType::String || f.type() == db::FieldType::FixedChar || f.type() == db::FieldType::Memo;
+    return db::isTextType(f.type());
 }
 
 // What an editor offers for changing a value: the value itself, without the display format.

@@ -30,7 +30,7 @@ private:
 
 bool isText(const db::Field& f)
 {
-    return f.type() == db::FieldType::String || f.type() == db::FieldType::FixedChar || f.type() == db::FieldType::Memo;
+    return db::isTextType(f.type());
 }
 
 // The text an edit offers for changing: the value itself, without the display format.
