@@ -6,6 +6,7 @@
 #include "DbLookupTree.h"
 #include "DbTreeList.h"
 #include "Errors.h"
+#include "FileDialog.h"
 #include "FormLayout.h"
 #include "LookupCombo.h"
 #include "Messages.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHash>
@@ -45,17 +45,11 @@ PictureFiles::Save PictureFiles::save;
 void PictureFiles::restoreDialogs()
 {
     open = [](QWidget* owner, const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(owner, title, QString(), filter);
+        return ui::FileDialog::openFileName(owner, title, filter);
     };
     save = [](QWidget* owner, const QString& title, const QString& filter, const QString& preset) {
-        QFileDialog dialog(owner, title, QString(), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("jpg"));
-        dialog.selectFile(preset);
         // The question about an existing file is the window's own.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                        : QString();
+        return ui::FileDialog::saveFileName(owner, title, filter, false, QStringLiteral("jpg"), preset);
     };
 }
 

@@ -472,13 +472,21 @@ void Connection::reopenSession()
     begun_ = false;
 }
 
-bool Connection::fileChanged() const
+QString Connection::fileChange() const
 {
     if (file_.isEmpty())
-        return false;
+        return {};
     quint64 device = 0;
     quint64 inode = 0;
-    return !identify(file_, device, inode) || device != fileDevice_ || inode != fileInode_;
+    if (!identify(file_, device, inode) || device != fileDevice_ || inode != fileInode_)
+        return QStringLiteral("数据库文件已被删除或替换：%1").arg(QDir::toNativeSeparators(file_));
+    QSqlDatabase db = database();
+    const QString log = engine_->replacedLog(db);
+    if (!log.isEmpty())
+        return QStringLiteral("数据库的日志文件已被其他程序删除或替换：%1\n"
+                              "为避免数据丢失，本次没有保存。请退出程序后重新打开，再保存一次。")
+            .arg(QDir::toNativeSeparators(log));
+    return {};
 }
 
 // A statement prepared earlier that only reads: the file is checked before anything can be written
@@ -494,9 +502,13 @@ bool Connection::preparedToRead(const QString& sql) const
 
 void Connection::checkFileUnchanged()
 {
-    if (!fileChanged())
-        return;
-    const QString text = QStringLiteral("数据库文件已被删除或替换：%1").arg(QDir::toNativeSeparators(file_));
+    const QString text = fileChange();
+    if (!text.isEmpty())
+        refuseFileChange(text);
+}
+
+void Connection::refuseFileChange(const QString& text)
+{
     errors_ = {DbError{text, QString()}};
     throw DatabaseError(text, errors_);
 }
@@ -597,12 +609,12 @@ void Connection::commit()
         succeed();
         return;
     }
-    if (fileChanged()) {
+    if (const QString change = fileChange(); !change.isEmpty()) {
         // Committing would write into a file nobody reads any more.
         QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         inTransaction_ = false;
         begun_ = false;
-        checkFileUnchanged();
+        refuseFileChange(change);
     }
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {

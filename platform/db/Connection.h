@@ -130,9 +130,12 @@ private:
     // After a failed statement: whether the session was lost. Inside a transaction the transaction
     // is gone with it and the connection says so; outside, the session is reopened at once.
     bool recoverLostSession(const QSqlError& error);
-    // Fails when the database file was deleted or replaced since the connection opened it.
+    // Fails when the database file or its log was deleted or replaced since the connection opened
+    // them: what is written then goes into a file nobody reads any more.
     void checkFileUnchanged();
-    bool fileChanged() const;
+    // The refusal's text, empty while both are the files on disk.
+    QString fileChange() const;
+    void refuseFileChange(const QString& text);
     bool preparedToRead(const QString& sql) const;
 
     QString connectionString_;

@@ -91,6 +91,9 @@ public:
     virtual bool sessionLost(QSqlDatabase& db, const QSqlError& error) const;
     // The file holding the database (empty for a server).
     virtual QString databaseFile(const QSqlDatabase& db) const;
+    // The database's log that this session still writes to but that another program deleted or
+    // replaced on disk (empty while it is the file under its name, and for a server).
+    virtual QString replacedLog(QSqlDatabase&) const { return {}; }
 
     // Portable SQL to this engine's dialect (applied outside string literals).
     virtual QString translate(const QString& sql) const = 0;

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 Q_DECLARE_OPAQUE_POINTER(sqlite3_stmt*)
 Q_DECLARE_METATYPE(sqlite3_stmt*)
 
@@ -46,6 +50,86 @@ sqlite3* handleOf(const QSqlDatabase& db)
         return *static_cast<sqlite3* const*>(h.constData());
     return nullptr;
 }
+
+#ifdef Q_OS_UNIX
+// The default VFS with one addition: each database file and write-ahead log remembers the device
+// and inode it had when SQLite opened it, so that a log deleted or replaced by another program
+// under a live connection can be told from the one on disk (nothing else says which file a
+// descriptor of SQLite's is).
+struct OpenedAs {
+    const char* path; // SQLite keeps the name until the file is closed
+    dev_t device;
+    ino_t inode;
+    bool known;
+};
+
+sqlite3_vfs* underlying = nullptr;
+sqlite3_vfs identifying;
+
+int offsetOfOpenedAs()
+{
+    return (underlying->szOsFile + int(alignof(OpenedAs)) - 1) / int(alignof(OpenedAs)) * int(alignof(OpenedAs));
+}
+
+OpenedAs& openedAs(sqlite3_file* file)
+{
+    return *reinterpret_cast<OpenedAs*>(reinterpret_cast<char*>(file) + offsetOfOpenedAs());
+}
+
+int openIdentified(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    OpenedAs& as = openedAs(file);
+    as = OpenedAs{name, 0, 0, false};
+    const int rc = underlying->xOpen(underlying, name, file, flags, outFlags);
+    struct stat info;
+    if (rc == SQLITE_OK && name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) && ::stat(name, &info) == 0) {
+        as.device = info.st_dev;
+        as.inode = info.st_ino;
+        as.known = true;
+    }
+    return rc;
+}
+
+// Installed as the default before the first connection opens; Qt's driver opens with the default.
+sqlite3_vfs* identifyingVfs()
+{
+    static sqlite3_vfs* installed = [] {
+        sqlite3_initialize();
+        underlying = sqlite3_vfs_find(nullptr);
+        if (!underlying || underlying->iVersion < 1)
+            return static_cast<sqlite3_vfs*>(nullptr);
+        identifying = *underlying;
+        identifying.zName = "goods-unix";
+        identifying.szOsFile = offsetOfOpenedAs() + int(sizeof(OpenedAs));
+        identifying.xOpen = openIdentified;
+        identifying.pNext = nullptr;
+        return sqlite3_vfs_register(&identifying, 1) == SQLITE_OK ? &identifying : nullptr;
+    }();
+    return installed;
+}
+
+// The write-ahead log the session holds open, when it is no longer the file under its name.
+QString replacedLog(sqlite3* handle)
+{
+    sqlite3_vfs* vfs = nullptr;
+    if (!handle || !identifyingVfs() || sqlite3_file_control(handle, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK
+        || vfs != identifyingVfs())
+        return {};
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+        return {};
+    const OpenedAs& as = openedAs(log);
+    if (!as.known)
+        return {};
+    struct stat info;
+    if (::stat(as.path, &info) == 0 && info.st_dev == as.device && info.st_ino == as.inode)
+        return {};
+    return QFile::decodeName(as.path);
+}
+#else
+void identifyingVfs() {}
+QString replacedLog(sqlite3*) { return {}; }
+#endif
 
 // Column type from the declared type ("DECIMAL(10,2)", "VARCHAR(50)", "BOOLEAN" ...).
 ColumnInfo fromDeclared(const QString& declared, ColumnInfo c)
@@ -437,6 +521,7 @@ public:
         // become a new database; anything else SQLite reads itself (checkDatabase).
         if (QFileInfo(file).size() == 0 && !acceptNew)
             throw refused(file, QStringLiteral("文件为空"));
+        identifyingVfs();
         db.setDatabaseName(file);
         // A lock held by another program is reported after a few seconds instead of freezing the window.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
@@ -506,6 +591,8 @@ public:
     }
 
     QString databaseFile(const QSqlDatabase& db) const override { return db.databaseName(); }
+
+    QString replacedLog(QSqlDatabase& db) const override { return db::replacedLog(handleOf(db)); }
 
     QList<DbError> errorsOf(const QSqlError& error) const override
     {

@@ -5,6 +5,7 @@
 #include "ReportEngine.h"
 
 #include "Messages.h"
+#include "FileDialog.h"
 #include "SaveFile.h"
 #include "Workbook.h"
 #include "ModalDialog.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <cmath>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,8 +46,8 @@ QString chooseFile(QWidget* owner, const QString& caption, const QString& filter
 {
     if (chooser)
         return chooser(owner, caption, filter, save);
-    return save ? QFileDialog::getSaveFileName(owner, caption, QString(), filter)
-                : QFileDialog::getOpenFileName(owner, caption, QString(), filter);
+    return save ? ui::FileDialog::saveFileName(owner, caption, filter)
+                : ui::FileDialog::openFileName(owner, caption, filter);
 }
 
 // Paints the prepared pages one under the other on a grey desk.

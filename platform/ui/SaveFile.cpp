@@ -1,6 +1,6 @@
 #include "SaveFile.h"
 
-#include <QFileDialog>
+#include "FileDialog.h"
 
 namespace ui {
 
@@ -19,7 +19,7 @@ QString chooseSaveFile(QWidget* owner, const QString& filter)
     if (installed())
         return installed()(owner, filter);
     // The dialog asks no overwrite question: the export replaces a file of that name.
-    return QFileDialog::getSaveFileName(owner, QString(), QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return FileDialog::saveFileName(owner, QString(), filter, false);
 }
 
 void setSaveFileChooser(SaveFileChooser chooser)

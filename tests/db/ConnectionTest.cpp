@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -262,6 +263,53 @@ TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
     }
     con = tdb->connect();
     EXPECT_EQ(count(QStringLiteral("tItem")), 0);
+}
+
+// Another program deleted or replaced the write-ahead log under a live connection (it found no
+// lock of this process on the database): what the connection wrote from then on would go into a
+// file nobody reads, and be lost with it. Every write is refused, the commit too.
+TEST_F(ConnectionTest, ADeletedOrReplacedLogIsNotWrittenTo)
+{
+    if (testsupport::onPostgres())
+        GTEST_SKIP() << "no database file";
+    con.reset();
+    const QString file = tdb->folder() + QStringLiteral("/goods.db");
+    const QString log = file + QStringLiteral("-wal");
+    auto refused = [](const std::function<void()>& step) {
+        try {
+            step();
+            ADD_FAILURE() << "not refused";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库的日志文件已被其他程序删除或替换："))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("本次没有保存"))) << e.what();
+        }
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "deleted");
+        const QString saved = replace ? QStringLiteral("R1") : QStringLiteral("D1");
+        auto c = tdb->connect();
+        c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES (:c)"), {{QStringLiteral("c"), saved}});
+        c->beginTransaction();
+        c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('L1')"));
+        ASSERT_TRUE(QFileInfo::exists(log));
+        if (replace) {
+            const QString copy = tdb->folder() + QStringLiteral("/copy.db-wal");
+            ASSERT_TRUE(QFile::copy(log, copy));
+            ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(log).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::remove(log));
+        }
+        refused([&] { c->commit(); });
+        EXPECT_FALSE(c->inTransaction());
+        refused([&] { c->beginTransaction(); });
+        EXPECT_FALSE(c->inTransaction());
+        refused([&] { c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('L2')")); });
+        c.reset();
+
+        auto fresh = tdb->connect();
+        EXPECT_EQ(fresh->scalar(QStringLiteral("SELECT COUNT(*) FROM tItem WHERE fCode LIKE 'L%'")).toInt(), 0);
+        EXPECT_EQ(fresh->scalar(QStringLiteral("SELECT COUNT(*) FROM tItem WHERE fCode = :c"), {{QStringLiteral("c"), saved}}).toInt(), 1);
+    }
 }
 
 // Connecting again (the main window does it on every activation) must not touch the database
