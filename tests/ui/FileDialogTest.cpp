@@ -32,7 +32,7 @@ void listFolderIn(const std::function<QString()>& openDialog, const QString& fol
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         auto close = qScopeGuard([dialog] { dialog->reject(); });
-        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog) || QApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
         dialog->setDirectory(folder);
         auto* model = dialog->findChild<QFileSystemModel*>();
         QVERIFY(model);
@@ -67,6 +67,11 @@ void FileDialogTest::listingTheDatabaseFolderKeepsEverySave_data()
     });
     QTest::newRow("open") << std::function<QString()>([] {
         return ui::FileDialog::openFileName(nullptr, QStringLiteral("选择图片"), QStringLiteral("图片 (*.jpg *.bmp)"));
+    });
+    // The print dialog's output file: Qt's own call.
+    QTest::newRow("Qt's save dialog") << std::function<QString()>([] {
+        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Print To File ..."), QString(), QString(), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     });
 }
 
