@@ -96,7 +96,7 @@ sqlite3_vfs* identifyingVfs()
     static sqlite3_vfs* installed = [] {
         sqlite3_initialize();
         underlying = sqlite3_vfs_find(nullptr);
-        if (!underlying || underlying->iVersion < 1)
+        if (!underlying)
             return static_cast<sqlite3_vfs*>(nullptr);
         identifying = *underlying;
         identifying.zName = "goods-unix";
