@@ -183,14 +183,27 @@ private slots:
     }
 
     // A run that fails gives its turn up: another workstation imports at once.
+    void aFailedRunGivesUpItsTurn_data()
+    {
+        QTest::addColumn<bool>("atCommit");
+        QTest::newRow("error before the second voucher") << false;
+        QTest::newRow("commit refused") << true;
+    }
     void aFailedRunGivesUpItsTurn()
     {
+        QFETCH(bool, atCommit);
         ErpImport first(erp_->connection(), fx_->other());
-        first.beforeVoucher = [](int id) {
-            if (id == 2)
-                throw db::Exception(QStringLiteral("断电"));
-        };
-        QVERIFY_THROWS_EXCEPTION(db::Exception, first.run(kMarch1, kMarch31, false));
+        if (atCommit) {
+            testsupport::refuseCommits(fx_->other(), QStringLiteral("rdrecords"));
+        } else {
+            first.beforeVoucher = [](int id) {
+                if (id == 2)
+                    throw db::Exception(QStringLiteral("断电"));
+            };
+        }
+        QVERIFY_THROWS_EXCEPTION(std::exception, first.run(kMarch1, kMarch31, false));
+        if (atCommit)
+            testsupport::allowCommits(fx_->other(), QStringLiteral("rdrecords"));
         std::unique_ptr<db::Connection> second = fx_->app().database().connect();
         ErpImport(erp_->connection(), *second).run(kMarch1, kMarch31, false);
         QCOMPARE(localIds("SELECT id FROM rdrecord ORDER BY id"), QStringList({"1", "2", "4", "8"}));
