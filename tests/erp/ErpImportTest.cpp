@@ -4,6 +4,7 @@
 #include "CommitRefusal.h"
 #include "DataGrid.h"
 #include "DataSet.h"
+#include "ExclusiveRun.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
 #include "app/DataModules.h"
@@ -180,6 +181,26 @@ private slots:
         QCOMPARE(localIds("SELECT rtrim(fcode) FROM bill_zhxs ORDER BY fcode"), QStringList({"U1", "U2"}));
         QCOMPARE(fx_->count("tArea"), 2);
         QCOMPARE(fx_->count("tProductType"), 2);
+    }
+
+    // 导入 while another workstation imports: its sentence, and nothing read, copied or marked.
+    void windowToldAnotherWorkstationImports()
+    {
+        database::ExclusiveRun elsewhere(fx_->other(), database::ExclusiveRun::Job::ErpImport);
+        Tufckmxform* w = openWindow();
+        erp_->writeLink(erpLinkPath());
+        w->dt1->setDate(kMarch1);
+        w->dt2->setDate(kMarch31);
+        fx_->messages().clear();
+        w->Button1->click();
+        QCOMPARE(fx_->messages().texts(), QStringList({"另一个工作站正在导入用友数据，请等它完成后再导入。"}));
+        QCOMPARE(fx_->count("rdrecord"), 0);
+        QCOMPARE(erpMarks(), QStringList({"1:", "2:", "3:a", "4:k", "5:", "6:", "7:", "8:"}));
+        elsewhere.release();
+        fx_->messages().clear();
+        w->Button1->click();
+        QCOMPARE(fx_->messages().texts(), QStringList({"导入成功!"}));
+        QCOMPARE(fx_->count("rdrecord"), 4);
     }
 
     // A run that fails gives its turn up: another workstation imports at once.
