@@ -62,7 +62,7 @@ ExclusiveRun::ExclusiveRun(db::Connection& connection, Job job) : connection_(co
     // keeps out a second connection of the same program, and the system drops it with the process.
     const QString file = connection_.engine().databaseFile(connection_.database());
     if (file.isEmpty())
-        throw db::Exception(QStringLiteral("无法确定数据库文件，不能开始：") + busyText(job));
+        throw db::Exception(QStringLiteral("无法确定数据库文件，不能确认其他工作站是否正在进行同一操作。"));
     const QByteArray path = QFile::encodeName(file + fileSuffix(job));
     fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664);
     if (fd_ < 0)

@@ -10,8 +10,8 @@ namespace database {
 
 // A job that one workstation at a time may run on a database, held from construction to
 // destruction (or release). Another holder anywhere, on this or another workstation, makes the
-// constructor throw db::Exception with the job's text at once instead of waiting. The engine frees
-// it when the holder's session or process ends, so a crash never leaves it held.
+// constructor throw db::Exception with the job's text at once instead of waiting. It goes with the
+// holder's session (PostgreSQL) or process (SQLite), so a crash never leaves it held.
 class ExclusiveRun {
 public:
     enum class Job { ErpImport = 1 };
