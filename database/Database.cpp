@@ -22,6 +22,9 @@ const QString kInitialUserCode = QStringLiteral("001");
 const QString kInitialUserName = QStringLiteral("系统管理员");
 const QString kInitialUserPassword = QStringLiteral("639");
 
+const int kFinishedGoodsStorage = 31;
+const QString kFinishedGoodsStorageName = QStringLiteral("成品库");
+
 void ensureSodium()
 {
     if (sodium_init() < 0)
@@ -102,6 +105,14 @@ void createObjects(db::Connection& c)
         c.execute(statement);
     c.execute(QStringLiteral("INSERT INTO tuser (fcode, fname, fpwd) VALUES (:code, :name, :pwd)"),
               {{"code", kInitialUserCode}, {"name", kInitialUserName}, {"pwd", hashPassword(kInitialUserPassword)}});
+    // New notes ship from warehouse 31, and no window maintains warehouses.
+    c.execute(QStringLiteral("INSERT INTO tStorage (fID, fCode, fName) VALUES (:id, :code, :name)"),
+              {{"id", kFinishedGoodsStorage}, {"code", QString::number(kFinishedGoodsStorage)},
+               {"name", kFinishedGoodsStorageName}});
+    // An identity given by hand leaves PostgreSQL's sequence behind; SQLite moves on by itself.
+    if (c.engine().name() == QLatin1String("PostgreSQL"))
+        c.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('tstorage', 'fid'), :last)"),
+                 {{"last", kFinishedGoodsStorage}});
     scope.commit();
 }
 

@@ -98,28 +98,37 @@ QDate dateParam(const QVariant& v)
     return parseShortDate(v.toString());
 }
 
-// Movements signed as stock goes: received and moved in add, issued and moved out take away.
+// The stock held (tStoragetotal) is where the figures start: the closing quantity is today's stock
+// less what moved after the period, the opening quantity the closing one less what moved in it.
+// Movements count as stock goes: received and moved in add, issued and moved out take away.
 const QString kStorageIO = QStringLiteral(
     "SELECT k.fProductID AS fProductID,"
-    " ROUND(COALESCE(SUM(CASE WHEN io.fDate < :fromDate THEN io.fSigned END), 0.0), 2) AS fBeginQty,"
-    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 1 AND io.fDate >= :fromDate AND io.fDate < :toNext"
-    "  THEN io.fQty END), 0.0), 2) AS fInQty,"
-    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 2 AND io.fDate >= :fromDate AND io.fDate < :toNext"
-    "  THEN io.fQty END), 0.0), 2) AS fyrqty,"
-    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 3 AND io.fDate >= :fromDate AND io.fDate < :toNext"
-    "  THEN io.fQty END), 0.0), 2) AS fOutQty,"
-    " ROUND(COALESCE(SUM(CASE WHEN io.fIOType = 4 AND io.fDate >= :fromDate AND io.fDate < :toNext"
-    "  THEN io.fQty END), 0.0), 2) AS fycqty,"
-    " ROUND(COALESCE(SUM(CASE WHEN io.fDate < :fromDate OR (io.fDate >= :fromDate AND io.fDate < :toNext)"
-    "  THEN io.fSigned END), 0.0), 2) AS fEndQty"
-    " FROM (SELECT fProductID FROM tStoragetotal WHERE fStorageID = :storage"
+    " ROUND(COALESCE(st.fCur, 0.0) - COALESCE(io.fAfter, 0.0) - COALESCE(io.fNet, 0.0), 2) AS fBeginQty,"
+    " ROUND(COALESCE(io.fIn, 0.0), 2) AS fInQty,"
+    " ROUND(COALESCE(io.fMovedIn, 0.0), 2) AS fyrqty,"
+    " ROUND(COALESCE(io.fOut, 0.0), 2) AS fOutQty,"
+    " ROUND(COALESCE(io.fMovedOut, 0.0), 2) AS fycqty,"
+    " ROUND(COALESCE(st.fCur, 0.0) - COALESCE(io.fAfter, 0.0), 2) AS fEndQty"
+    " FROM (SELECT fProductID FROM tStoragetotal WHERE fStorageID = :storage AND fProductID IS NOT NULL"
     "  UNION SELECT fProductID FROM tStorageIO WHERE fStorageID = :storage) k"
-    " LEFT JOIN (SELECT fProductID, fDate, fIOType, COALESCE(fQty, 0.0) AS fQty,"
-    "  CASE WHEN fIOType IN (1, 2) THEN COALESCE(fQty, 0.0) ELSE -COALESCE(fQty, 0.0) END AS fSigned"
-    "  FROM tStorageIO WHERE fStorageID = :storage) io ON io.fProductID = k.fProductID"
-    " GROUP BY k.fProductID ORDER BY k.fProductID");
+    " LEFT JOIN (SELECT fProductID, SUM(COALESCE(fCurQty, 0.0)) AS fCur FROM tStoragetotal"
+    "  WHERE fStorageID = :storage GROUP BY fProductID) st ON st.fProductID = k.fProductID"
+    " LEFT JOIN (SELECT fProductID,"
+    "  SUM(CASE WHEN fDate >= :fromDate AND fDate < :toNext AND fIOType = 1 THEN fQty END) AS fIn,"
+    "  SUM(CASE WHEN fDate >= :fromDate AND fDate < :toNext AND fIOType = 2 THEN fQty END) AS fMovedIn,"
+    "  SUM(CASE WHEN fDate >= :fromDate AND fDate < :toNext AND fIOType = 3 THEN fQty END) AS fOut,"
+    "  SUM(CASE WHEN fDate >= :fromDate AND fDate < :toNext AND fIOType = 4 THEN fQty END) AS fMovedOut,"
+    "  SUM(CASE WHEN fDate >= :fromDate AND fDate < :toNext THEN fSigned END) AS fNet,"
+    "  SUM(CASE WHEN fDate >= :toNext THEN fSigned END) AS fAfter"
+    "  FROM (SELECT fProductID, fDate, fIOType, COALESCE(fQty, 0.0) AS fQty,"
+    "   CASE WHEN fIOType IN (1, 2) THEN COALESCE(fQty, 0.0) WHEN fIOType IN (3, 4) THEN -COALESCE(fQty, 0.0)"
+    "   ELSE 0.0 END AS fSigned"
+    "   FROM tStorageIO WHERE fStorageID = :storage) m"
+    "  GROUP BY fProductID) io ON io.fProductID = k.fProductID"
+    " ORDER BY k.fProductID");
 
-// Opening, period and closing quantities of one warehouse, whole days, both ends included.
+// Opening, period and closing quantities of one warehouse, whole days, both ends included. An end
+// date before the start date is taken as given: the period then holds no movement.
 void totalStorageIO(ProcContext& ctx)
 {
     QDate begin = dateParam(ctx.in("@datBeginDate"));

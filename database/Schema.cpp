@@ -251,8 +251,8 @@ QList<TableDef> tables()
             decimal("fmoney", 18, 2),
             integer("fdcf"),
         };
-        // Not unique: the product window does not check codes.
-        t.indexes = {index(t.name, {"fCode"}), index(t.name, {"fTypeCode"})};
+        // The product window does not check codes; the key refuses a second product of a code.
+        t.indexes = {index(t.name, {"fCode"}, true), index(t.name, {"fTypeCode"})};
         list << t;
     }
     {
@@ -420,6 +420,8 @@ QList<TableDef> tables()
         TableDef t;
         t.name = "bill_zhxs";
         t.columns = {identity("id"), text("fcode", 20), text("fname", 20), decimal("frate", 18, 4)};
+        // One rate per ERP unit.
+        t.indexes = {index(t.name, {"fcode"}, true)};
         list << t;
     }
     {

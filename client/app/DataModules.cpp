@@ -83,8 +83,8 @@ void reconnectYccn()
         throw db::Exception(QStringLiteral("找不到用友数据库的连接文件 %1，无法导入。").arg(path));
     try {
         DM->yccn->setConnectionString(QStringLiteral("File name=") + path);
-        // The ERP database holds none of this system's tables.
-        DM->yccn->setAcceptNewDatabase(true);
+        // The ERP database holds none of this system's tables; the file checks of condb.udl still hold.
+        DM->yccn->setForeignDatabase(true);
         DM->yccn->open();
     } catch (const std::exception& e) {
         throw db::Exception(QStringLiteral("无法连接用友数据库：") + QString::fromUtf8(e.what()));

@@ -1,6 +1,7 @@
 #include "ErpImport.h"
 
 #include "Connection.h"
+#include "ExclusiveRun.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -45,9 +46,10 @@ const QString kInsertLine = QStringLiteral(
 const QString kMissingCustomers = QStringLiteral(
     "SELECT DISTINCT rtrim(ccuscode) FROM rdrecord WHERE rtrim(ccuscode) NOT IN"
     " (SELECT rtrim(fCode) FROM tcustomer WHERE fCode IS NOT NULL) ORDER BY 1");
+// The code keys refuse a twin; one saved by a window since the missing codes were read is kept as it is.
 const QString kInsertCustomer = QStringLiteral(
     "INSERT INTO tcustomer (fCode, fName, fFullName, fAreaCode, fAddress, fTel, fFax, fMobilePhone, fRelation)"
-    " VALUES (:code, :name, :fullName, :area, :address, :tel, :fax, :mobile, :relation)");
+    " VALUES (:code, :name, :fullName, :area, :address, :tel, :fax, :mobile, :relation) ON CONFLICT DO NOTHING");
 const QString kCustomerAreas = QStringLiteral(
     "UPDATE tcustomer SET fAreaID = (SELECT MIN(b.fID) FROM tArea b WHERE rtrim(b.fCode) = rtrim(tcustomer.fAreaCode))"
     " WHERE EXISTS (SELECT 1 FROM tArea b WHERE rtrim(b.fCode) = rtrim(tcustomer.fAreaCode))");
@@ -55,19 +57,21 @@ const QString kAreasWanted = QStringLiteral(
     "SELECT DISTINCT rtrim(fAreaCode) FROM tcustomer WHERE COALESCE(fAreaID, 0) = 0 AND fAreaCode IS NOT NULL ORDER BY 1");
 const QString kAreaId = QStringLiteral("SELECT MIN(fID) FROM tArea WHERE rtrim(fCode) = :code");
 const QString kInsertArea = QStringLiteral(
-    "INSERT INTO tArea (fCode, fName, fParentID, fParentCode) VALUES (:code, :name, :parentId, :parentCode)");
+    "INSERT INTO tArea (fCode, fName, fParentID, fParentCode) VALUES (:code, :name, :parentId, :parentCode)"
+    " ON CONFLICT DO NOTHING");
 
 const QString kMissingProducts = QStringLiteral(
     "SELECT DISTINCT rtrim(cinvcode) FROM rdrecords WHERE rtrim(cinvcode) NOT IN"
     " (SELECT rtrim(fCode) FROM tProduct WHERE fCode IS NOT NULL) ORDER BY 1");
 const QString kInsertProduct = QStringLiteral(
-    "INSERT INTO tProduct (fCode, fName, fTypeID, fUnitsName, fTypeCode, funitsname2, fStatus, fxs)"
-    " VALUES (:code, :name, 0, :units, :typeCode, :erpUnit, :status, 0)");
+    "INSERT INTO tProduct (fCode, fName, fTypeID, fUnitsName, fTypeCode, funitsname2, fStatus, fIsPackage, fxs)"
+    " VALUES (:code, :name, 0, :units, :typeCode, :erpUnit, :status, :package, 0) ON CONFLICT DO NOTHING");
 const QString kProductTypes = QStringLiteral(
     "UPDATE tProduct SET fTypeID = (SELECT MIN(b.fID) FROM tProductType b WHERE rtrim(b.fCode) = rtrim(tProduct.fTypeCode))"
     " WHERE EXISTS (SELECT 1 FROM tProductType b WHERE rtrim(b.fCode) = rtrim(tProduct.fTypeCode))");
 const QString kClearRates = QStringLiteral("DELETE FROM bill_zhxs");
-const QString kInsertRate = QStringLiteral("INSERT INTO bill_zhxs (fcode, fname, frate) VALUES (:code, :name, :rate)");
+const QString kInsertRate =
+    QStringLiteral("INSERT INTO bill_zhxs (fcode, fname, frate) VALUES (:code, :name, :rate) ON CONFLICT DO NOTHING");
 const QString kProductFactors = QStringLiteral(
     "UPDATE tProduct SET fxs = (SELECT MIN(b.frate) FROM bill_zhxs b WHERE rtrim(b.fcode) = rtrim(tProduct.funitsname2))"
     " WHERE COALESCE(fxs, 0) = 0 AND EXISTS (SELECT 1 FROM bill_zhxs b WHERE rtrim(b.fcode) = rtrim(tProduct.funitsname2))");
@@ -75,7 +79,8 @@ const QString kTypesWanted = QStringLiteral(
     "SELECT DISTINCT rtrim(fTypeCode) FROM tProduct WHERE COALESCE(fTypeID, 0) = 0 AND fTypeCode IS NOT NULL ORDER BY 1");
 const QString kTypeId = QStringLiteral("SELECT MIN(fID) FROM tProductType WHERE rtrim(fCode) = :code");
 const QString kInsertType = QStringLiteral(
-    "INSERT INTO tProductType (fCode, fName, fParentID, fParentCode) VALUES (:code, :name, :parentId, :parentCode)");
+    "INSERT INTO tProductType (fCode, fName, fParentID, fParentCode) VALUES (:code, :name, :parentId, :parentCode)"
+    " ON CONFLICT DO NOTHING");
 
 const QString kSource = QStringLiteral("发货单");
 const QString kStore = QStringLiteral("07");
@@ -131,6 +136,8 @@ QString text(const QVariant& v)
 void ErpImport::run(const QDate& from, const QDate& to, bool verifiedOnly)
 {
     vouchers_ = 0;
+    // Two runs at once would both find the same codes missing and both create them.
+    database::ExclusiveRun turn(local_, database::ExclusiveRun::Job::ErpImport);
     copyVouchers(from, to, verifiedOnly);
     createCustomers();
     createAreas();
@@ -249,7 +256,9 @@ void ErpImport::createProducts()
                                             {"units", kNewProductUnit},
                                             {"typeCode", text(p.value(1))},
                                             {"erpUnit", text(p.value(3))},
-                                            {"status", true}});
+                                            {"status", true},
+                                            // The product window requires the flag; the ERP knows of no assembly.
+                                            {"package", false}});
         }
         step();
     }

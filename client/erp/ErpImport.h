@@ -12,7 +12,8 @@ class Connection;
 // the customers, areas, products, product types and unit rates they name. Every voucher is copied
 // in a local transaction of its own and marked done in the ERP only after that commit, and a
 // voucher or line already held locally is never copied again: a run that stopped half-way can
-// simply be run again. Every ERP text reaches SQL as a bound parameter.
+// simply be run again. Every ERP text reaches SQL as a bound parameter. Runs take turns: while one
+// is under way on the database, another (from any workstation) is refused before it reads anything.
 class ErpImport {
 public:
     ErpImport(db::Connection& erp, db::Connection& local) : erp_(erp), local_(local) {}

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringEncoder>
 #include <QTextStream>
 
@@ -51,7 +52,8 @@ QString linkText(const QString& dataSource)
         .arg(dataSource);
 }
 
-// The data-link file is UTF-16LE with a byte-order mark, as the usual tools write it.
+// The data-link file is UTF-16LE with a byte-order mark, as the usual tools write it. It replaces
+// a file of that name only once it is written whole.
 bool writeLink(const QString& udlPath, const QString& databasePath, QString& error)
 {
     const QDir folder = QFileInfo(udlPath).absoluteDir();
@@ -60,8 +62,8 @@ bool writeLink(const QString& udlPath, const QString& databasePath, QString& err
         source = QFileInfo(databasePath).absoluteFilePath();
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringConverter::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(linkText(QDir::toNativeSeparators(source)));
-    QFile file(udlPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    QSaveFile file(udlPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = file.errorString();
         return false;
     }
@@ -76,30 +78,43 @@ int createFile(const QString& databasePath, const QString& udlPath)
     if (!info.absoluteDir().exists())
         return fail(QStringLiteral("folder %1 does not exist").arg(info.absolutePath()));
 
+    // A run that cannot finish removes what it made, and only that: the file, and SQLite's side
+    // files that were not there before.
+    const QString path = info.absoluteFilePath();
+    QStringList made = {path};
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (!QFileInfo::exists(path + QLatin1String(suffix)))
+            made << path + QLatin1String(suffix);
+    const auto undo = [&](const QString& message) {
+        for (const QString& file : made)
+            QFile::remove(file);
+        return fail(message);
+    };
+
     // The engine opens existing files only, so that a mistyped path never yields an empty database.
-    QFile created(info.absoluteFilePath());
-    if (!created.open(QIODevice::WriteOnly))
+    QFile created(path);
+    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(QStringLiteral("cannot create %1: %2").arg(databasePath, created.errorString()));
     created.close();
 
     try {
         db::Connection c;
         c.setAcceptNewDatabase(true); // the file is empty until the objects are in
-        c.open(db::DataLink::parse(linkText(info.absoluteFilePath())));
+        c.open(db::DataLink::parse(linkText(path)));
         database::createObjects(c);
         c.close();
-    } catch (const db::Exception& e) {
-        QFile::remove(info.absoluteFilePath());
-        return fail(e.message());
+    } catch (const std::exception& e) {
+        return undo(QString::fromUtf8(e.what()));
     }
-    out() << "created " << info.absoluteFilePath() << '\n';
 
     if (!udlPath.isEmpty()) {
         QString error;
-        if (!writeLink(udlPath, info.absoluteFilePath(), error))
-            return fail(QStringLiteral("cannot write %1: %2").arg(udlPath, error));
-        out() << "wrote " << QFileInfo(udlPath).absoluteFilePath() << '\n';
+        if (!writeLink(udlPath, path, error))
+            return undo(QStringLiteral("cannot write %1: %2").arg(udlPath, error));
     }
+    out() << "created " << path << '\n';
+    if (!udlPath.isEmpty())
+        out() << "wrote " << QFileInfo(udlPath).absoluteFilePath() << '\n';
     out().flush();
     return 0;
 }
@@ -115,8 +130,8 @@ int createInLinkedDatabase(const QString& udlPath)
             return fail(QStringLiteral("the database named by %1 already holds the objects").arg(udlPath));
         database::createObjects(c);
         c.close();
-    } catch (const db::Exception& e) {
-        return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
     }
     out() << "created the objects in the database named by " << udlPath << '\n';
     out().flush();

@@ -112,7 +112,7 @@ void Connection::open(const DataLink& link)
         throw ConnectionError(text, errors_);
     }
     try {
-        engine->checkDatabase(db, acceptNew_ ? QString() : Catalog::instance().signatureRelation());
+        engine->checkDatabase(db, acceptNew_ || foreign_ ? QString() : Catalog::instance().signatureRelation());
         engine->prepareSession(db);
     } catch (const ConnectionError& e) {
         errors_ = e.errors().isEmpty() ? QList<DbError>{DbError{e.message(), QString()}} : e.errors();
@@ -689,6 +689,7 @@ Connection& Connection::sibling()
     if (!sibling_)
         sibling_ = std::make_unique<Connection>();
     sibling_->setAcceptNewDatabase(acceptNew_);
+    sibling_->setForeignDatabase(foreign_);
     if (!sibling_->isOpen())
         sibling_->open(link_);
     return *sibling_;

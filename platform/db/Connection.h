@@ -34,6 +34,9 @@ public:
     // Lets the next opens take an empty database file, or one without the system's signature
     // relation: only for the tool that builds a database (and tests with databases of their own).
     void setAcceptNewDatabase(bool on) { acceptNew_ = on; }
+    // Lets the next opens take another program's database (no signature relation); an empty file
+    // is still refused, as for the system's own database.
+    void setForeignDatabase(bool on) { foreign_ = on; }
     void open(); // from the connection string; throws ConnectionError
     void close();
     bool isOpen() const;
@@ -148,6 +151,7 @@ private:
     bool sessionLost_ = false;
     int recoverable_ = 0;
     bool acceptNew_ = false;
+    bool foreign_ = false;
     QString file_; // the database file and its identity when opened (device, inode)
     quint64 fileDevice_ = 0;
     quint64 fileInode_ = 0;

@@ -71,6 +71,8 @@ private slots:
         QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
         QCOMPARE(note->QMaster->field(QStringLiteral("fOutType")).asString(), QStringLiteral("1"));
         QCOMPARE(note->QMaster->field(QStringLiteral("fOutDepot")).asInteger(), 31);
+        // A new database holds warehouse 31, so a new note names one that prints.
+        QCOMPARE(note->QMaster->field(QStringLiteral("sOutDepotName")).asString(), QStringLiteral("成品库"));
         QCOMPARE(note->QMaster->field(QStringLiteral("fPaySum")).asFloat(), 1200.5);
         QCOMPARE(note->QMaster->field(QStringLiteral("fRemain")).asFloat(), 300.25);
         QCOMPARE(note->wwDBEdit1->text(), QStringLiteral("东方商行"));

@@ -86,6 +86,28 @@ TEST(MkdbTest, RefusesToOverwriteAnExistingFile)
     EXPECT_EQ(mkdb({file, QStringLiteral("--udl")}).exitCode, 2);
 }
 
+// A run that cannot finish says only why, and leaves no database file behind.
+TEST(MkdbTest, AFailedRunLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const struct {
+        const char* what;
+        QString udl;
+    } cases[] = {
+        {"link in a missing folder", dir.filePath(QStringLiteral("missing/condb.udl"))},
+        {"link names a folder", dir.filePath(QStringLiteral("folder"))},
+    };
+    for (const auto& c : cases) {
+        const MkdbRun run = mkdb({dir.filePath(QStringLiteral("goods.db")), QStringLiteral("--udl"), c.udl});
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_FALSE(run.output.contains(QStringLiteral("created"))) << c.what << ": " << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("cannot write"))) << c.what << ": " << run.output.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"folder"}))
+            << c.what;
+    }
+}
+
 // On the engine under test: the objects go into the empty database an existing link names, once.
 TEST(MkdbTest, CreatesTheObjectsInTheDatabaseALinkNames)
 {

@@ -10,7 +10,7 @@ namespace {
 
 using SchemaTest = DatabaseTest;
 
-TEST_F(SchemaTest, NewDatabaseHoldsOnlyTheInitialUserWithAHashedPassword)
+TEST_F(SchemaTest, NewDatabaseHoldsTheInitialUserWithAHashedPasswordAndWarehouse31)
 {
     const Rows users = query(QStringLiteral("SELECT fcode, fname, fpwd FROM tuser"));
     ASSERT_EQ(users.size(), 1);
@@ -21,8 +21,17 @@ TEST_F(SchemaTest, NewDatabaseHoldsOnlyTheInitialUserWithAHashedPassword)
     EXPECT_TRUE(database::verifyPassword(stored, QStringLiteral("639")));
     EXPECT_FALSE(database::verifyPassword(stored, QStringLiteral("638")));
 
-    for (const char* table : {"tCompanyInfo", "tcustomer", "tProduct", "tStorage", "tSellOut", "tseller"})
+    for (const char* table : {"tCompanyInfo", "tcustomer", "tProduct", "tSellOut", "tseller"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+
+    // The warehouse new notes name; a warehouse added later takes a number of its own.
+    const Rows storages = query(QStringLiteral("SELECT fID, fCode, fName FROM tStorage"));
+    ASSERT_EQ(storages.size(), 1);
+    EXPECT_EQ(storages.at(0, "fID").toInt(), 31);
+    EXPECT_EQ(storages.at(0, "fCode").toString(), QStringLiteral("31"));
+    EXPECT_EQ(storages.at(0, "fName").toString(), QStringLiteral("成品库"));
+    con->execute(QStringLiteral("INSERT INTO tStorage (fCode, fName) VALUES ('32', '原料库')"));
+    EXPECT_GT(count(QStringLiteral("SELECT fID FROM tStorage WHERE fCode = '32'")), 31);
 }
 
 TEST(PasswordTest, HashesAreSaltedAndOnlyTheRightTextVerifies)
@@ -145,7 +154,7 @@ TEST_F(SchemaTest, ReferencesInUseAreProtectedButTheWarehouseIsNot)
     const int product = addProduct("P1", "产品");
     const int part = addProduct("P2", "零件");
     addNote({1, "SH1", customer, at(2024, 1, 1), "", "", ""});
-    addLine(1, product, 1, 1, 1); // warehouse 31 does not exist, and need not
+    addLine(1, product, 1, 1, 1);
     con->execute("INSERT INTO tBOM (fParentID, fPartID) VALUES (:a, :b)", {{"a", product}, {"b", part}});
     con->execute("INSERT INTO tProductImage (fProductID, fImage) VALUES (:a, :img)",
                  {{"a", part}, {"img", QByteArray("\xff\xd8", 2)}});
@@ -167,9 +176,12 @@ TEST_F(SchemaTest, ReferencesInUseAreProtectedButTheWarehouseIsNot)
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM tProduct"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tcustomer"), 1);
+    // The note names warehouse 31, which need not exist.
+    EXPECT_NO_THROW(con->execute("DELETE FROM tStorage WHERE fID = 31"));
 }
 
-TEST_F(SchemaTest, CodesThatTheWindowsCheckAreUnique)
+// The codes the windows check, and those the ERP import creates, are keys.
+TEST_F(SchemaTest, CodesThatTheWindowsCheckOrTheImportCreatesAreUnique)
 {
     const struct {
         const char* insert;
@@ -179,7 +191,9 @@ TEST_F(SchemaTest, CodesThatTheWindowsCheckAreUnique)
         {"INSERT INTO tProductType (fCode, fName) VALUES ('T01', 'x')", true},
         {"INSERT INTO tcustomer (fCode, fName) VALUES ('C01', 'x')", true},
         {"INSERT INTO tUnits (fName) VALUES ('台')", false},
-        {"INSERT INTO tProduct (fCode, fName) VALUES ('P01', 'x')", false},
+        {"INSERT INTO tProduct (fCode, fName) VALUES ('P01', 'x')", true},
+        {"INSERT INTO bill_zhxs (fcode, fname, frate) VALUES ('U1', 'x', 10)", true},
+        {"INSERT INTO tProduct (fName) VALUES ('no code')", false},
         {"INSERT INTO tseller (fcode, fname) VALUES ('S01', 'x')", false},
     };
     for (const auto& c : cases) {

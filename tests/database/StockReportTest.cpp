@@ -1,10 +1,9 @@
 #include "DatabaseTest.h"
 
 #include <QLocale>
+#include <QMap>
 
 namespace {
-
-using StockReportTest = DatabaseTest;
 
 // Three returned barcodes in two boxes from two production orders.
 class ReturnDetailsTest : public DatabaseTest {
@@ -90,57 +89,120 @@ TEST_F(ReturnDetailsTest, SelectsByCriteriaOrByOneBoxOrOneBarcode)
         EXPECT_EQ(barcodes(c.args), c.expected) << c.what;
 }
 
-TEST_F(StockReportTest, OpeningPeriodAndClosingQuantitiesPerProductOfTheWarehouse)
-{
-    const int bolt = addProduct(QStringLiteral("P1"), QStringLiteral("螺栓"));
-    const int nut = addProduct(QStringLiteral("P2"), QStringLiteral("螺母"));
-    const int washer = addProduct(QStringLiteral("P3"), QStringLiteral("垫圈"));
-    const int elsewhere = addProduct(QStringLiteral("P4"), QStringLiteral("别处"));
-    con->execute("INSERT INTO tStoragetotal (fStorageID, fProductID, fCurQty) VALUES (1, :a, 11), (1, :b, 0)",
-                 {{"a", bolt}, {"b", washer}});
-    const auto move = [&](int product, const QDateTime& when, int type, double qty, int storage = 1) {
-        con->execute("INSERT INTO tStorageIO (fStorageID, fProductID, fDate, fIOType, fQty) VALUES (:s, :p, :d, :t, :q)",
-                     {{"s", storage}, {"p", product}, {"d", when}, {"t", type}, {"q", qty}});
-    };
-    move(bolt, at(2024, 1, 10), 1, 10);
-    move(bolt, at(2024, 1, 20), 3, 4);
-    move(bolt, at(2024, 2, 1, 0, 0, 0), 1, 5);
-    move(bolt, at(2024, 2, 10), 2, 3);
-    move(bolt, at(2024, 2, 15), 3, 2);
-    move(bolt, at(2024, 2, 29, 23, 59, 59), 4, 1);
-    move(bolt, at(2024, 3, 1, 0, 0, 0), 1, 100);
-    move(nut, at(2024, 2, 3), 1, 7.5);
-    move(elsewhere, at(2024, 2, 3), 1, 9, 2);
+// Warehouse 1 holds bolts (111 today: +10 -4 in January, +5 +3 -2 -1 in February, +100 on 1 March),
+// washers (50, never moved), gears (two stock rows, 3 and 4.5), a product whose stock row is empty,
+// and nuts with no stock row that came and went in February. Warehouse 2 is not asked for.
+class StockHeldTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        bolt = addProduct(QStringLiteral("P1"), QStringLiteral("螺栓"));
+        washer = addProduct(QStringLiteral("P2"), QStringLiteral("垫圈"));
+        gear = addProduct(QStringLiteral("P3"), QStringLiteral("齿轮"));
+        empty = addProduct(QStringLiteral("P4"), QStringLiteral("空行"));
+        nut = addProduct(QStringLiteral("P5"), QStringLiteral("螺母"));
+        const int elsewhere = addProduct(QStringLiteral("P6"), QStringLiteral("别处"));
+        const auto stock = [&](int storage, int product, const QVariant& qty) {
+            con->execute("INSERT INTO tStoragetotal (fStorageID, fProductID, fCurQty) VALUES (:s, :p, :q)",
+                         {{"s", storage}, {"p", product}, {"q", qty}});
+        };
+        stock(1, bolt, 111);
+        stock(1, washer, 50);
+        stock(1, gear, 3);
+        stock(1, gear, 4.5);
+        stock(1, empty, QVariant(QMetaType(QMetaType::Double)));
+        stock(2, elsewhere, 9);
+        const auto move = [&](int product, const QDateTime& when, int type, double qty, int storage = 1) {
+            con->execute("INSERT INTO tStorageIO (fStorageID, fProductID, fDate, fIOType, fQty) VALUES (:s, :p, :d, :t, :q)",
+                         {{"s", storage}, {"p", product}, {"d", when}, {"t", type}, {"q", qty}});
+        };
+        move(bolt, at(2024, 1, 10), 1, 10);
+        move(bolt, at(2024, 1, 20), 3, 4);
+        move(bolt, at(2024, 2, 1, 0, 0, 0), 1, 5);
+        move(bolt, at(2024, 2, 10), 2, 3);
+        move(bolt, at(2024, 2, 15), 3, 2);
+        move(bolt, at(2024, 2, 29, 23, 59, 59), 4, 1);
+        move(bolt, at(2024, 3, 1, 0, 0, 0), 1, 100);
+        move(nut, at(2024, 2, 3), 1, 7.5);
+        move(nut, at(2024, 2, 20), 3, 7.5);
+        move(elsewhere, at(2024, 2, 3), 3, 9, 2);
+    }
 
-    const QLocale local = QLocale::system();
-    const Rows rows = openProc(QStringLiteral("pTotalStorageIO;1"),
-                               {1, local.toString(QDate(2024, 2, 1), QLocale::ShortFormat),
-                                local.toString(QDate(2024, 2, 29), QLocale::ShortFormat)});
+    // product id -> begin, in, moved in, out, moved out, end
+    QMap<int, QList<double>> report(const QVariant& from, const QVariant& to)
+    {
+        const Rows rows = openProc(QStringLiteral("pTotalStorageIO;1"), {1, from, to});
+        QMap<int, QList<double>> out;
+        for (int r = 0; r < rows.size(); ++r) {
+            QList<double> q;
+            for (const char* c : {"fBeginQty", "fInQty", "fyrqty", "fOutQty", "fycqty", "fEndQty"})
+                q << rows.at(r, QString::fromLatin1(c)).toDouble();
+            out.insert(rows.at(r, "fProductID").toInt(), q);
+        }
+        return out;
+    }
+
+    static QString shortDate(int y, int m, int d)
+    {
+        return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat);
+    }
+
+    int bolt = 0, washer = 0, gear = 0, empty = 0, nut = 0;
+};
+
+TEST_F(StockHeldTest, ReturnsTheColumnsOfTheStockWindow)
+{
+    const Rows rows = openProc(QStringLiteral("pTotalStorageIO"), {1, shortDate(2024, 2, 1), shortDate(2024, 2, 29)});
     const QStringList columns = {"fProductID", "fBeginQty", "fInQty", "fyrqty", "fOutQty", "fycqty", "fEndQty"};
     ASSERT_EQ(rows.columns.size(), columns.size());
     for (int i = 0; i < columns.size(); ++i)
         EXPECT_EQ(rows.columns.at(i).toLower(), columns.at(i).toLower());
+    EXPECT_EQ(rows.size(), 5);
+}
 
+// Closing = stock held less what moved after the end date; opening = closing less the period's net.
+TEST_F(StockHeldTest, ClosingAndOpeningStartFromTheStockHeld)
+{
     const struct {
-        int product;
-        QList<double> quantities; // begin, in, moved in, out, moved out, end
-    } expected[] = {
-        {bolt, {6, 5, 3, 2, 1, 11}},
-        {nut, {0, 7.5, 0, 0, 0, 7.5}},
-        {washer, {0, 0, 0, 0, 0, 0}},
+        const char* what;
+        QVariant from, to;
+        QList<double> bolt, washer, gear, empty, nut;
+    } cases[] = {
+        {"February, short-date text", shortDate(2024, 2, 1), shortDate(2024, 2, 29),
+         {6, 5, 3, 2, 1, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
+        {"February, date-times", at(2024, 2, 1), at(2024, 2, 29),
+         {6, 5, 3, 2, 1, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
+        {"one day: 1 March", shortDate(2024, 3, 1), shortDate(2024, 3, 1),
+         {11, 100, 0, 0, 0, 111}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"before every movement", shortDate(2023, 12, 1), shortDate(2023, 12, 31),
+         {0, 0, 0, 0, 0, 0}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"after every movement", shortDate(2030, 1, 1), shortDate(2030, 1, 31),
+         {111, 0, 0, 0, 0, 111}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"the whole history", shortDate(2024, 1, 1), shortDate(2024, 12, 31),
+         {0, 115, 3, 6, 1, 111}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
+        {"end before start: no period", shortDate(2024, 3, 1), shortDate(2024, 2, 1),
+         {11, 0, 0, 0, 0, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
     };
-    ASSERT_EQ(rows.size(), 3);
-    for (int r = 0; r < rows.size(); ++r) {
-        EXPECT_EQ(rows.at(r, "fProductID").toInt(), expected[r].product);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_DOUBLE_EQ(rows.at(r, columns.at(i + 1)).toDouble(), expected[r].quantities.at(i))
-                << "product " << r << " " << columns.at(i + 1).toStdString();
+    for (const auto& c : cases) {
+        const QMap<int, QList<double>> got = report(c.from, c.to);
+        EXPECT_EQ(got.keys(), QList<int>({bolt, washer, gear, empty, nut})) << c.what;
+        EXPECT_EQ(got.value(bolt), c.bolt) << c.what << " bolt";
+        EXPECT_EQ(got.value(washer), c.washer) << c.what << " washer";
+        EXPECT_EQ(got.value(gear), c.gear) << c.what << " gear";
+        EXPECT_EQ(got.value(empty), c.empty) << c.what << " empty";
+        EXPECT_EQ(got.value(nut), c.nut) << c.what << " nut";
     }
+}
 
-    // Dates may also come as date-times.
-    const Rows again = openProc(QStringLiteral("pTotalStorageIO"), {1, at(2024, 2, 1), at(2024, 2, 29)});
-    ASSERT_EQ(again.size(), 3);
-    EXPECT_DOUBLE_EQ(again.at(0, "fEndQty").toDouble(), 11.0);
+// The stock held changes under the report (another workstation's save): the next run follows it.
+TEST_F(StockHeldTest, FollowsTheStockHeldOfAnotherSession)
+{
+    std::unique_ptr<db::Connection> other = tdb.connect();
+    other->execute("UPDATE tStoragetotal SET fCurQty = 60 WHERE fProductID = :p", {{"p", washer}});
+    other->execute("INSERT INTO tStorageIO (fStorageID, fProductID, fDate, fIOType, fQty) VALUES (1, :p, :d, 1, 10)",
+                   {{"p", washer}, {"d", at(2024, 2, 10)}});
+    EXPECT_EQ(report(shortDate(2024, 2, 1), shortDate(2024, 2, 29)).value(washer), QList<double>({50, 10, 0, 0, 0, 60}));
+    EXPECT_EQ(report(shortDate(2024, 1, 1), shortDate(2024, 1, 31)).value(washer), QList<double>({50, 0, 0, 0, 0, 50}));
 }
 
 } // namespace

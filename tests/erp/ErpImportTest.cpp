@@ -4,6 +4,7 @@
 #include "CommitRefusal.h"
 #include "DataGrid.h"
 #include "DataSet.h"
+#include "ExclusiveRun.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
 #include "app/DataModules.h"
@@ -11,6 +12,7 @@
 #include "app/Main.h"
 #include "erp/ErpImport.h"
 #include "erp/Ufckmx.h"
+#include "masterdata/BaseProduct.h"
 #include "ui/QtTestMain.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -44,6 +47,8 @@ private slots:
     {
         if (ufckmxform)
             delete ufckmxform.data();
+        if (frmBaseProduct)
+            delete frmBaseProduct.data();
         QFile::remove(erpLinkPath());
         DM->yccn->close();
         erp_.reset();
@@ -146,6 +151,126 @@ private slots:
         QCOMPARE(erpMarks(), QStringList({"1:a", "2:a", "3:a", "4:a", "5:", "6:", "7:", "8:a"}));
     }
 
+    // Two workstations import at once: the second is refused before it reads or writes anything and
+    // has its turn once the first is done; nothing is created twice.
+    void importsTakeTurns()
+    {
+        std::unique_ptr<db::Connection> second = fx_->app().database().connect();
+        QString refused;
+        QStringList marksWhenRefused;
+        ErpImport first(erp_->connection(), fx_->other());
+        first.beforeVoucher = [&](int id) {
+            if (id != 1)
+                return;
+            try {
+                ErpImport(erp_->connection(), *second).run(kMarch1, kMarch31, false);
+            } catch (const db::Exception& e) {
+                refused = e.message();
+            }
+            marksWhenRefused = erpMarks();
+        };
+        first.run(kMarch1, kMarch31, false);
+        QCOMPARE(refused, QStringLiteral("另一个工作站正在导入用友数据，请等它完成后再导入。"));
+        QCOMPARE(marksWhenRefused, QStringList({"1:", "2:", "3:a", "4:k", "5:", "6:", "7:", "8:"}));
+
+        ErpImport(erp_->connection(), *second).run(kMarch1, kMarch31, false);
+        QCOMPARE(fx_->count("rdrecord"), 4);
+        QCOMPARE(fx_->count("rdrecords"), 5);
+        QCOMPARE(localIds("SELECT rtrim(fCode) FROM tcustomer ORDER BY fCode"), QStringList({"C001", "C002"}));
+        QCOMPARE(localIds("SELECT rtrim(fCode) FROM tProduct ORDER BY fCode"), QStringList({"I001", "I002", "I003"}));
+        QCOMPARE(localIds("SELECT rtrim(fcode) FROM bill_zhxs ORDER BY fcode"), QStringList({"U1", "U2"}));
+        QCOMPARE(fx_->count("tArea"), 2);
+        QCOMPARE(fx_->count("tProductType"), 2);
+    }
+
+    // 导入 while another workstation imports: its sentence, and nothing read, copied or marked.
+    void windowToldAnotherWorkstationImports()
+    {
+        database::ExclusiveRun elsewhere(fx_->other(), database::ExclusiveRun::Job::ErpImport);
+        Tufckmxform* w = openWindow();
+        erp_->writeLink(erpLinkPath());
+        w->dt1->setDate(kMarch1);
+        w->dt2->setDate(kMarch31);
+        fx_->messages().clear();
+        w->Button1->click();
+        QCOMPARE(fx_->messages().texts(), QStringList({"另一个工作站正在导入用友数据，请等它完成后再导入。"}));
+        QCOMPARE(fx_->count("rdrecord"), 0);
+        QCOMPARE(erpMarks(), QStringList({"1:", "2:", "3:a", "4:k", "5:", "6:", "7:", "8:"}));
+        elsewhere.release();
+        fx_->messages().clear();
+        w->Button1->click();
+        QCOMPARE(fx_->messages().texts(), QStringList({"导入成功!"}));
+        QCOMPARE(fx_->count("rdrecord"), 4);
+    }
+
+    // A run that fails gives its turn up: another workstation imports at once.
+    void aFailedRunGivesUpItsTurn_data()
+    {
+        QTest::addColumn<bool>("atCommit");
+        QTest::newRow("error before the second voucher") << false;
+        QTest::newRow("commit refused") << true;
+    }
+    void aFailedRunGivesUpItsTurn()
+    {
+        QFETCH(bool, atCommit);
+        ErpImport first(erp_->connection(), fx_->other());
+        if (atCommit) {
+            testsupport::refuseCommits(fx_->other(), QStringLiteral("rdrecords"));
+        } else {
+            first.beforeVoucher = [](int id) {
+                if (id == 2)
+                    throw db::Exception(QStringLiteral("断电"));
+            };
+        }
+        QVERIFY_THROWS_EXCEPTION(std::exception, first.run(kMarch1, kMarch31, false));
+        if (atCommit)
+            testsupport::allowCommits(fx_->other(), QStringLiteral("rdrecords"));
+        std::unique_ptr<db::Connection> second = fx_->app().database().connect();
+        ErpImport(erp_->connection(), *second).run(kMarch1, kMarch31, false);
+        QCOMPARE(localIds("SELECT id FROM rdrecord ORDER BY id"), QStringList({"1", "2", "4", "8"}));
+        QCOMPARE(localIds("SELECT rtrim(fCode) FROM tProduct ORDER BY fCode"), QStringList({"I001", "I002", "I003"}));
+    }
+
+    // A product saved by a window after the import read the missing codes is kept, not doubled.
+    // (SQLite lets no other session write while the import's transaction is open.)
+    void aProductSavedMeanwhileIsKept()
+    {
+        if (!testsupport::onPostgres())
+            QSKIP("only a server lets another session write during the import's transaction");
+        std::unique_ptr<db::Connection> window = fx_->app().database().connect();
+        bool saved = false;
+        ErpImport import(erp_->connection(), fx_->other());
+        import.onStep = [&] {
+            if (saved || fx_->other().scalar("SELECT COUNT(*) FROM tProduct WHERE fCode = 'I001'").toInt() == 0)
+                return;
+            window->execute("INSERT INTO tProduct (fCode, fName, fIsPackage) VALUES ('I002', '窗口电扇', TRUE)");
+            saved = true;
+        };
+        import.run(kMarch1, kMarch31, false);
+        QVERIFY(saved);
+        QCOMPARE(localIds("SELECT rtrim(fName) FROM tProduct WHERE fCode = 'I002'"), QStringList({"窗口电扇"}));
+        QCOMPARE(localIds("SELECT rtrim(fCode) FROM tProduct ORDER BY fCode"), QStringList({"I001", "I002", "I003"}));
+    }
+
+    // The product window saves an imported product as it stands: its assembly flag is false, not empty.
+    void productWindowSavesAnImportedProduct()
+    {
+        runImport(false);
+        const QVariant flag = fx_->scalar("SELECT fIsPackage FROM tProduct WHERE fCode = 'I002'");
+        QVERIFY(!flag.isNull());
+        QCOMPARE(flag.toBool(), false);
+        auto* w = mdtest::Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("I002"));
+        QCOMPARE(w->QBaseInfo->field(QStringLiteral("fCode")).asString().trimmed(), QStringLiteral("I002"));
+        w->acModify->trigger();
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("落地电扇"));
+        fx_->messages().clear();
+        w->acSave->trigger();
+        QVERIFY2(fx_->messages().shown().isEmpty(), qPrintable(fx_->messages().texts().join('|')));
+        QCOMPARE(fx_->scalar("SELECT fName FROM tProduct WHERE fCode = 'I002'").toString(), QStringLiteral("落地电扇"));
+        QCOMPARE(fx_->scalar("SELECT fIsPackage FROM tProduct WHERE fCode = 'I002'").toBool(), false);
+    }
+
     // The window from its open operation: import, both lists, the cleanup flag.
     void windowImportsAndLists()
     {
@@ -212,21 +337,35 @@ private slots:
         QCOMPARE(fx_->messages().texts(), codes.isEmpty() ? QStringList{"无相应数据!"} : QStringList{});
     }
 
+    // file: the bytes of a file that the link names as %1 (none: no such file is made).
     void missingOrUnreachableErpWritesNothing_data()
     {
         QTest::addColumn<QString>("link");
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("start");
-        QTest::newRow("no erp.udl") << "" << "找不到用友数据库的连接文件";
-        QTest::newRow("database file missing") << "Provider=SQLite;Data Source=/nonexistent/erp.db" << "无法连接用友数据库";
+        QTest::newRow("no erp.udl") << "" << QByteArray() << "找不到用友数据库的连接文件";
+        QTest::newRow("database file missing") << "Provider=SQLite;Data Source=/nonexistent/erp.db" << QByteArray()
+                                               << "无法连接用友数据库";
+        QTest::newRow("zero-byte file") << "Provider=SQLite;Data Source=%1" << QByteArray("") << "无法连接用友数据库";
+        QTest::newRow("not a database") << "Provider=SQLite;Data Source=%1" << QByteArray("id;ccode\n1;FH0001\n")
+                                        << "无法连接用友数据库";
         QTest::newRow("closed port") << "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=erp;User ID=erp"
-                                     << "无法连接用友数据库";
+                                     << QByteArray() << "无法连接用友数据库";
     }
     void missingOrUnreachableErpWritesNothing()
     {
         QFETCH(QString, link);
+        QFETCH(QByteArray, file);
         QFETCH(QString, start);
+        QTemporaryDir dir;
+        const QString named = dir.filePath(QStringLiteral("erp.db"));
+        if (!file.isNull()) {
+            QFile f(named);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
         if (!link.isEmpty())
-            testsupport::writeDataLink(erpLinkPath(), link);
+            testsupport::writeDataLink(erpLinkPath(), link.contains(QLatin1String("%1")) ? link.arg(named) : link);
         Tufckmxform* w = openWindow();
         w->dt1->setDate(kMarch1);
         w->dt2->setDate(kMarch31);
@@ -237,6 +376,12 @@ private slots:
         QCOMPARE(fx_->count("rdrecord"), 0);
         QCOMPARE(fx_->count("bill_zhxs"), 0);
         QVERIFY(w->pb1->isVisible());
+        // The named file is left as it was.
+        if (!file.isNull()) {
+            QFile f(named);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), file);
+        }
     }
 
 private:

@@ -21,7 +21,7 @@
 #include <QtTest>
 
 // Warehouse 成品库: 空调 KT-1 (type 0101) received 10 and issued 4 in March, 冰箱 BX-1 (type 0201)
-// received 5 in February; warehouse 其他 holds 电扇 DS-1 (type 0101).
+// received 5 in February, and both are held so; warehouse 其他 holds 电扇 DS-1 (type 0101).
 class StockWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -46,8 +46,13 @@ private slots:
         move(store_, product("KT-1"), QDate(2024, 3, 5), 3, 4);
         move(store_, product("BX-1"), QDate(2024, 2, 5), 1, 5);
         move(other_, product("DS-1"), QDate(2024, 3, 2), 1, 7);
-        c.execute("INSERT INTO tStoragetotal (fStorageID, fProductID, fCurQty) VALUES (:s, :p, 6)",
-                  {{"s", store_}, {"p", product("KT-1")}});
+        const auto held = [&](int storage, int p, double qty) {
+            c.execute("INSERT INTO tStoragetotal (fStorageID, fProductID, fCurQty) VALUES (:s, :p, :q)",
+                      {{"s", storage}, {"p", p}, {"q", qty}});
+        };
+        held(store_, product("KT-1"), 6);
+        held(store_, product("BX-1"), 5);
+        held(other_, product("DS-1"), 7);
     }
     void cleanup()
     {
@@ -71,7 +76,7 @@ private slots:
 
         w->wwDBLookupCombo1->setValue(store_);
         w->wwDBLookupCombo1CloseUp();
-        QCOMPARE(w->QQuery->recordCount(), 1); // the warehouse's current stock
+        QCOMPARE(w->QQuery->recordCount(), 2); // the warehouse's current stock
         w->dt1->setDate(QDate(2024, 3, 1));
         w->dt2->setDate(QDate(2024, 3, 31));
         w->Button1->click();
