@@ -6,6 +6,7 @@
 #include "Internal.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -128,9 +129,31 @@ QString hashPassword(const QString& plain)
     return QString::fromLatin1(out);
 }
 
+bool isSanePasswordHash(const QString& hash)
+{
+    // Bounds from the library's sensitive level: its memory, ten times its passes, and no more
+    // work than memory times passes there.
+    constexpr quint64 maxMemoryKiB = crypto_pwhash_MEMLIMIT_SENSITIVE / 1024;
+    constexpr quint64 maxPasses = 10 * crypto_pwhash_OPSLIMIT_SENSITIVE;
+    constexpr quint64 maxWork = maxMemoryKiB * crypto_pwhash_OPSLIMIT_SENSITIVE;
+    constexpr quint64 maxLanes = 16;
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\$argon2id?\$v=19\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,3})\$[A-Za-z0-9+/]+\$[A-Za-z0-9+/]+$)"));
+    const QRegularExpressionMatch m = form.match(hash);
+    if (!m.hasMatch() || hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const quint64 memory = m.captured(1).toULongLong();
+    const quint64 passes = m.captured(2).toULongLong();
+    const quint64 lanes = m.captured(3).toULongLong();
+    return lanes >= 1 && lanes <= maxLanes && passes >= 1 && passes <= maxPasses && memory >= 8 * lanes
+        && memory <= maxMemoryKiB && memory * passes <= maxWork;
+}
+
 bool verifyPassword(const QString& hash, const QString& plain)
 {
     ensureSodium();
+    if (!isSanePasswordHash(hash))
+        return false;
     const QByteArray stored = hash.toLatin1();
     if (stored.isEmpty() || stored.size() >= crypto_pwhash_STRBYTES)
         return false;

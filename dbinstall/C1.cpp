@@ -136,6 +136,10 @@ void TForm1::RzBitBtn1Click()
     // A failure before the attach stops the run where it stands and keeps the window open.
     bool ready = false;
     try {
+        if (!settings_.error.isEmpty())
+            throw db::Exception(settings_.error);
+        // Refused before anything is done on the server.
+        dbinstall::checkDataName(dataName_);
         command_->useMaster();
         addParts(1);
         command_->dropKillProcedure();

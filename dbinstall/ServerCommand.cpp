@@ -25,17 +25,6 @@ constexpr int kMaxNameBytes = 63;
     throw db::Exception(reason);
 }
 
-void checkName(const QString& name)
-{
-    if (name.isEmpty())
-        refuse(QStringLiteral("没有指定数据库名称"));
-    if (name.toUtf8().size() > kMaxNameBytes)
-        refuse(QStringLiteral("数据库名称太长（最多 %1 字节）").arg(kMaxNameBytes));
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control || c.isNull())
-            refuse(QStringLiteral("数据库名称中不能有控制字符"));
-}
-
 // A value of a data-link property, quoted so that no character of it can end the property.
 QString linkValue(const QString& value)
 {
@@ -131,7 +120,7 @@ public:
 
     void attach(const QString& dataName, const QString& dataFolder) override
     {
-        checkName(dataName);
+        checkDataName(dataName);
         ShippedData data(readVerifiedData(dataFolder));
         const QString name = quotedIdentifier(dataName);
         guard([&] { master_.execute(QStringLiteral("CREATE DATABASE ") + name); });
@@ -139,6 +128,9 @@ public:
             db::Connection target;
             target.setAcceptNewDatabase(true);
             target.open(linkTo(dataName));
+            // Filled only when it is the database just made, never one the link reached instead.
+            if (target.scalar(QStringLiteral("SELECT current_database()")).toString() != dataName)
+                refuse(QStringLiteral("连接到的数据库不是刚创建的“%1”").arg(dataName));
             fill(target, data.connection());
             target.close();
         } catch (...) {
@@ -156,9 +148,9 @@ public:
     void release() override { master_.close(); }
 
 private:
-    // Ends sessions on the named database only, never its own, one after another as the cursor
-    // of the original did (a condition beside the call would not be sure to run first); waits up
-    // to 5 s for each to go.
+    // Ends sessions on the named database only, never its own, one after another in a loop (a
+    // condition beside the call in one query would not be sure to run first); waits up to 5 s for
+    // each to go.
     static inline const QString kCreateKillProcedure = QStringLiteral(
         "CREATE FUNCTION p_killspid(dbname varchar(200)) RETURNS integer LANGUAGE plpgsql AS $body$\n"
         "DECLARE\n"
@@ -271,7 +263,7 @@ public:
     void attach(const QString& dataName, const QString& dataFolder) override
     {
         useMaster();
-        checkName(dataName);
+        checkDataName(dataName);
         if (dataName.contains(u'/') || dataName.contains(u'\\') || dataName == u"." || dataName == u"..")
             refuse(QStringLiteral("数据库名称不能用作文件名：%1").arg(dataName));
         const QByteArray bytes = readVerifiedData(dataFolder);
@@ -297,6 +289,23 @@ private:
 };
 
 } // namespace
+
+void checkDataName(const QString& name)
+{
+    if (name.isEmpty())
+        refuse(QStringLiteral("没有指定数据库名称"));
+    // The client's data link and the server drop such blanks, and would reach another database.
+    if (name.front().isSpace() || name.back().isSpace())
+        refuse(QStringLiteral("数据库名称“%1”的开头或结尾有空格，请在 %2 中改正").arg(name, kSettingsFile));
+    if (name.toUtf8().size() > kMaxNameBytes)
+        refuse(QStringLiteral("数据库名称太长（最多 %1 字节）").arg(kMaxNameBytes));
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c.isNull())
+            refuse(QStringLiteral("数据库名称中不能有控制字符"));
+    // What a wrongly read settings file leaves behind.
+    if (name.contains(QChar::ReplacementCharacter) || !name.isValidUtf16())
+        refuse(QStringLiteral("数据库名称中有无法识别的字符，请检查 %1 的编码").arg(kSettingsFile));
+}
 
 std::unique_ptr<ServerCommand> ServerCommand::create(const Settings& settings, const QString& programFolder)
 {

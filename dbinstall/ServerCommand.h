@@ -26,6 +26,10 @@ public:
     virtual void release() = 0;
 };
 
+// Throws db::Exception with the reason when the name may not be given to a server: empty, too
+// long, with blanks at either end, control characters or characters that were not read right.
+void checkDataName(const QString& name);
+
 // Replaces every occurrence of the password in a text that is about to be shown.
 QString withoutSecret(QString text, const QString& password);
 

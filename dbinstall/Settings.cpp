@@ -9,13 +9,27 @@ namespace dbinstall {
 
 namespace {
 
+// The text, or a null string when the bytes are no text of the encodings a Windows editor saves:
+// UTF-16 or UTF-8 (with or without a mark), else the system's code page, GBK on a Chinese
+// Windows, read as its superset GB18030.
 QString decode(const QByteArray& bytes)
 {
+    const auto strictly = [](QStringDecoder&& decoder, QByteArrayView data) {
+        const QString text = decoder(data);
+        if (!decoder.isValid() || decoder.hasError())
+            return QString();
+        return text.isNull() ? QStringLiteral("") : text;
+    };
+    constexpr auto flags = QStringConverter::Flag::Stateless;
     if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+        return strictly(QStringDecoder(QStringDecoder::Utf16LE, flags), QByteArrayView(bytes).sliced(2));
     if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    return QStringDecoder(QStringDecoder::Utf8)(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+        return strictly(QStringDecoder(QStringDecoder::Utf16BE, flags), QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return strictly(QStringDecoder(QStringDecoder::Utf8, flags), QByteArrayView(bytes).sliced(3));
+    if (QString text = strictly(QStringDecoder(QStringDecoder::Utf8, flags), bytes); !text.isNull())
+        return text;
+    return strictly(QStringDecoder("GB18030", flags), bytes);
 }
 
 // Read as the Windows profile functions read a file: sections and keys without regard to case,
@@ -52,6 +66,12 @@ Settings Settings::load(const QString& programFolder)
     if (!file.open(QIODevice::ReadOnly))
         return s;
     const QString text = decode(file.readAll());
+    if (text.isNull()) {
+        s.error = QStringLiteral("无法读取 %1：它既不是 UTF-8 也不是 GBK 编码的文本，请用记事本另存后再试。").arg(kSettingsFile);
+        s.server.clear();
+        s.dataName.clear();
+        return s;
+    }
     const QString section = QStringLiteral("messages");
     s.server = profileValue(text, section, QStringLiteral("server"), s.server);
     s.dataName = profileValue(text, section, QStringLiteral("dataname"), s.dataName);

@@ -12,6 +12,8 @@ struct Settings {
     // The administrator account of the server; no built-in password, only this default.
     QString user = QStringLiteral("sa");
     QString password;
+    // Why the file could not be read (then both names are empty and nothing may run).
+    QString error;
 
     static Settings load(const QString& programFolder);
 };

@@ -2,6 +2,7 @@
 
 #include "DataModules.h"
 #include "DataSetModel.h"
+#include "Errors.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "database/Database.h"
@@ -56,6 +57,9 @@ bool TQXGL_F::isAccessCode(const QString& typed)
     const QVariant value = settings.value(QStringLiteral("security/accessCodeHash"), kDefaultAccessCodeHash);
     // Written by hand without quotes, the hash's commas make the ini reader split it into a list.
     const QString hash = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
+    // Said plainly, so that a broken setting is not taken for a wrong code.
+    if (!database::isSanePasswordHash(hash))
+        throw db::Exception(QStringLiteral("goods.ini 中的访问码设置（accessCodeHash）无效：格式不符或计算代价超出允许范围"));
     return database::verifyPassword(hash, typed.trimmed());
 }
 

@@ -39,7 +39,8 @@ public:
     void QXDel_FBtnClick();
     void FlatButton1Click();
 
-    // Whether a typed text is the access code: compared after trimming, case counting.
+    // Whether a typed text is the access code: compared after trimming, case counting. Throws
+    // when goods.ini names a hash that is no sane argon2 string.
     static bool isAccessCode(const QString& typed);
 
 protected:

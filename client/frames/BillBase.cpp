@@ -326,21 +326,21 @@ void TfrmBillBase::buildLayout()
     };
     wwPKDate = new ui::DbDateEdit(dsMaster, QStringLiteral("fDate"), pnlBottom);
     wwPKDate->setObjectName(QStringLiteral("wwPKDate"));
-    wwDBEdtSubmitDate = stamp("wwDBEdtSubmitDate", QStringLiteral("fSubmitDate"));
-    wwDBEdtCancelDate = stamp("wwDBEdtCancelDate", QStringLiteral("fCancelDate"));
+    edtSubmitDate = stamp("edtSubmitDate", QStringLiteral("fSubmitDate"));
+    edtCancelDate = stamp("edtCancelDate", QStringLiteral("fCancelDate"));
     wwDBEdtMaker = stamp("wwDBEdtMaker", QStringLiteral("fMaker"));
-    wwDBEdtSubmitUser = stamp("wwDBEdtSubmitUser", QStringLiteral("fSubmitUser"));
-    wwDBEdtCancelUser = stamp("wwDBEdtCancelUser", QStringLiteral("fCancelUser"));
+    edtSubmitUser = stamp("edtSubmitUser", QStringLiteral("fSubmitUser"));
+    edtCancelUser = stamp("edtCancelUser", QStringLiteral("fCancelUser"));
     lblDate = pair(0, 0, QStringLiteral("制单日期："), "lblDate", wwPKDate);
-    lblSubmitDate = pair(0, 1, QStringLiteral("审核日期："), "lblSubmitDate", wwDBEdtSubmitDate);
-    lblCancelDate = pair(0, 2, QStringLiteral("冲销日期："), "lblCancelDate", wwDBEdtCancelDate);
+    lblSubmitDate = pair(0, 1, QStringLiteral("审核日期："), "lblSubmitDate", edtSubmitDate);
+    lblCancelDate = pair(0, 2, QStringLiteral("冲销日期："), "lblCancelDate", edtCancelDate);
     lblMaker = pair(1, 0, QStringLiteral("制 单 人："), "lblMaker", wwDBEdtMaker);
-    lblSubmitUser = pair(1, 1, QStringLiteral("审 核 人："), "lblSubmitUser", wwDBEdtSubmitUser);
-    lblCancelUser = pair(1, 2, QStringLiteral("冲 销 人："), "lblCancelUser", wwDBEdtCancelUser);
+    lblSubmitUser = pair(1, 1, QStringLiteral("审 核 人："), "lblSubmitUser", edtSubmitUser);
+    lblCancelUser = pair(1, 2, QStringLiteral("冲 销 人："), "lblCancelUser", edtCancelUser);
     bottom->setColumnStretch(6, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblSubmitDate, wwDBEdtSubmitDate, lblCancelDate,
-                                                      wwDBEdtCancelDate, lblMaker, wwDBEdtMaker, lblSubmitUser,
-                                                      wwDBEdtSubmitUser, lblCancelUser, wwDBEdtCancelUser})
+    for (QWidget* w : std::initializer_list<QWidget*>{lblSubmitDate, edtSubmitDate, lblCancelDate,
+                                                      edtCancelDate, lblMaker, wwDBEdtMaker, lblSubmitUser,
+                                                      edtSubmitUser, lblCancelUser, edtCancelUser})
         w->setVisible(false);
     layout->addWidget(pnlBottom);
 }

@@ -88,15 +88,15 @@ public:
     QLabel* lblDate;
     ui::DbDateEdit* wwPKDate;
     QLabel* lblSubmitDate;
-    ui::DbEdit* wwDBEdtSubmitDate;
+    ui::DbEdit* edtSubmitDate;
     QLabel* lblCancelDate;
-    ui::DbEdit* wwDBEdtCancelDate;
+    ui::DbEdit* edtCancelDate;
     QLabel* lblMaker;
     ui::DbEdit* wwDBEdtMaker;
     QLabel* lblSubmitUser;
-    ui::DbEdit* wwDBEdtSubmitUser;
+    ui::DbEdit* edtSubmitUser;
     QLabel* lblCancelUser;
-    ui::DbEdit* wwDBEdtCancelUser;
+    ui::DbEdit* edtCancelUser;
 
     int billType() const { return FBillType; }
 

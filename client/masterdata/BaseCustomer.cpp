@@ -159,7 +159,7 @@ void TfrmBaseCustomer::buildPages()
     page2.place(QStringLiteral("开户银行："), edit("fBank", Panel2));
     page2.place(QStringLiteral("银行帐号："), edit("fBankAccount", Panel2));
     auto* begin = new ui::DbDateEdit(dsBaseInfo, QStringLiteral("fBeginDate"), Panel2);
-    begin->setObjectName(QStringLiteral("wwDBDateTimePicker1"));
+    begin->setObjectName(QStringLiteral("edtBeginDate"));
     page2.place(QStringLiteral("启用日期："), begin);
     auto* status = new ui::DbCheckBox(dsBaseInfo, QStringLiteral("fStatus"), QStringLiteral("是否启用"), Panel2);
     status->setObjectName(QStringLiteral("DBCheckBox1"));

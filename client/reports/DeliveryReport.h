@@ -48,7 +48,7 @@ public:
     void dxDBGrid1DblClick();
     void ToolButton9Click() override;
 
-    // The customer code the next query sends (what the original kept in the combo's hint).
+    // The customer code the next query sends; the customer combo also shows it as its tool tip.
     QString customerCode() const { return customerCode_; }
 
     // Printing through the window's template (statement and statistics): "打   印" loads the

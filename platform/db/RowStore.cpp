@@ -225,7 +225,7 @@ const RowStore::TextPool::Slot* RowStore::TextPool::find(const char* data, size_
         const Slot& s = index[i];
         if (s.code == none)
             return nullptr;
-        if (s.hash == hash && s.size == size && std::memcmp(bytes.data() + s.offset, data, size) == 0)
+        if (s.hash == hash && s.size == size && sameBytes(bytes.data() + s.offset, data, size))
             return &s;
     }
 }

@@ -101,7 +101,12 @@ private:
         quint32 count() const { return starts.size() ? quint32(starts.size() - 1) : 0; }
         bool isLast(const char* data, size_t size) const
         {
-            return last != none && lastSize == size && std::memcmp(bytes.data() + lastOffset, data, size) == 0;
+            return last != none && lastSize == size && sameBytes(bytes.data() + lastOffset, data, size);
+        }
+        // An empty text may come as a null pointer, which memcmp must not be given even for no bytes.
+        static bool sameBytes(const char* a, const char* b, size_t size)
+        {
+            return size == 0 || std::memcmp(a, b, size) == 0;
         }
         quint32 take(quint32 code)
         {

@@ -175,6 +175,9 @@ class LookupDelegate : public QStyledItemDelegate {
 public:
     explicit LookupDelegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+    // The grid is being destroyed: an editor that goes with it may still send its events here.
+    void detach() { grid_ = nullptr; }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = nullptr;
@@ -224,6 +227,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!grid_)
+            return false;
         if (grid_->committing_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
             return true;
         if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
@@ -243,7 +248,7 @@ private:
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridModel(this))
 {
     setModel(model_);
-    setItemDelegate(new LookupDelegate(this));
+    setItemDelegate(delegate_ = new LookupDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSortingEnabled(false);
@@ -253,6 +258,11 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridMod
     connect(model_, &DataGridModel::writeRefused, this, &DataGrid::reportRefusal);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { rowChosen(current); });
+}
+
+DataGrid::~DataGrid()
+{
+    delegate_->detach();
 }
 
 DataGrid::DataGrid(db::DataSource* source, const QList<GridColumn>& columns, QWidget* parent) : DataGrid(parent)

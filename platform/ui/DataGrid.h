@@ -54,6 +54,8 @@ private:
     QHash<int, LookupSettings> lookups_;
 };
 
+class LookupDelegate;
+
 // The editing grid over a data source. Its current row follows the dataset and moving in the
 // grid moves the dataset (leaving an edited row posts it). Enter moves to the next cell, at the
 // last column to the first of the next row; Insert and Down on the last row add a row, Delete
@@ -63,6 +65,7 @@ class DataGrid : public QTableView {
 public:
     explicit DataGrid(QWidget* parent = nullptr);
     DataGrid(db::DataSource* source, const QList<GridColumn>& columns, QWidget* parent = nullptr);
+    ~DataGrid() override;
 
     void setDataSource(db::DataSource* source);
     db::DataSource* dataSource() const { return model_->dataSource(); }
@@ -117,6 +120,7 @@ private:
     void reportRefusal();
 
     DataGridModel* model_;
+    LookupDelegate* delegate_ = nullptr;
     QList<GridColumn> declared_;
     QPointer<QWidget> editor_;
     // Set while a cell's value is being written or its refusal reported: the editor's focus loss

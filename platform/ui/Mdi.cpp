@@ -78,7 +78,8 @@ MdiWindowActions::MdiWindowActions(QMdiArea* area, QObject* parent)
     if (area_) {
         connect(area_, &QMdiArea::subWindowActivated, this, &MdiWindowActions::updateEnabled);
         // Sub-windows are children of the viewport: their arrival and departure show up there.
-        area_->viewport()->installEventFilter(this);
+        viewport_ = area_->viewport();
+        viewport_->installEventFilter(this);
         for (QMdiSubWindow* sub : area_->subWindowList())
             sub->installEventFilter(this);
     }
@@ -111,10 +112,12 @@ void MdiWindowActions::updateEnabled()
 
 void MdiWindowActions::update(const QObject* leaving)
 {
+    // The viewport's children, not the area's list: the sub-windows hide while the area is
+    // destroyed, and the area may then no longer be asked anything.
     bool any = false;
-    if (area_)
-        for (QMdiSubWindow* sub : area_->subWindowList())
-            if (sub != leaving && !sub->isHidden())
+    if (viewport_)
+        for (QObject* child : viewport_->children())
+            if (const auto* sub = qobject_cast<const QMdiSubWindow*>(child); sub && sub != leaving && !sub->isHidden())
                 any = true;
     for (QAction* a : {cascade_, tileVertical_, tileHorizontal_, minimizeAll_})
         a->setEnabled(any);
@@ -124,12 +127,11 @@ bool MdiWindowActions::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ChildAdded:
-        if (area_ && watched == area_->viewport())
+        if (viewport_ && watched == viewport_)
             static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
         break;
     case QEvent::ChildRemoved:
-        // The area drops the window from its list only after this filter has seen the event.
-        if (area_ && watched == area_->viewport())
+        if (viewport_ && watched == viewport_)
             update(static_cast<QChildEvent*>(event)->child());
         break;
     case QEvent::ShowToParent:

@@ -42,6 +42,7 @@ private:
     void update(const QObject* leaving);
 
     QPointer<QMdiArea> area_;
+    QPointer<QWidget> viewport_;
     QAction* cascade_;
     QAction* tileVertical_;
     QAction* tileHorizontal_;

@@ -110,6 +110,23 @@ private slots:
         QVERIFY(!TQXGL_F::isAccessCode(QStringLiteral("KALDOR")));
     }
 
+    // A hash whose cost settings are out of bounds is never computed: the window says the setting
+    // is broken and stays locked.
+    void anUnsaneAccessCodeHashIsRefused()
+    {
+        QFile ini(programFolder() + QStringLiteral("/goods.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[security]\naccessCodeHash=\"$argon2id$v=19$m=4194304,t=100000,p=1$T7YvC+TDjbXUF1Zi1nEk/Q$"
+                  "sLrk8wmdMgPI37xGVovQMBHQYUGbaXTI7qajDhPhxAQ\"\n");
+        ini.close();
+        TQXGL_F* w = openUsers();
+        unlock(w);
+        QCOMPARE(app->messages().shown().size(), 1);
+        QCOMPARE(app->messages().last().kind, ui::ShownMessage::Error);
+        QVERIFY2(app->messages().last().text.contains(QStringLiteral("accessCodeHash")), qPrintable(app->messages().last().text));
+        QVERIFY(w->QXDel_FBtn->isHidden() && w->QXZX_FBtn->isHidden());
+    }
+
     void addStoresTheUserWithAHashedPassword()
     {
         TQXGL_F* w = openUsers();

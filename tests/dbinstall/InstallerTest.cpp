@@ -284,6 +284,12 @@ private slots:
         QStringEncoder utf16(QStringEncoder::Utf16LE, QStringConverter::Flag::WriteBom);
         QTest::newRow("UTF-16") << QByteArray(utf16.encode(QStringLiteral("[messages]\r\nserver=主机\r\ndataname=库\r\n")))
                                 << QStringLiteral("主机") << QStringLiteral("库") << sa << QString();
+        // Notepad on a Chinese Windows saves in the code page: 客户库 in GBK.
+        QTest::newRow("GBK") << QByteArray("[messages]\r\nserver=(local)\r\ndataname=\xBF\xCD\xBB\xA7\xBF\xE2\r\n")
+                             << local << QStringLiteral("客户库") << sa << QString();
+        QStringEncoder gb18030("GB18030");
+        QTest::newRow("GB18030") << QByteArray(gb18030.encode(QStringLiteral("[messages]\r\nserver=服务器\r\ndataname=送货单 𠀀库\r\n")))
+                                 << QStringLiteral("服务器") << QStringLiteral("送货单 𠀀库") << sa << QString();
     }
 
     // The edits show the file's values (or "(local)"); the run never reads the edits.
@@ -303,6 +309,78 @@ private slots:
         TForm1 form(site.program);
         QCOMPARE(form.RzEdit1->text(), server);
         QCOMPARE(form.RzEdit2->text(), dataName);
+    }
+
+    void unreadableSettings_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("neither UTF-8 nor GBK") << QByteArray("[messages]\r\nserver=(local)\r\ndataname=\x81\x20\xFF\r\n");
+        QTest::newRow("cut off in a character") << QByteArray("[messages]\r\ndataname=\xBF\xCD\xBB");
+        QTest::newRow("UTF-8 mark, other bytes") << QByteArray("\xEF\xBB\xBF[messages]\r\ndataname=\xBF\xCD\xBB\xA7\r\n");
+    }
+
+    // A file that is no text of a known encoding is named in a clear message; nothing is run.
+    void unreadableSettings()
+    {
+        QFETCH(QByteArray, file);
+        Site site;
+        writeAll(QDir(site.program).filePath(dbinstall::kSettingsFile), file);
+        ui::ScriptedMessages messages;
+        TForm1 form(site.program);
+        form.show();
+        QVERIFY(form.RzEdit2->text().isEmpty());
+        QSignalSpy ended(&form, &TForm1::terminated);
+        const Run run(form, messages);
+        QCOMPARE(run.shown.size(), 1);
+        QCOMPARE(run.shown[0].kind, ShownMessage::Error);
+        QVERIFY2(run.shown[0].text.contains(QStringLiteral("GBK")), qPrintable(run.shown[0].text));
+        QCOMPARE(form.partsComplete(), 0);
+        QVERIFY(form.isVisible());
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(QDir(site.sqliteFolder).isEmpty());
+    }
+
+    void unfitNames_data()
+    {
+        QTest::addColumn<QString>("dataName");
+        QTest::addColumn<QString>("reason");
+        const QString stem = uniqueName(QStringLiteral("goods_blank"));
+        QTest::newRow("leading blank") << QStringLiteral(" ") + stem << QStringLiteral("空格");
+        QTest::newRow("trailing blank") << stem + QStringLiteral(" ") << QStringLiteral("空格");
+        QTest::newRow("ideographic blank") << stem + QChar(0x3000) << QStringLiteral("空格");
+        QTest::newRow("misread character") << stem + QChar(QChar::ReplacementCharacter) << QStringLiteral("编码");
+    }
+
+    // Refused before anything is done on the server, so a name is never created as typed and then
+    // reached trimmed (another, maybe live, database).
+    void unfitNames()
+    {
+        QFETCH(QString, dataName);
+        QFETCH(QString, reason);
+        Site site;
+        // Quotes keep the blanks, as the Windows profile functions do.
+        site.writeIni({{QStringLiteral("server"), site.server()}, {QStringLiteral("dataname"), quoted(dataName)},
+                       {QStringLiteral("user"), pgUser()}});
+        forget(dataName);
+        forget(dataName.trimmed());
+        ui::ScriptedMessages messages;
+        TForm1 form(site.program);
+        form.show();
+        QCOMPARE(form.RzEdit2->text(), dataName);
+        QSignalSpy ended(&form, &TForm1::terminated);
+        const Run run(form, messages);
+        QCOMPARE(run.shown.size(), 1);
+        QCOMPARE(run.shown[0].kind, ShownMessage::Error);
+        QVERIFY2(run.shown[0].text.contains(reason), qPrintable(run.shown[0].text));
+        QCOMPARE(form.partsComplete(), 0);
+        QVERIFY(form.isVisible());
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(!site.created(dataName));
+        QVERIFY(!site.created(dataName.trimmed()));
+        if (onPostgres())
+            QCOMPARE(pgScalar(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'p_killspid'")).toInt(), 0);
+        else
+            QVERIFY(QDir(site.sqliteFolder).isEmpty());
     }
 
     void serverAddress_data()

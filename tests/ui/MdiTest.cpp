@@ -14,6 +14,7 @@ private slots:
     void findsByWholeNameIgnoringCase();
     void actionsNeedAnOpenChild();
     void arrangements();
+    void mainWindowEndsWithWindowsOpen();
 
 private:
     static QWidget* addForm(QMdiArea& area, const QString& name)
@@ -129,6 +130,25 @@ void MdiTest::arrangements()
     actions.minimizeAll()->trigger();
     QVERIFY(sa->isMinimized());
     QVERIFY(sb->isMinimized());
+}
+
+// The main window ends with windows open, as at every exit: the sub-windows go while the area is
+// being destroyed, and the actions must not ask it anything then.
+void MdiTest::mainWindowEndsWithWindowsOpen()
+{
+    auto* main = new QMainWindow;
+    auto* area = new QMdiArea;
+    main->setCentralWidget(area);
+    auto* actions = new ui::MdiWindowActions(area, main);
+    new ui::ChildMnemonics(area);
+    main->resize(800, 600);
+    main->show();
+    addForm(*area, QStringLiteral("frmA"));
+    addForm(*area, QStringLiteral("frmB"))->parentWidget()->showMaximized();
+    QVERIFY(actions->cascade()->isEnabled());
+    QPointer<ui::MdiWindowActions> watch(actions);
+    delete main;
+    QVERIFY(watch.isNull());
 }
 
 GOODS_QT_TEST(MdiTest)
