@@ -39,7 +39,9 @@ void TfrmLookupProCus::btOkClick()
     db::Params params{{QStringLiteral("areaCode"), likeLiteral(area) + u'%'},
                       {QStringLiteral("code"), u'%' + likeLiteral(edtCode->text().trimmed()) + u'%'},
                       {QStringLiteral("name"), u'%' + likeLiteral(edtName->text().trimmed()) + u'%'}};
+    // The dialog stays up when the user keeps an edit of the window.
     if (auto* window = searchedWindow<TfrmBaseCustomer>(frmBaseCustomer))
-        window->showSearch(kSearchSql, params);
+        if (!window->showSearch(kSearchSql, params))
+            return;
     close();
 }
