@@ -17,7 +17,6 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
 {
     setMdiChild(false);
     setWindowTitle(QStringLiteral("检索"));
-    resize(setup.clientSize);
     // Enter belongs to 确定 here.
     leaveEnterToButtons(this);
 
@@ -35,7 +34,6 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     edtCode = criteria.code;
     edtName = criteria.name;
     layout->addWidget(GroupBox1);
-    layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -56,6 +54,8 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     connect(btCancel, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btCancelClick(); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{edtCode, edtName, treeBox, btClear, btOk, btCancel})
         w->installEventFilter(this);
+    // The buttons right under the criteria: no taller than its contents need.
+    resize(setup.clientSize.width(), layout->sizeHint().height());
     setVisible(false);
 }
 
