@@ -138,11 +138,15 @@ void TfrmBase::showTopLevel()
 {
     QWidget* over = owner_ ? owner_->window() : nullptr;
     setParent(over, Qt::Window);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) {
         fitInto(this, screen->availableGeometry());
         centre(this, screen->availableGeometry());
     }
     show();
+    // The frame is known only once shown.
+    if (screen && !screen->availableGeometry().contains(frameGeometry()))
+        fitInto(this, screen->availableGeometry());
 }
 
 bool TfrmBase::closeForm()
