@@ -115,8 +115,9 @@ TfrmBaseCompanyInfo::TfrmBaseCompanyInfo(QWidget* owner)
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form, 0, 0);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(1, 1);
+    layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Expanding), 1, 1);
+    layout->setRowStretch(0, 1);
+    layout->setColumnStretch(0, 1);
 
     // Enter moves as Tab does: the edits in the order of the record, then the buttons 编辑, 退出,
     // 保存, 取消 whatever their places.

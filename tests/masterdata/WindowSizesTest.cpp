@@ -36,6 +36,8 @@ private slots:
         Fixture::show(w);
         const int nameWidth = w->edCompanyName->width();
         const QRect buttons = w->btExit->geometry();
+        // At its designed size the form fills the window, the buttons at the bottom.
+        QVERIFY2(w->height() - buttons.bottom() < 20, qPrintable(QString::number(w->height() - buttons.bottom())));
         // As maximised on a large screen.
         w->subWindow()->resize(1400, 1000);
         QApplication::processEvents();
