@@ -19,6 +19,7 @@ const SearchDialog::Setup kSetup{
     .treeSetName = QStringLiteral("QArea"),
     .treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName\nfrom tArea"),
     .treeBoxName = QStringLiteral("lktvArea"),
+    .listTable = QStringLiteral("tcustomer"),
 };
 
 } // namespace

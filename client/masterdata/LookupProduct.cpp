@@ -18,6 +18,7 @@ const SearchDialog::Setup kSetup{
     .treeSetName = QStringLiteral("QProductType"),
     .treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName from tProductType"),
     .treeBoxName = QStringLiteral("lktvTypeCode"),
+    .listTable = QStringLiteral("tProduct"),
 };
 
 } // namespace

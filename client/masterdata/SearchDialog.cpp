@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "database/Database.h"
 #include "frames/PickDialog.h"
 
 #include <QGroupBox>
@@ -33,6 +34,10 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     treeBox = criteria.tree;
     edtCode = criteria.code;
     edtName = criteria.name;
+    // The entries hold no more than the columns they are compared with.
+    for (auto [edit, column] : {std::pair{edtCode, "fCode"}, std::pair{edtName, "fName"}})
+        if (const int size = database::textColumnSize(setup.listTable, QLatin1String(column)); size > 0)
+            edit->setMaxLength(size);
     layout->addWidget(GroupBox1);
 
     auto* buttons = new QHBoxLayout;

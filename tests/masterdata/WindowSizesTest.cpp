@@ -86,6 +86,9 @@ private slots:
             const int gap = d->btOk->geometry().top() - d->GroupBox1->geometry().bottom();
             QVERIFY2(gap >= 0 && gap <= 16, qPrintable(QString::number(gap)));
             QVERIFY2(d->height() - d->btOk->geometry().bottom() <= 16, qPrintable(QString::number(d->height())));
+            // The entries hold no more than the code and name columns do.
+            QCOMPARE(d->edtCode->maxLength(), 50);
+            QCOMPARE(d->edtName->maxLength(), 50);
         }
     }
 };
