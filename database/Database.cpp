@@ -163,6 +163,19 @@ bool verifyPassword(const QString& hash, const QString& plain)
         == 0;
 }
 
+int textColumnSize(const QString& table, const QString& column)
+{
+    static const QList<db::TableDef> all = tables();
+    for (const db::TableDef& t : all) {
+        if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const db::ColumnDef& c : t.columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return c.type == db::ColType::Text || c.type == db::ColType::FixedChar ? c.size : 0;
+    }
+    return 0;
+}
+
 QDate parseShortDate(const QString& text)
 {
     const QString t = text.trimmed();

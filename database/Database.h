@@ -22,6 +22,10 @@ void createObjects(db::Connection& c);
 // The tables of the database, engine-neutral.
 QList<db::TableDef> tables();
 
+// How many characters a text column holds; 0 for a column that is not text or not known. Typed
+// criteria are held to it, so a search never sends the database more than a column can hold.
+int textColumnSize(const QString& table, const QString& column);
+
 // Salted slow hash for tuser.fpwd, and its check.
 QString hashPassword(const QString& plain);
 // False also for a hash whose own cost settings are beyond sane bounds: it is never computed.

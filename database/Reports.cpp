@@ -59,17 +59,27 @@ public:
         if (!v.isEmpty())
             add(QStringLiteral("%1 LIKE :%2").arg(column, bind) + likeEscape, bind, likePrefix(v));
     }
-    // Whole days, both ends included; a date that does not parse sets no bound.
+    // Whole days, both ends included; an empty date sets no bound, and one that does not parse is
+    // refused: dropping it would list every note instead of the period asked for.
     void dateRange(const QString& column)
     {
-        const QDate start = parseShortDate(value(QStringLiteral("@startday")));
-        const QDate end = parseShortDate(value(QStringLiteral("@Endday")));
+        const QDate start = dateOf(QStringLiteral("@startday"));
+        const QDate end = dateOf(QStringLiteral("@Endday"));
         if (start.isValid())
             add(column + QStringLiteral(" >= :startDay"), QStringLiteral("startDay"),
                 QDateTime(start, QTime(0, 0)));
         if (end.isValid())
             add(column + QStringLiteral(" < :endNext"), QStringLiteral("endNext"),
                 QDateTime(end.addDays(1), QTime(0, 0)));
+    }
+
+    QDate dateOf(const QString& param) const
+    {
+        const QString text = value(param);
+        const QDate date = parseShortDate(text);
+        if (!date.isValid() && !text.isEmpty())
+            throw db::Exception(QStringLiteral("日期“%1”无法识别，请输入正确的日期（例如 2024-12-31）。").arg(text.left(40)));
+        return date;
     }
 
     QString sql(const QString& select, const QString& tail) const

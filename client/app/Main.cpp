@@ -36,10 +36,12 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProcess>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -155,6 +157,59 @@ public:
 
 private:
     int width_;
+};
+
+// A control's hint stays in the status bar only while the pointer is on the control. Leaving it
+// clears the hint; so does the control going away under the pointer (hidden, or destroyed with a
+// window closed by its own button), which Qt does not report as leaving.
+class HintKeeper : public QObject {
+public:
+    explicit HintKeeper(QStatusBar* bar) : QObject(bar), bar_(bar) { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::StatusTip: {
+            const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+            auto* control = qobject_cast<QWidget*>(watched);
+            // The event climbs to the main window; the control it started at is the one that bears it.
+            if (control && !tip.isEmpty() && control->statusTip() == tip && control != source_)
+                follow(control, tip);
+            break;
+        }
+        case QEvent::Leave:
+        case QEvent::Hide:
+        case QEvent::HideToParent:
+            if (watched == source_)
+                clear();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void follow(QWidget* control, const QString& tip)
+    {
+        disconnect(gone_);
+        source_ = control;
+        tip_ = tip;
+        gone_ = connect(control, &QObject::destroyed, this, [this] { clear(); });
+    }
+    void clear()
+    {
+        disconnect(gone_);
+        source_ = nullptr;
+        if (!tip_.isEmpty() && bar_->currentMessage() == tip_)
+            bar_->clearMessage();
+        tip_.clear();
+    }
+
+    QStatusBar* bar_;
+    QPointer<QWidget> source_;
+    QString tip_;
+    QMetaObject::Connection gone_;
 };
 
 QWidget* newUserWindow()
@@ -334,6 +389,7 @@ void Tfrmmain::createStatusBar()
     RzStatusPane3 = pane("RzStatusPane3", 248, true);
     RzStatusPane2 = pane("RzStatusPane2", 345, true);
     RzStatusPane2->setText(kCredit);
+    new HintKeeper(bar);
 
     auto tick = [this] { RzClockStatus1->setText(clockText(QDateTime::currentDateTime())); };
     connect(clock_, &QTimer::timeout, this, tick);

@@ -2,6 +2,7 @@
 #include "DataModules.h"
 #include "Enter.h"
 #include "Globals.h"
+#include "Language.h"
 #include "Main.h"
 #include "AppHost.h"
 #include "frames/Texts.h"
@@ -9,27 +10,19 @@
 #include "Messages.h"
 #include "database/Database.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPointer>
-#include <QTranslator>
 #include <QScreen>
 
 int main(int argc, char* argv[])
 {
+    useChineseDates();
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("goods"));
     ui::setApplicationTitle(texts::productTitle);
     QApplication::setWindowIcon(programIcon());
     // The main window ends the program through its exit question, not by being the last window.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Calendars, weekday names and numbers as the users read them.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    // Qt's own words in its dialogs (the details button of a message box) in the users' language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    installChineseTexts();
     database::registerCatalog();
 
     welForm = new TwelForm;

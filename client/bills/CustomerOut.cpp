@@ -330,10 +330,11 @@ void TfrmCustomerOut::buildLines()
                             column("fUnitPrice", QStringLiteral("单价"), 11),
                             column("rSumPrice", QStringLiteral("金额"), 12)});
 
-    wwDBLKProductCode.columns = {{QStringLiteral("fCode"), QStringLiteral("fCode"), 15 * unit},
-                                 {QStringLiteral("fName"), QStringLiteral("fName"), 20 * unit},
-                                 {QStringLiteral("fcolor"), QStringLiteral("fcolor"), 10 * unit},
-                                 {QStringLiteral("fSpec"), QStringLiteral("fSpec"), 10 * unit}};
+    // The drop-down's headers are the product columns' own captions.
+    wwDBLKProductCode.columns = {{QStringLiteral("fCode"), QStringLiteral("产品代码"), 15 * unit},
+                                 {QStringLiteral("fName"), QStringLiteral("产品名称"), 20 * unit},
+                                 {QStringLiteral("fcolor"), QStringLiteral("颜色"), 10 * unit},
+                                 {QStringLiteral("fSpec"), QStringLiteral("规格"), 10 * unit}};
     wwDGDetail->setColumnLookup(0, wwDBLKProductCode);
 
     dxDGSumFooter->setCaption(0, QStringLiteral("合计："));

@@ -21,8 +21,35 @@ QString GetADOErrorText(db::Connection& connection, const std::exception* failur
     return QString::fromUtf8(failure->what());
 }
 
-void reportWriteFailure(QWidget* owner, const QString& text, db::ErrorAction& action)
+namespace {
+
+bool duplicateKey(const QList<db::DbError>& errors)
 {
-    ui::Messages::instance().dialog(owner, text, ui::Icon::Error, ui::Button::Ok);
+    return !errors.isEmpty() && errors.first().kind == db::ErrorKind::DuplicateKey;
+}
+
+} // namespace
+
+WriteFailure describeWriteFailure(const QString& prefix, db::Connection& connection, const std::exception* failure)
+{
+    const QString engineText = GetADOErrorText(connection, failure);
+    const auto* error = dynamic_cast<const db::DatabaseError*>(failure);
+    if (duplicateKey(connection.errors()) || (error && duplicateKey(error->errors())))
+        return {prefix + QStringLiteral("\n") + texts::duplicateKey, engineText.trimmed()};
+    return {prefix + engineText, {}};
+}
+
+void showWriteFailure(QWidget* owner, const WriteFailure& failure)
+{
+    if (failure.detail.isEmpty())
+        ui::Messages::instance().dialog(owner, failure.text, ui::Icon::Error, ui::Button::Ok);
+    else
+        ui::Messages::instance().box(owner, failure.text, ui::dialogCaption(ui::Icon::Error), ui::Icon::Error,
+                                     ui::Button::Ok, failure.detail);
+}
+
+void reportWriteFailure(QWidget* owner, const WriteFailure& failure, db::ErrorAction& action)
+{
+    showWriteFailure(owner, failure);
     action = db::ErrorAction::Abort;
 }

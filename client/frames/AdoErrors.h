@@ -15,5 +15,16 @@ enum class ErrorAction;
 // native code; otherwise the failure's own message (empty without one).
 QString GetADOErrorText(db::Connection& connection, const std::exception* failure);
 
-// A refused post or delete: the standard error box with the text, and the write is aborted.
-void reportWriteFailure(QWidget* owner, const QString& text, db::ErrorAction& action);
+// What a failed save or delete shows: a failure the user can mend (a code that is already taken)
+// in a sentence of its own with the engine's words in the details; any other failure as
+// GetADOErrorText gives it, with no details.
+struct WriteFailure {
+    QString text;
+    QString detail;
+};
+WriteFailure describeWriteFailure(const QString& prefix, db::Connection& connection, const std::exception* failure);
+// The error box of a failed save or delete.
+void showWriteFailure(QWidget* owner, const WriteFailure& failure);
+
+// A refused post or delete: the error box, and the write is aborted.
+void reportWriteFailure(QWidget* owner, const WriteFailure& failure, db::ErrorAction& action);

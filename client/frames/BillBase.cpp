@@ -449,8 +449,8 @@ void TfrmBillBase::dsMasterStateChange()
     for (auto* m : pnlTop->findChildren<ui::DbMemo*>())
         if (!m->property("richEdit").toBool())
             m->setReadOnly(!edit);
-    acFirst->setEnabled(!QMaster->bof() && !edit);
-    acLast->setEnabled(!QMaster->eof() && !edit);
+    acFirst->setEnabled(canMoveBack(*QMaster) && !edit);
+    acLast->setEnabled(canMoveOn(*QMaster) && !edit);
     acPrior->setEnabled(acFirst->isEnabled() && !edit);
     acNext->setEnabled(acLast->isEnabled() && !edit);
 }
@@ -670,9 +670,9 @@ void TfrmBillBase::QMasterBeforePost()
 
 void TfrmBillBase::QMasterPostError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    const QString text = texts::saveFailed + GetADOErrorText(&error);
+    const WriteFailure shown = describeWriteFailure(texts::saveFailed, *frameHost().connection(), &error);
     write_.fail();
-    reportWriteFailure(this, text, action);
+    reportWriteFailure(this, shown, action);
 }
 
 void TfrmBillBase::QMasterAfterPost()
@@ -761,9 +761,9 @@ void TfrmBillBase::QMasterAfterDelete()
 
 void TfrmBillBase::QMasterDeleteError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    const QString text = texts::deleteFailed + GetADOErrorText(&error);
+    const WriteFailure shown = describeWriteFailure(texts::deleteFailed, *frameHost().connection(), &error);
     write_.fail();
-    reportWriteFailure(this, text, action);
+    reportWriteFailure(this, shown, action);
 }
 
 // ---- lines -----------------------------------------------------------------------------------

@@ -23,6 +23,26 @@ QFont formFont()
     return font;
 }
 
+// A window opens no larger than the room it opens in, and within it.
+void fitInto(QWidget* window, const QRect& room)
+{
+    const QSize frameExtra = window->frameGeometry().size() - window->size();
+    const QSize fitted = window->size().boundedTo(room.size() - frameExtra);
+    if (fitted != window->size())
+        window->resize(fitted.expandedTo(window->minimumSize()));
+    QRect frame = window->frameGeometry();
+    if (frame.right() > room.right())
+        frame.moveRight(room.right());
+    if (frame.bottom() > room.bottom())
+        frame.moveBottom(room.bottom());
+    if (frame.left() < room.left())
+        frame.moveLeft(room.left());
+    if (frame.top() < room.top())
+        frame.moveTop(room.top());
+    if (frame.topLeft() != window->frameGeometry().topLeft())
+        window->move(frame.topLeft());
+}
+
 void centre(QWidget* window, const QRect& within)
 {
     QRect frame = window->frameGeometry();
@@ -55,6 +75,16 @@ bool askSaveChanges(QWidget* owner, db::DataSet& set)
     default:
         return true;
     }
+}
+
+bool canMoveBack(const db::DataSet& set)
+{
+    return set.isActive() && !set.bof() && set.recNo() > 0;
+}
+
+bool canMoveOn(const db::DataSet& set)
+{
+    return set.isActive() && !set.eof() && set.recNo() < set.recordCount() - 1;
 }
 
 bool guardedCloseQuery(QWidget* window, const std::function<bool()>& ask)
@@ -99,6 +129,8 @@ void TfrmBase::showForm()
         sub_ = frameHost().addMdiChild(this);
     show();
     sub_->show();
+    if (!sub_->isMaximized())
+        fitInto(sub_, area->viewport()->rect());
     area->setActiveSubWindow(sub_);
 }
 
@@ -106,9 +138,15 @@ void TfrmBase::showTopLevel()
 {
     QWidget* over = owner_ ? owner_->window() : nullptr;
     setParent(over, Qt::Window);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        fitInto(this, screen->availableGeometry());
         centre(this, screen->availableGeometry());
+    }
     show();
+    // The frame is known only once shown.
+    if (screen && !screen->availableGeometry().contains(frameGeometry()))
+        fitInto(this, screen->availableGeometry());
 }
 
 bool TfrmBase::closeForm()

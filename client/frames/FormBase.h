@@ -27,6 +27,11 @@ bool askCloseQuery(QWidget* window);
 // The question of a window closing over an edited dataset: Yes posts, No cancels, Cancel keeps the
 // window. True when nothing was being edited or the dataset ends up browsing; a refused post throws.
 bool askSaveChanges(QWidget* owner, db::DataSet& set);
+// Whether 首条/上条 and 下条/末条 would reach another row: not at BOF or EOF, and not already on
+// the first or last row, so a button that would do nothing is never offered.
+bool canMoveBack(const db::DataSet& set);
+bool canMoveOn(const db::DataSet& set);
+
 // Runs a close question; a failure while asking (its box already shown) keeps the window open.
 bool guardedCloseQuery(QWidget* window, const std::function<bool()>& ask);
 

@@ -116,8 +116,8 @@ void TfrmImportBase::acExitExecute()
 
 void TfrmImportBase::dsMasterDataChange()
 {
-    acFirst->setEnabled(!QMaster->bof());
-    acLast->setEnabled(!QMaster->eof());
+    acFirst->setEnabled(canMoveBack(*QMaster));
+    acLast->setEnabled(canMoveOn(*QMaster));
     acPrior->setEnabled(acFirst->isEnabled());
     acNext->setEnabled(acLast->isEnabled());
 }

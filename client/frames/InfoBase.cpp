@@ -254,8 +254,8 @@ void TfrmInfoBase::dsBaseInfoStateChange()
     acPrint->setEnabled(FCanPrint);
     acFind->setEnabled(!editing);
     acFilter->setEnabled(!editing);
-    acFirst->setEnabled(!QBaseInfo->bof() && !editing);
-    acLast->setEnabled(!QBaseInfo->eof() && !editing);
+    acFirst->setEnabled(canMoveBack(*QBaseInfo) && !editing);
+    acLast->setEnabled(canMoveOn(*QBaseInfo) && !editing);
     acPrior->setEnabled(acFirst->isEnabled());
     acNext->setEnabled(acLast->isEnabled());
 }
@@ -302,9 +302,9 @@ void TfrmInfoBase::beginWrite(const QString& failure, bool saving)
 
 void TfrmInfoBase::failWrite(const QString& failure, const std::exception& E)
 {
-    const QString text = failure + ::GetADOErrorText(*QBaseInfo->connection(), &E);
+    const WriteFailure shown = describeWriteFailure(failure, *QBaseInfo->connection(), &E);
     write_.fail();
-    ui::Messages::instance().dialog(this, text, ui::Icon::Error, ui::Button::Ok);
+    showWriteFailure(this, shown);
     db::abortSilently();
 }
 
@@ -322,9 +322,9 @@ void TfrmInfoBase::QBaseInfoDeleteError(db::DataSet&, const db::DatabaseError& E
 // shown only after it: no transaction stays open while the user reads it.
 void TfrmInfoBase::reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action)
 {
-    const QString text = failure + GetADOErrorText(E);
+    const WriteFailure shown = describeWriteFailure(failure, *QBaseInfo->connection(), &E);
     write_.fail();
-    reportWriteFailure(this, text, Action);
+    reportWriteFailure(this, shown, Action);
 }
 
 TfrmBaseInfoBase::TfrmBaseInfoBase(const QString& formName, QWidget* owner) : TfrmInfoBase(formName, owner)

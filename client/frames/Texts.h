@@ -15,5 +15,6 @@ inline const QString askSaveChanges = QStringLiteral("是否保存当前的修�
 inline const QString saveFailed = QStringLiteral("存盘失败!");
 inline const QString deleteFailed = QStringLiteral("删除失败!");
 inline const QString errorCodeOpen = QStringLiteral(" (错误码:");
+inline const QString duplicateKey = QStringLiteral("该编号（代码）已经存在，不能重复，请改用其他编号后再保存。");
 
 } // namespace texts

@@ -68,6 +68,11 @@ TfrmBaseCustomer::TfrmBaseCustomer(QWidget* owner) : TreeInfoForm(QStringLiteral
     QTypeTree = new db::DataSet(connection, this);
     QTypeTree->setObjectName(QStringLiteral("QTypeTree"));
     QTypeTree->setSql(kTypeTreeSql);
+    // Another area lists other customers: an edit in progress is settled first, as on closing.
+    QTypeTree->beforeScroll = [this](db::DataSet&) {
+        if (!CheckSaved())
+            db::abortSilently();
+    };
     QTypeTree->afterScroll = [this](db::DataSet&) { ui::guarded(this, [this] { dxDBTreeList1ChangeNode(); }); };
     dsTypeTree = new db::DataSource(QTypeTree, this);
     QArea = new db::DataSet(connection, this);
@@ -263,7 +268,6 @@ SearchDialog* TfrmBaseCustomer::searchDialog() const
 
 void TfrmBaseCustomer::dxDBTreeList1ChangeNode()
 {
-    // Setting the statement closes the list; an edit in progress goes with it.
     listUnderNode(*QBaseInfo, FBaseSQL + kAreaFilter, QStringLiteral("areaCode"),
                   QTypeTree->field(QStringLiteral("fCode")).asString());
 }

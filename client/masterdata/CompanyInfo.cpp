@@ -29,7 +29,12 @@ TfrmBaseCompanyInfo::TfrmBaseCompanyInfo(QWidget* owner)
     dsCompanyInfo->setObjectName(QStringLiteral("dsCompanyInfo"));
     dsCompanyInfo->setAutoEdit(false);
 
-    auto* frame = new QFrame(this);
+    // The form keeps its designed size at most: a maximised window leaves the room beside and
+    // below it empty instead of spreading the fields across the screen.
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("form"));
+    form->setMaximumSize(kDesignSize);
+    auto* frame = new QFrame(form);
     frame->setFrameShape(QFrame::StyledPanel);
     Panel1 = frame;
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -103,10 +108,16 @@ TfrmBaseCompanyInfo::TfrmBaseCompanyInfo(QWidget* owner)
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(Panel1, 1);
-    layout->addLayout(buttons);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->addWidget(Panel1, 1);
+    column->addLayout(buttons);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form, 0, 0);
+    layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Expanding), 1, 1);
+    layout->setRowStretch(0, 1);
+    layout->setColumnStretch(0, 1);
 
     // Enter moves as Tab does: the edits in the order of the record, then the buttons 编辑, 退出,
     // 保存, 取消 whatever their places.

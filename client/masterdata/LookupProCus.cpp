@@ -19,6 +19,7 @@ const SearchDialog::Setup kSetup{
     .treeSetName = QStringLiteral("QArea"),
     .treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName\nfrom tArea"),
     .treeBoxName = QStringLiteral("lktvArea"),
+    .listTable = QStringLiteral("tcustomer"),
 };
 
 } // namespace
@@ -39,7 +40,9 @@ void TfrmLookupProCus::btOkClick()
     db::Params params{{QStringLiteral("areaCode"), likeLiteral(area) + u'%'},
                       {QStringLiteral("code"), u'%' + likeLiteral(edtCode->text().trimmed()) + u'%'},
                       {QStringLiteral("name"), u'%' + likeLiteral(edtName->text().trimmed()) + u'%'}};
+    // The dialog stays up when the user keeps an edit of the window.
     if (auto* window = searchedWindow<TfrmBaseCustomer>(frmBaseCustomer))
-        window->showSearch(kSearchSql, params);
+        if (!window->showSearch(kSearchSql, params))
+            return;
     close();
 }

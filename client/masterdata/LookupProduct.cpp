@@ -18,6 +18,7 @@ const SearchDialog::Setup kSetup{
     .treeSetName = QStringLiteral("QProductType"),
     .treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName from tProductType"),
     .treeBoxName = QStringLiteral("lktvTypeCode"),
+    .listTable = QStringLiteral("tProduct"),
 };
 
 } // namespace
@@ -51,7 +52,9 @@ void TfrmLookupProduct::btOkClick()
     typed(edtCode, "fCode", "code");
     typed(edtName, "fName", "name");
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" Where") + conditions.join(QStringLiteral(" and"));
+    // The dialog stays up when the user keeps an edit of the window.
     if (auto* window = searchedWindow<TfrmBaseProduct>(frmBaseProduct))
-        window->showSearch(kSearchSql + where, params);
+        if (!window->showSearch(kSearchSql + where, params))
+            return;
     close();
 }

@@ -134,12 +134,19 @@ void Tbmszeditform::clearFields()
     FlatEdit1->setFocus();
 }
 
-void Tbmszeditform::SpeedButton1Click()
+bool Tbmszeditform::fieldsValid()
 {
     if (FlatEdit2->text().trimmed().isEmpty()) {
         ui::Messages::instance().box(this, QStringLiteral("名称不能为空，请名称。"), QStringLiteral("提示"),
                                      ui::Icon::Information, ui::Button::Ok | ui::Button::Cancel);
-    } else {
+        return false;
+    }
+    return true;
+}
+
+void Tbmszeditform::SpeedButton1Click()
+{
+    if (fieldsValid()) {
         saveOrDrop([this](db::DataSet& set) {
             set.append();
             set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
@@ -154,6 +161,8 @@ void Tbmszeditform::SpeedButton1Click()
 
 void Tbmszeditform::editbuttonClick()
 {
+    if (!fieldsValid())
+        return;
     saveOrDrop([this](db::DataSet& set) {
         set.edit();
         set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
@@ -305,6 +314,8 @@ void Tbmszform::ToolButton3Click()
     db::DataSet& set = sellers();
     if (!set.isActive())
         set.open();
+    if (set.isEmpty())
+        return;
     const QString name = set.field(QStringLiteral("fname")).asString();
     if (ui::Messages::instance().box(this, QStringLiteral("您确认要删除[ ") + name + QStringLiteral(" ]区域信息吗？"),
                                      QStringLiteral("提示"), ui::Icon::Question, ui::Button::Ok | ui::Button::Cancel)

@@ -31,6 +31,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The checks both saves make; false once the user was told why.
+    bool fieldsValid();
     void clearFields();
     QPointer<Tbmszform> list_;
     bool editMode_;

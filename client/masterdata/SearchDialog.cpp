@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "database/Database.h"
 #include "frames/PickDialog.h"
 
 #include <QGroupBox>
@@ -17,7 +18,6 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
 {
     setMdiChild(false);
     setWindowTitle(QStringLiteral("检索"));
-    resize(setup.clientSize);
     // Enter belongs to 确定 here.
     leaveEnterToButtons(this);
 
@@ -34,8 +34,11 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     treeBox = criteria.tree;
     edtCode = criteria.code;
     edtName = criteria.name;
+    // The entries hold no more than the columns they are compared with.
+    for (auto [edit, column] : {std::pair{edtCode, "fCode"}, std::pair{edtName, "fName"}})
+        if (const int size = database::textColumnSize(setup.listTable, QLatin1String(column)); size > 0)
+            edit->setMaxLength(size);
     layout->addWidget(GroupBox1);
-    layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -56,6 +59,8 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     connect(btCancel, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btCancelClick(); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{edtCode, edtName, treeBox, btClear, btOk, btCancel})
         w->installEventFilter(this);
+    // The buttons right under the criteria: no taller than its contents need.
+    resize(setup.clientSize.width(), layout->sizeHint().height());
     setVisible(false);
 }
 

@@ -26,6 +26,7 @@ public:
         QString treeSetName;
         QString treeSql;
         QString treeBoxName;
+        QString listTable; // the table searched: its code and name columns bound the entries
     };
     SearchDialog(const Setup& setup, QWidget* owner);
 

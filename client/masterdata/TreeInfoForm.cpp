@@ -6,9 +6,12 @@
 #include "SearchDialog.h"
 #include "frames/PickDialog.h"
 
-void TreeInfoForm::showSearch(const QString& sql, const db::Params& params)
+bool TreeInfoForm::showSearch(const QString& sql, const db::Params& params)
 {
+    if (!CheckSaved())
+        return false;
     openSearch(*QBaseInfo, sql, params);
+    return true;
 }
 
 bool TreeInfoForm::dxDBLookupTreeView1DropDown()

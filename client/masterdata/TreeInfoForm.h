@@ -38,8 +38,9 @@ public:
     ui::LookupCombo* wwDBLookupCombo2;
     ui::DbGrid* DBGrid1;
 
-    // Puts a search's statement in place of the list's.
-    void showSearch(const QString& sql, const db::Params& params);
+    // Puts a search's statement in place of the list's once an edit in progress is settled (the
+    // window's save question); false when the user kept the edit.
+    bool showSearch(const QString& sql, const db::Params& params);
 
 protected:
     // The window's search dialog while it is there.

@@ -12,6 +12,7 @@
 #include "StoredProc.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "database/Database.h"
 #include "frames/CustomerFilter.h"
 #include "frames/ProductFilter.h"
 
@@ -178,6 +179,18 @@ void TDeliveryReport::buildCriteria()
     for (const auto& s : kStatuses)
         cb1->addItem(s.first);
     cb1->setCurrentText(kind_ == Kind::Statement ? QStringLiteral("已签回") : QStringLiteral("所有"));
+
+    // Typed criteria hold no more than the columns they are compared with.
+    const struct {
+        QLineEdit* edit;
+        const char* table;
+        const char* column;
+    } caps[] = {{dblk1, "tcustomer", "fName"},   {dblk2, "tProduct", "fCode"}, {Edit1, "tProduct", "fName"},
+                {Edit2, "tProduct", "fSpec"},    {DBLK_SELLER, "tSellOut", "fseller"}, {Edit3, "tSellOut", "fseller"},
+                {dblk_ch, "tSellOut", "fShch"}, {Edit4, "tSellOut", "fHandWorkNO"}};
+    for (const auto& c : caps)
+        if (const int size = database::textColumnSize(QLatin1String(c.table), QLatin1String(c.column)); size > 0)
+            c.edit->setMaxLength(size);
 
     const bool stats = kind_ == Kind::Statistics;
     grid->addWidget(label(QStringLiteral("日期:")), 0, 0);

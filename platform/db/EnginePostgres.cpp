@@ -492,6 +492,14 @@ public:
         return !probe.exec(QStringLiteral("SELECT 1"));
     }
 
+    QList<DbError> errorsOf(const QSqlError& error) const override
+    {
+        QList<DbError> errors = Engine::errorsOf(error);
+        if (error.nativeErrorCode() == QLatin1String("23505") && !errors.isEmpty())
+            errors.first().kind = ErrorKind::DuplicateKey;
+        return errors;
+    }
+
     // The server compares text case-insensitively in LIKE, as the windows expect.
     QString translate(const QString& sql) const override
     {

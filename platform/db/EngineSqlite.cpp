@@ -598,9 +598,12 @@ public:
     {
         QList<DbError> errors = Engine::errorsOf(error);
         bool numeric = false;
-        const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+        const int extended = error.nativeErrorCode().toInt(&numeric);
+        const int code = extended & 0xff;
         if (numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED) && !errors.isEmpty())
             errors.first().description = QStringLiteral("数据库正忙（被其他程序锁定），请稍后再试：") + errors.first().description;
+        if (numeric && (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) && !errors.isEmpty())
+            errors.first().kind = ErrorKind::DuplicateKey;
         return errors;
     }
 

@@ -7,10 +7,17 @@
 
 namespace db {
 
+// What a failure is, where the windows have words of their own for it.
+enum class ErrorKind {
+    Other,
+    DuplicateKey, // a unique key or primary key refused a second row with the same value
+};
+
 // One error of a failed database call, as the engine reported it.
 struct DbError {
     QString description;
     QString nativeCode; // SQLite: the extended result code in decimal; PostgreSQL: the SQLSTATE
+    ErrorKind kind = ErrorKind::Other;
 };
 
 // Base of every exception that carries a text meant for the user.

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <QStatusTipEvent>
 
 using apptest::App;
 using apptest::settle;
@@ -102,6 +104,42 @@ private slots:
         QVERIFY(frmmain->N2->isEnabled() && frmmain->N6->isEnabled());
         QVERIFY(!frmmain->CoolBar1->isHidden());
         QCOMPARE(frmmain->CoolBar1->objectName(), QStringLiteral("CoolBar1"));
+    }
+
+    // A button's hint stays in the status bar while the pointer is on the button only: leaving it,
+    // the button hidden or destroyed under the pointer (a window closed by its own button) clear it.
+    void hintGoesWithItsButton_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("pointer leaves") << 0;
+        QTest::newRow("button hidden") << 1;
+        QTest::newRow("window closed") << 2;
+    }
+    void hintGoesWithItsButton()
+    {
+        QFETCH(int, how);
+        Child* child = openChild(QStringLiteral("frmHints"));
+        auto* button = new QToolButton(child);
+        button->setStatusTip(QStringLiteral("关闭"));
+        button->show();
+        QStatusTipEvent tip(button->statusTip());
+        QCoreApplication::sendEvent(button, &tip);
+        QCOMPARE(frmmain->statusBar()->currentMessage(), QStringLiteral("关闭"));
+        if (how == 0) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        } else if (how == 1) {
+            button->hide();
+        } else {
+            child->close();
+            settle();
+        }
+        QCOMPARE(frmmain->statusBar()->currentMessage(), QString());
+        // Another message stays.
+        frmmain->statusBar()->showMessage(QStringLiteral("其他"));
+        if (how != 2)
+            button->hide();
+        QCOMPARE(frmmain->statusBar()->currentMessage(), QStringLiteral("其他"));
     }
 
     void clockPaneReadsInChinese()

@@ -107,6 +107,11 @@ private slots:
         NoteSession s;
         const Seeded d = seedBasics(s);
         TfrmCustomerOut* note = s.openNote();
+        // The drop-down of the code column is headed as the product list is.
+        QStringList titles;
+        for (const ui::GridColumn& c : note->wwDBLKProductCode.columns)
+            titles << c.title;
+        QCOMPARE(titles, QStringList({"产品代码", "产品名称", "颜色", "规格"}));
         note->wwDBLKProductCodeDblClick();
         QCOMPARE(s.modalShowings(), 0);
 

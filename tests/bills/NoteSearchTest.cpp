@@ -198,9 +198,10 @@ private slots:
         for (const QString& typed : {number, handNo, customer, storage, maker, signer})
             if (!typed.trimmed().isEmpty())
                 QVERIFY2(!note->QMaster->sql().contains(typed.trimmed()), qPrintable(note->QMaster->sql()));
-        // The window's rules follow the new header rows.
+        // The window's rules follow the new header rows: 下张/末张 only where there is a next note.
         QCOMPARE(note->acFirst->isEnabled(), false);
-        QCOMPARE(note->acNext->isEnabled(), !found.isEmpty());
+        QCOMPARE(note->acNext->isEnabled(), found.size() > 1);
+        QCOMPARE(note->acLast->isEnabled(), found.size() > 1);
     }
 
     void dateRanges_data()

@@ -206,10 +206,11 @@ private slots:
 
         note->acSave->trigger();
         QCOMPARE(s.messages().shown().size(), 1);
+        // The number is taken: said in words, the engine's text and code in the details.
         const QString text = s.messages().last().text;
-        QVERIFY2(text.startsWith(QStringLiteral("存盘失败!\n\r")) && text.contains(QStringLiteral(" (错误码:"))
-                     && text.endsWith(u')'),
-                 qPrintable(text));
+        QCOMPARE(text, QStringLiteral("存盘失败!\n该编号（代码）已经存在，不能重复，请改用其他编号后再保存。"));
+        const QString detail = s.messages().last().detail;
+        QVERIFY2(detail.contains(QStringLiteral(" (错误码:")) && detail.endsWith(u')'), qPrintable(detail));
         QCOMPARE(s.messages().last().icon, ui::Icon::Error);
         QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
         QVERIFY(!inTransaction());

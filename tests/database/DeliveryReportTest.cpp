@@ -124,12 +124,34 @@ TEST_F(DeliveryReportTest, DetailsFilterByEachCriterion)
         {"last second of the end day", {{{"startday", "2024/3/3"}, {"Endday", "2024/3/3"}}}, {"N3/AB-01"}},
         {"both ends included", {{{"startday", "2024-03-01"}, {"Endday", "2024.3.2"}}}, {"N1/AB-01", "N1/AB%02", "N2/XY-03"}},
         {"workstation short dates", {{{"startday", march2}, {"Endday", march2}}}, {"N2/XY-03"}},
-        {"unreadable start sets no bound", {{{"startday", "?"}, {"Endday", "2024-03-01"}}}, {"N4/AB%02", "N1/AB-01", "N1/AB%02"}},
+        {"blank start sets no bound", {{{"startday", " "}, {"Endday", "2024-03-01"}}}, {"N4/AB%02", "N1/AB-01", "N1/AB%02"}},
         {"start only", {{{"startday", "2024-03-03"}}}, {"N3/AB-01"}},
         {"criteria combine", {{{"tag1", "2"}, {"fKH", "C001"}, {"fcpcode", "AB-"}}}, {"N1/AB-01"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(details(c.criteria), c.expected) << c.what;
+}
+
+// A date that does not read as one is refused, never taken as no bound: that would list every
+// note instead of the period asked for. Both reports share the rule.
+TEST_F(DeliveryReportTest, UnreadableDatesAreRefused)
+{
+    const QString huge(100000, u'9');
+    for (const QString& procedure : {QStringLiteral("RPT_CPFhmx"), QStringLiteral("RPT_CPshtj")}) {
+        for (const auto& [param, text] : {std::pair{"startday", QStringLiteral("?")},
+                                          std::pair{"Endday", QStringLiteral("2024-02-30")},
+                                          std::pair{"startday", huge}}) {
+            Criteria c{{{"startday", "2024-03-01"}, {"Endday", "2024-03-02"}}};
+            c.given[QLatin1String(param)] = text;
+            try {
+                openProc(procedure, c.args());
+                ADD_FAILURE() << procedure.toStdString() << " took " << text.left(20).toStdString();
+            } catch (const db::Exception& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("无法识别"))) << e.message().toStdString();
+                EXPECT_LT(e.message().size(), 200);
+            }
+        }
+    }
 }
 
 TEST_F(DeliveryReportTest, TotalsSumPerCustomerAndProduct)

@@ -26,6 +26,7 @@ const QString kDeleteFailed = QStringLiteral("删除失败!");
 const QString kAskSave = QStringLiteral("是否保存当前的修改？");
 const QString kConfirmDelete = QStringLiteral("您确定要删除当前记录吗?");
 const QString kConfirmCancel = QStringLiteral("您确定要取消修改吗?");
+const QString kDuplicateKey = QStringLiteral("该编号（代码）已经存在，不能重复，请改用其他编号后再保存。");
 
 // Which of the framework's actions are enabled, as a compact string in a fixed order.
 QString enabledActions(TfrmInfoBase* w)
@@ -62,8 +63,8 @@ private slots:
     void init() { f = std::make_unique<Fixture>(); }
     void cleanup() { f.reset(); }
 
-    // The navigation actions follow the dataset's BOF and EOF, which only a move that finds
-    // nothing sets; the keys are the actions' shortcuts.
+    // The navigation actions are offered only where they reach another row: not at BOF or EOF and
+    // not on the first or last row; the keys are the actions' shortcuts.
     void enablingFollowsBofAndEof()
     {
         for (const char* name : {"个", "件", "箱"})
@@ -81,8 +82,8 @@ private slots:
             int row;
             QString enabled;
         } walk[] = {
-            {Qt::Key_F4, 1, all},     {Qt::Key_F4, 2, all},     {Qt::Key_F4, 2, atEnd},   {Qt::Key_F3, 1, all},
-            {Qt::Key_F3, 0, all},     {Qt::Key_F3, 0, atStart}, {Qt::Key_F5, 2, atEnd},   {Qt::Key_F2, 0, atStart},
+            {Qt::Key_F4, 1, all},     {Qt::Key_F4, 2, atEnd},   {Qt::Key_F4, 2, atEnd},   {Qt::Key_F3, 1, all},
+            {Qt::Key_F3, 0, atStart}, {Qt::Key_F3, 0, atStart}, {Qt::Key_F5, 2, atEnd},   {Qt::Key_F2, 0, atStart},
         };
         for (const auto& step : walk) {
             key(w, step.key);
@@ -110,6 +111,20 @@ private slots:
                 buttons << b->objectName();
         QCOMPARE(buttons, QStringList({"tbtNew", "tbtModify", "tbtDelete", "tbtFirst", "tbtPrior", "tbtNext", "tbtLast",
                                        "tbtSave", "tbtCancel", "tbtFind", "tbtExit"}));
+    }
+
+    // One row: no move reaches another row, so no navigation action is offered.
+    void singleRowOffersNoMove()
+    {
+        f->addUnit(QStringLiteral("个"));
+        auto* w = new TfrmBaseUnits;
+        Fixture::show(w);
+        QCOMPARE(enabledActions(w), QStringLiteral("new modify delete find exit"));
+        w->acNew->trigger();
+        mdtest::type(w->DBEdit2, QStringLiteral("件"));
+        w->acSave->trigger();
+        QCOMPARE(w->QBaseInfo->recordCount(), 2);
+        QVERIFY(w->acFirst->isEnabled() != w->acLast->isEnabled());
     }
 
     void emptyTable()
@@ -151,15 +166,17 @@ private slots:
         shared->execute(QStringLiteral("INSERT INTO tUnits (fName) VALUES ('箱')"));
         w->acSave->trigger();
 
+        // A code already taken is said in words; the engine's text and code are the details.
         QCOMPARE(f->messages().shown().size(), 1);
         const ui::ShownMessage& m = f->messages().last();
-        QCOMPARE(m.kind, ui::ShownMessage::Dialog);
+        QCOMPARE(m.kind, ui::ShownMessage::Box);
+        QCOMPARE(m.caption, QStringLiteral("错误"));
         QCOMPARE(m.icon, ui::Icon::Error);
         QCOMPARE(m.buttons, ui::Buttons(Button::Ok));
-        QVERIFY2(m.text.startsWith(kSaveFailed + QStringLiteral("\n\r")), qPrintable(m.text));
-        QVERIFY2(m.text.endsWith(QStringLiteral(" (错误码:") + mdtest::uniqueViolationCode() + QStringLiteral(")")),
-                 qPrintable(m.text));
-        QVERIFY(m.text.size() > kSaveFailed.size() + 2 + 12); // the engine's description in between
+        QCOMPARE(m.text, kSaveFailed + QStringLiteral("\n") + kDuplicateKey);
+        QVERIFY2(m.detail.endsWith(QStringLiteral(" (错误码:") + mdtest::uniqueViolationCode() + QStringLiteral(")")),
+                 qPrintable(m.detail));
+        QVERIFY(m.detail.size() > 12); // the engine's description before the code
         QVERIFY(shared->inTransaction());
         QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Insert);
         QCOMPARE(code(w, "fCode"), QStringLiteral("A"));

@@ -148,6 +148,29 @@ private slots:
         QCOMPARE(m->totalText(qtyColumn + 2), money);
     }
 
+    // A typed criterion holds no more than the column it is compared with: a long paste is cut
+    // there, and the query runs (no engine complaint about a pattern too long).
+    void criteriaHoldTheirColumnsSize()
+    {
+        auto* w = open(Kind::Details);
+        const struct {
+            QLineEdit* edit;
+            int size;
+        } edits[] = {{w->Edit1, 50}, {w->Edit2, 50}, {w->Edit3, 50}, {w->Edit4, 20},
+                     {w->dblk2, 50}, {w->dblk_ch, 50}, {w->dblk1, 50}};
+        for (const auto& e : edits) {
+            QCOMPARE(e.edit->maxLength(), e.size);
+            e.edit->setText(QString(100000, u'%'));
+            QCOMPARE(e.edit->text().size(), e.size);
+            e.edit->clear();
+        }
+        w->dt1->setDate(QDate(2024, 1, 1));
+        w->Edit1->setText(QString(100000, u'%'));
+        fx_->messages().clear();
+        w->ToolButton6->click();
+        QCOMPARE(fx_->messages().texts(), QStringList{QStringLiteral("对不起,无相应数据!")});
+    }
+
     void statementWithoutCustomerKeepsTheRows()
     {
         auto* w = open(Kind::Statement);

@@ -137,17 +137,28 @@ private slots:
     {
         auto* w = open();
         QVERIFY(DM->Qdepartment->locate(QStringLiteral("fcode"), QStringLiteral("S02")));
-        scripts_ << [](QWidget& d) {
+        scripts_ << [this](QWidget& d) {
             auto& e = static_cast<Tbmszeditform&>(d);
             QVERIFY(e.editbutton->isVisible());
             QVERIFY(!e.FlatEdit1->isEnabled());
             QCOMPARE(e.FlatEdit1->text(), QStringLiteral("S02"));
             QCOMPARE(e.FlatEdit2->text(), QStringLiteral("李四"));
-            e.FlatEdit2->clear();
+            // The same check as adding: a blank name is refused and the texts stay for a correction.
+            e.FlatEdit2->setText(QStringLiteral("  "));
+            e.FlatMemo1->setPlainText(QStringLiteral("备注"));
+            e.editbutton->click();
+            QCOMPARE(fx_->messages().last().text, QStringLiteral("名称不能为空，请名称。"));
+            QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S02'")).toString(),
+                     QStringLiteral("李四"));
+            QCOMPARE(e.FlatMemo1->toPlainText(), QStringLiteral("备注"));
+            e.FlatEdit2->setText(QStringLiteral(" 李四四 "));
             e.editbutton->click();
         };
         emit w->dxDBGrid1->rowDoubleClicked();
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S02'")).toString(), QString());
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S02'")).toString(),
+                 QStringLiteral("李四四"));
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fnotes FROM tseller WHERE fcode = 'S02'")).toString(),
+                 QStringLiteral("备注"));
         // Leaving without saving writes nothing and leaves no edit open.
         scripts_ << [](QWidget& d) {
             static_cast<Tbmszeditform&>(d).FlatEdit2->setText(QStringLiteral("改了"));
@@ -214,6 +225,18 @@ private slots:
         w->ToolButton3->click();
         QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fcode = 'S02'")), 0);
         QCOMPARE(DM->Qdepartment->recordCount(), 2);
+    }
+
+    // With no row there is nothing to ask about: no question, no message, nothing written.
+    void deleteOnAnEmptyListAsksNothing()
+    {
+        auto* w = open();
+        w->Edit1->setText(QStringLiteral("nobody"));
+        w->Button1->click();
+        QVERIFY(DM->Qdepartment->isEmpty());
+        w->ToolButton3->click();
+        QVERIFY2(fx_->messages().shown().isEmpty(), qPrintable(fx_->messages().texts().join(u'|')));
+        QCOMPARE(fx_->count(QStringLiteral("tseller")), 3);
     }
 
     void exportNamesAndRefusals()

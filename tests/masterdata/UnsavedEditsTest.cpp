@@ -1,0 +1,182 @@
+#include "MasterData.h"
+#include "ui/QtTestMain.h"
+
+#include "DbTreeList.h"
+#include "app/Globals.h"
+#include "masterdata/BaseCustomer.h"
+#include "masterdata/BaseProduct.h"
+#include "masterdata/LookupProCus.h"
+#include "masterdata/LookupProduct.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using apptest::settle;
+using mdtest::codes;
+using mdtest::Fixture;
+using ui::Button;
+
+namespace {
+
+const QString kAskSave = QStringLiteral("是否保存当前的修改？");
+
+QString name(db::DataSet* set)
+{
+    return set->field(QStringLiteral("fName")).asString();
+}
+
+} // namespace
+
+// An edit in progress is never dropped without the window's save question: a click on another
+// area node, a search from the search dialog. Yes saves, No drops the edit, Cancel keeps it and
+// leaves the list as it was.
+class UnsavedEditsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Fixture> f;
+
+private slots:
+    void init() { f = std::make_unique<Fixture>(); }
+    void cleanup() { f.reset(); }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("yes saves") << int(Button::Yes) << QStringLiteral("改名");
+        QTest::newRow("no drops the edit") << int(Button::No) << QStringLiteral("甲");
+        QTest::newRow("cancel keeps it") << int(Button::Cancel) << QStringLiteral("甲");
+    }
+
+    void areaNodeAsksFirst_data() { answers_data(); }
+    void areaNodeAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, stored);
+        f->addArea(QStringLiteral("A"));
+        f->addArea(QStringLiteral("B"));
+        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"));
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        clickNode(w, QStringLiteral("B"));
+        clickNode(w, QStringLiteral("A"));
+        QCOMPARE(codes(w->QBaseInfo), QStringList{"K1"});
+        w->acModify->trigger();
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("改名"));
+
+        f->messages().answer(Button(answer));
+        clickNode(w, QStringLiteral("B"));
+        settle();
+        QCOMPARE(f->messages().texts(), QStringList{kAskSave});
+        QCOMPARE(f->scalar(QStringLiteral("SELECT fName FROM tcustomer WHERE fCode = 'K1'")).toString(), stored);
+        if (Button(answer) == Button::Cancel) {
+            QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Edit);
+            QCOMPARE(name(w->QBaseInfo), QStringLiteral("改名"));
+            QCOMPARE(w->QTypeTree->field(QStringLiteral("fCode")).asString(), QStringLiteral("A"));
+            QCOMPARE(w->dxDBTreeList1->treeModel()->rowOf(w->dxDBTreeList1->currentIndex()), w->QTypeTree->recNo());
+            QCOMPARE(codes(w->QBaseInfo), QStringList{"K1"});
+        } else {
+            QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Browse);
+            QCOMPARE(codes(w->QBaseInfo), QStringList{"K2"});
+        }
+    }
+
+    void searchAsksFirst_data()
+    {
+        QTest::addColumn<bool>("customers");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("stored");
+        for (const bool customers : {true, false}) {
+            const char* window = customers ? "customers" : "products";
+            QTest::addRow("%s: yes saves", window) << customers << int(Button::Yes) << QStringLiteral("改名");
+            QTest::addRow("%s: no drops the edit", window) << customers << int(Button::No) << QStringLiteral("甲");
+            QTest::addRow("%s: cancel keeps it", window) << customers << int(Button::Cancel) << QStringLiteral("甲");
+        }
+    }
+    void searchAsksFirst()
+    {
+        QFETCH(bool, customers);
+        QFETCH(int, answer);
+        QFETCH(QString, stored);
+        TfrmInfoBase* w = nullptr;
+        SearchDialog* d = nullptr;
+        QString table;
+        if (customers) {
+            f->addArea(QStringLiteral("A"));
+            f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
+            f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("A"));
+            w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+            d = frmLookupProCus;
+            table = QStringLiteral("tcustomer");
+        } else {
+            const int type = f->addProductType(QStringLiteral("A"));
+            f->addProduct(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"), type);
+            f->addProduct(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("A"), type);
+            w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+            d = frmLookupProduct;
+            table = QStringLiteral("tProduct");
+        }
+        QVERIFY(d);
+        QVERIFY(w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("K1")));
+        w->acModify->trigger();
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("改名"));
+        if (db::Field* status = w->QBaseInfo->findField(QStringLiteral("fStatus")))
+            status->setValue(true);
+
+        d->show();
+        d->edtCode->setText(QStringLiteral("K2"));
+        f->messages().answer(Button(answer));
+        QTest::mouseClick(d->btOk, Qt::LeftButton);
+        QCOMPARE(f->messages().texts(), QStringList{kAskSave});
+        QCOMPARE(f->scalar(QStringLiteral("SELECT fName FROM %1 WHERE fCode = 'K1'").arg(table)).toString(), stored);
+        if (Button(answer) == Button::Cancel) {
+            QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Edit);
+            QCOMPARE(name(w->QBaseInfo), QStringLiteral("改名"));
+            QCOMPARE(codes(w->QBaseInfo), QStringList({"K1", "K2"}));
+            QVERIFY(d->isVisible()); // the search can be made once the edit is settled
+        } else {
+            QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Browse);
+            QCOMPARE(codes(w->QBaseInfo), QStringList{"K2"});
+            QVERIFY(!d->isVisible());
+        }
+    }
+
+    // A save refused on the way (a code already taken) keeps the edit and the list.
+    void refusedSaveKeepsTheEdit()
+    {
+        f->addArea(QStringLiteral("A"));
+        f->addArea(QStringLiteral("B"));
+        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"));
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        clickNode(w, QStringLiteral("B"));
+        clickNode(w, QStringLiteral("A"));
+        w->acModify->trigger();
+        w->QBaseInfo->field(QStringLiteral("fName")).setValue(QString());
+        f->messages().answer(Button::Yes);
+        clickNode(w, QStringLiteral("B"));
+        settle();
+        QCOMPARE(f->messages().texts(), QStringList({kAskSave, QStringLiteral("客户名称不能为空，请重新输入！")}));
+        QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Edit);
+        QCOMPARE(w->QTypeTree->field(QStringLiteral("fCode")).asString(), QStringLiteral("A"));
+        QCOMPARE(codes(w->QBaseInfo), QStringList{"K1"});
+    }
+
+private:
+    // A click on the area node with this code in the window's tree.
+    static void clickNode(TfrmBaseCustomer* w, const QString& code)
+    {
+        db::DataSet* tree = w->QTypeTree;
+        int row = -1;
+        for (int r = 0; r < tree->recordCount(); ++r)
+            if (tree->valueAt(r, tree->field(QStringLiteral("fCode")).index()).toString() == code)
+                row = r;
+        QVERIFY(row >= 0);
+        const QModelIndex node = w->dxDBTreeList1->treeModel()->indexOfRow(row);
+        QVERIFY(node.isValid());
+        w->dxDBTreeList1->setCurrentIndex(node);
+    }
+};
+
+GOODS_QT_TEST(UnsavedEditsTest)
+#include "UnsavedEditsTest.moc"
