@@ -124,7 +124,7 @@ QString pdfPath()
 // The floor: the template's table drawn straight onto a QPdfWriter, as the template draws it: on
 // each page the column headers in filled boxes framed on four sides, then each row's values in
 // their formats and cells, each cell framed left, right and below; the first page's title texts
-// and each page's footer. Fonts and the pen are set once per kind of cell.
+// and each page's footer. Fonts are set once per kind of cell, the pen once.
 struct Column {
     double x, w;
     const char* title;
@@ -173,12 +173,12 @@ void drawDirect(db::DataSet& rows, const Table& t, const QStringList& titles)
     QPen pen(Qt::black);
     pen.setWidthF(0.2 * px);
     pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen); // texts and lines alike
     QList<int> index;
     for (const Column& c : t.columns)
         index << rows.field(QLatin1String(c.field)).index();
     auto cell = [&](double x, double y, double w, double h) { return QRectF((t.left + x) * px, y * px, w * px, h * px); };
     auto frame = [&](const QRectF& r, bool top) {
-        painter.setPen(pen);
         painter.drawLine(r.topLeft(), r.bottomLeft());
         if (top)
             painter.drawLine(r.topLeft(), r.topRight());
@@ -193,7 +193,6 @@ void drawDirect(db::DataSet& rows, const Table& t, const QStringList& titles)
         if (onPage == limit) {
             if (page > 0) {
                 painter.setFont(footerFont);
-                painter.setPen(Qt::black);
                 painter.drawText(cell(0, t.pageH - t.bottom - t.footerH, tableW, t.footerH), Qt::AlignCenter,
                                  QStringLiteral("第 %1 页").arg(page));
                 writer.newPage();
@@ -201,7 +200,6 @@ void drawDirect(db::DataSet& rows, const Table& t, const QStringList& titles)
             y = t.top;
             if (page == 0) {
                 painter.setFont(titleFont);
-                painter.setPen(Qt::black);
                 for (const QString& title : titles) {
                     painter.drawText(cell(0, y, tableW, 8), Qt::AlignCenter, title);
                     y += 8;
@@ -215,7 +213,6 @@ void drawDirect(db::DataSet& rows, const Table& t, const QStringList& titles)
             for (const Column& c : t.columns) {
                 const QRectF r = cell(c.x, y, c.w, t.headerH);
                 painter.fillRect(r, QColor(0xee, 0xee, 0xee));
-                painter.setPen(Qt::black);
                 painter.drawText(r, Qt::AlignCenter, QString::fromUtf8(c.title));
                 frame(r, true);
             }
@@ -225,7 +222,6 @@ void drawDirect(db::DataSet& rows, const Table& t, const QStringList& titles)
         for (int c = 0; c < index.size(); ++c) {
             const Column& col = t.columns[c];
             const QRectF r = cell(col.x, y, col.w, t.rowH);
-            painter.setPen(Qt::black);
             painter.drawText(r.adjusted(px, 0, -px, 0), col.align | Qt::AlignVCenter,
                              formatted(rows.valueAt(row, index[c]), rows.field(index[c]), col.format));
             frame(r, false);
@@ -233,7 +229,6 @@ void drawDirect(db::DataSet& rows, const Table& t, const QStringList& titles)
         y += t.rowH;
     }
     painter.setFont(footerFont);
-    painter.setPen(Qt::black);
     painter.drawText(cell(0, t.pageH - t.bottom - t.footerH, tableW, t.footerH), Qt::AlignCenter, QStringLiteral("第 %1 页").arg(page));
 }
 
