@@ -36,7 +36,7 @@ protected:
         addNote({1, "N1", k1, at(2024, 3, 1, 10), "PO-100", "张三", "粤A123", true, false});
         addNote({2, "N2", k2, at(2024, 3, 2, 0, 0, 0), "PO-200", "李四", "粤B456", false, false});
         addNote({3, "N3", k1, at(2024, 3, 3, 23, 59, 59), "PO-1%0", "张三", "", true, true});
-        addNote({4, "N4", k2, at(2024, 2, 28, 12), "X_Y", "王五", "粤A123 ", false, false});
+        addNote({4, "N4", k2, at(2024, 2, 28, 12), "X_Y", "王五 ", "粤A123 ", false, false});
         addLine(1, p1, 2, 1.5, 3);
         addLine(1, p2, 1, 10, 10);
         addLine(2, p3, 3, 2, 6);
@@ -117,6 +117,7 @@ TEST_F(DeliveryReportTest, DetailsFilterByEachCriterion)
         {"fspec with quote", {{{"fspec", "10'"}}}, {"N2/XY-03"}},
         {"salesman", {{{"fywy", "张三"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
         {"salesman must be whole", {{{"fywy", "张"}}}, {}},
+        {"stored salesman with trailing blank", {{{"fywy", "王五"}}}, {"N4/AB%02"}},
         {"order number contains", {{{"ddh", "PO-1"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
         {"order number with %", {{{"ddh", "1%"}}}, {"N3/AB-01"}},
         {"order number with _", {{{"ddh", "X_"}}}, {"N4/AB%02"}},
