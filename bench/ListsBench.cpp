@@ -1,6 +1,6 @@
 // The list grid on the full delivery-details result (every line of the bench database, a million
-// rows): exporting it to a workbook through the grid beside libxlsxwriter writing the same cells
-// itself (/Grid against /Direct: their ratio is the grid's overhead), sorting and grouping it, and
+// rows): exporting it to a workbook through the grid beside the engine's C API and libxlsxwriter
+// writing the same cells (/Grid against /Floor), sorting and grouping it, and
 // opening it to its first painted rows.
 
 #include "BenchDatabase.h"
@@ -10,14 +10,21 @@
 #include "DataSource.h"
 #include "ListGrid.h"
 #include "StoredProc.h"
+#include "Catalog.h"
 #include "database/Database.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSqlDriver>
 #include <QTableView>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <xlsxwriter.h>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -89,60 +96,210 @@ void BM_Export_Grid(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * details->recordCount());
 }
 
-// The same cells straight into libxlsxwriter: values read from the dataset, one format per column.
-void BM_Export_Direct(benchmark::State& state)
-{
-    const QList<ui::GridColumn> columns = detailColumns();
-    QList<int> fields;
-    for (const auto& c : columns)
-        fields << details->field(c.field).index();
-    PeakMemory peak(state);
-    for (auto _ : state) {
-        const QByteArray path = QFile::encodeName(outPath("goods-bench-direct.xlsx"));
+// The floor of the export: the engine's C API runs the same statement on the same session and its
+// values go straight into libxlsxwriter as the same cells (the same formats, widths, header and
+// sums row), with no dataset in between. It reads as well as writes, so it is stricter than the
+// grid's export of a result already read.
+class ExportFloor {
+public:
+    ExportFloor()
+    {
+        const QList<ui::GridColumn> columns = detailColumns();
+        db::Params params = details->params();
+        db::ProcContext context(*connection, params);
+        db::Catalog::instance().procedure(QStringLiteral("RPT_CPFhmx"))->body(context);
+        if (!context.resultParams().list().isEmpty())
+            throw std::runtime_error("the export floor reads the unfiltered details only");
+        sql_ = connection->engine().translate(context.resultSql()).toUtf8();
+        for (const auto& c : columns) {
+            Cell cell;
+            cell.name = c.field.toUtf8();
+            cell.header = c.title.toUtf8();
+            cell.width = c.width;
+            if (c.checkBox)
+                cell.kind = Kind::Boolean;
+            else if (c.displayFormat == QLatin1String("yyyy-MM-dd"))
+                cell.kind = Kind::Date;
+            else if (!c.displayFormat.isEmpty())
+                cell.kind = Kind::Number;
+            cell.format = c.displayFormat.toUtf8();
+            cells_.push_back(cell);
+        }
+        const QVariant handle = connection->database().driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            lite_ = *static_cast<sqlite3* const*>(handle.constData());
+        else
+            pg_ = *static_cast<PGconn* const*>(handle.constData());
+    }
+
+    qint64 run(const QString& path)
+    {
+        const QByteArray file = QFile::encodeName(path);
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        lxw_workbook* book = workbook_new_opt(path.constData(), &options);
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-        lxw_format* f2 = workbook_add_format(book);
-        format_set_num_format(f2, "0.00");
-        lxw_format* f4 = workbook_add_format(book);
-        format_set_num_format(f4, "0.0000");
-        lxw_format* fd = workbook_add_format(book);
-        format_set_num_format(fd, "yyyy-mm-dd");
-        for (int c = 0; c < columns.size(); ++c)
-            worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(), nullptr);
-        const int rows = details->recordCount();
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns.size(); ++c) {
-                const QVariant v = details->valueAt(r, fields[c]);
-                if (v.isNull())
+        book_ = workbook_new_opt(file.constData(), &options);
+        sheet_ = workbook_add_worksheet(book_, nullptr);
+        lxw_format* header = workbook_add_format(book_);
+        format_set_bold(header);
+        format_set_align(header, LXW_ALIGN_CENTER);
+        for (size_t c = 0; c < cells_.size(); ++c) {
+            Cell& cell = cells_[c];
+            cell.cellFormat = cell.sumFormat = nullptr;
+            const QByteArray excel = cell.kind == Kind::Date ? QByteArray("yyyy-mm-dd") : cell.format;
+            if (cell.kind == Kind::Number || cell.kind == Kind::Date) {
+                cell.cellFormat = formatOf(excel, false);
+                cell.sumFormat = formatOf(excel, true);
+            }
+            worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), qMax(1.0, (cell.width - 5) / 7.0), nullptr);
+            worksheet_write_string(sheet_, 0, lxw_col_t(c), cell.header.constData(), header);
+            cell.sum = 0;
+        }
+        const qint64 rows = lite_ ? fromSqlite() : fromPostgres();
+        for (size_t c = 0; c < cells_.size(); ++c)
+            if (cells_[c].name == "fqty" || cells_[c].name == "fmoney")
+                worksheet_write_number(sheet_, lxw_row_t(rows + 1), lxw_col_t(c), cells_[c].sum, cells_[c].sumFormat);
+        workbook_close(book_);
+        formats_.clear();
+        return rows;
+    }
+
+private:
+    enum class Kind { Text, Number, Date, Boolean };
+    struct Cell {
+        QByteArray name, header, format;
+        int width = 0;
+        Kind kind = Kind::Text;
+        int index = -1; // in the result
+        lxw_format* cellFormat = nullptr;
+        lxw_format* sumFormat = nullptr;
+        double sum = 0;
+    };
+
+    lxw_format* formatOf(const QByteArray& excel, bool bold)
+    {
+        lxw_format*& f = formats_[excel + (bold ? "|b" : "")];
+        if (!f) {
+            f = workbook_add_format(book_);
+            format_set_num_format(f, excel.constData());
+            if (bold)
+                format_set_bold(f);
+        }
+        return f;
+    }
+
+    // "yyyy-mm-dd hh:mm:ss" as both engines hand a date-time out.
+    static bool writeDate(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const char* t, lxw_format* f)
+    {
+        auto n = [t](int at, int len) {
+            int v = 0;
+            for (int i = 0; i < len; ++i)
+                v = v * 10 + (t[at + i] - '0');
+            return v;
+        };
+        lxw_datetime dt{n(0, 4), n(5, 2), n(8, 2), n(11, 2), n(14, 2), double(n(17, 2))};
+        return worksheet_write_datetime(sheet, row, col, &dt, f) == LXW_NO_ERROR;
+    }
+
+    qint64 fromSqlite()
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(lite_, sql_.constData(), int(sql_.size()), &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(lite_));
+        for (Cell& cell : cells_)
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                if (qstricmp(sqlite3_column_name(stmt, i), cell.name.constData()) == 0)
+                    cell.index = i;
+        qint64 rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const lxw_row_t row = lxw_row_t(++rows);
+            for (size_t c = 0; c < cells_.size(); ++c) {
+                Cell& cell = cells_[c];
+                if (sqlite3_column_type(stmt, cell.index) == SQLITE_NULL)
                     continue;
-                const lxw_row_t row = lxw_row_t(r + 1);
-                switch (v.typeId()) {
-                case QMetaType::Double:
-                case QMetaType::Int:
-                case QMetaType::LongLong:
-                    worksheet_write_number(sheet, row, lxw_col_t(c), v.toDouble(), columns[c].displayFormat.size() > 4 ? f4 : f2);
+                switch (cell.kind) {
+                case Kind::Text:
+                    worksheet_write_string(sheet_, row, lxw_col_t(c),
+                                           reinterpret_cast<const char*>(sqlite3_column_text(stmt, cell.index)), nullptr);
                     break;
-                case QMetaType::QDateTime: {
-                    const QDateTime d = v.toDateTime();
-                    lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
-                                    double(d.time().second())};
-                    worksheet_write_datetime(sheet, row, lxw_col_t(c), &dt, fd);
+                case Kind::Number: {
+                    const double v = sqlite3_column_double(stmt, cell.index);
+                    cell.sum += v;
+                    worksheet_write_number(sheet_, row, lxw_col_t(c), v, cell.cellFormat);
                     break;
                 }
-                case QMetaType::Bool:
-                    worksheet_write_boolean(sheet, row, lxw_col_t(c), v.toBool(), nullptr);
+                case Kind::Date:
+                    writeDate(sheet_, row, lxw_col_t(c), reinterpret_cast<const char*>(sqlite3_column_text(stmt, cell.index)),
+                              cell.cellFormat);
                     break;
-                default:
-                    worksheet_write_string(sheet, row, lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
+                case Kind::Boolean:
+                    worksheet_write_boolean(sheet_, row, lxw_col_t(c), sqlite3_column_int(stmt, cell.index) != 0, nullptr);
+                    break;
                 }
             }
         }
-        workbook_close(book);
+        sqlite3_finalize(stmt);
+        return rows;
     }
-    state.counters["rows"] = details->recordCount();
-    state.SetItemsProcessed(state.iterations() * details->recordCount());
+
+    qint64 fromPostgres()
+    {
+        PGresult* result = PQexec(pg_, sql_.constData());
+        if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+            const std::string error = PQresultErrorMessage(result);
+            PQclear(result);
+            throw std::runtime_error(error);
+        }
+        for (Cell& cell : cells_)
+            cell.index = PQfnumber(result, cell.name.toLower().constData());
+        const int rows = PQntuples(result);
+        for (int r = 0; r < rows; ++r) {
+            const lxw_row_t row = lxw_row_t(r + 1);
+            for (size_t c = 0; c < cells_.size(); ++c) {
+                Cell& cell = cells_[c];
+                if (PQgetisnull(result, r, cell.index))
+                    continue;
+                const char* text = PQgetvalue(result, r, cell.index);
+                switch (cell.kind) {
+                case Kind::Text:
+                    worksheet_write_string(sheet_, row, lxw_col_t(c), text, nullptr);
+                    break;
+                case Kind::Number: {
+                    const double v = std::strtod(text, nullptr);
+                    cell.sum += v;
+                    worksheet_write_number(sheet_, row, lxw_col_t(c), v, cell.cellFormat);
+                    break;
+                }
+                case Kind::Date:
+                    writeDate(sheet_, row, lxw_col_t(c), text, cell.cellFormat);
+                    break;
+                case Kind::Boolean:
+                    worksheet_write_boolean(sheet_, row, lxw_col_t(c), text[0] == 't', nullptr);
+                    break;
+                }
+            }
+        }
+        PQclear(result);
+        return rows;
+    }
+
+    QByteArray sql_;
+    std::vector<Cell> cells_;
+    QHash<QByteArray, lxw_format*> formats_;
+    sqlite3* lite_ = nullptr;
+    PGconn* pg_ = nullptr;
+    lxw_workbook* book_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+};
+
+void BM_Export_Floor(benchmark::State& state)
+{
+    ExportFloor floor;
+    PeakMemory peak(state);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = floor.run(outPath("goods-bench-floor.xlsx"));
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_Grid_SortByCustomer(benchmark::State& state)
@@ -208,7 +365,7 @@ int main(int argc, char** argv)
         details = &proc;
         source = &ds;
         benchmark::RegisterBenchmark("Export/Grid", BM_Export_Grid)->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark("Export/Direct", BM_Export_Direct)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("Export/Floor", BM_Export_Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark("Grid/SortByCustomer", BM_Grid_SortByCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark("Grid/GroupByCustomerAndProduct", BM_Grid_GroupByCustomerAndProduct)
             ->Unit(benchmark::kMillisecond)

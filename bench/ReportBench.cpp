@@ -1,6 +1,7 @@
-// The report engine against the floor of drawing the same texts straight onto a QPdfWriter:
+// The report engine against the floor of drawing the same table straight onto a QPdfWriter:
 // /Engine prepares the template's pages and paints them into a PDF file, /Direct reads the same
-// rows and draws their texts at fixed places. Their ratio is the engine's overhead. The
+// rows and draws the template's cells (texts in their formats, filled headers, cell lines) at
+// the template's places. Their ratio is the engine's overhead. The
 // statement also reports the memory of its prepared pages.
 
 #include "Connection.h"
@@ -120,39 +121,115 @@ QString pdfPath()
     return folder->filePath(QStringLiteral("out.pdf"));
 }
 
-// The floor: each row's texts drawn at fixed places, a new page when the page is full.
-void drawDirect(db::DataSet& rows, const QStringList& fields, const QList<QPair<db::DataSet*, QString>>& heads,
-                double rowMm, double pageW, double pageH, int rowsPerPage)
+// The floor: the template's table drawn straight onto a QPdfWriter, as the template draws it: on
+// each page the column headers in filled boxes framed on four sides, then each row's values in
+// their formats and cells, each cell framed left, right and below; the first page's title texts
+// and each page's footer. Fonts are set once per kind of cell, the pen once.
+struct Column {
+    double x, w;
+    const char* title;
+    const char* field;
+    Qt::Alignment align;
+    const char* format; // "": as the field shows it; "#,##0.00" and "0.0000": numbers; else a date
+};
+
+struct Table {
+    double pageW, pageH, left, top, bottom;
+    double titleH, headerH, rowH, footerH;
+    double headerPt, rowPt;
+    QList<Column> columns;
+};
+
+QString formatted(const QVariant& v, const db::Field& f, const char* format)
+{
+    static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    if (!*format || v.isNull())
+        return f.textOf(v);
+    if (qstrcmp(format, "#,##0.00") == 0)
+        return grouped.toString(v.toDouble(), 'f', 2);
+    if (qstrcmp(format, "0.0000") == 0)
+        return QString::number(v.toDouble(), 'f', 4);
+    return v.toDateTime().toString(QLatin1String(format));
+}
+
+void drawDirect(db::DataSet& rows, const Table& t, const QStringList& titles)
 {
     QPdfWriter writer(pdfPath());
     writer.setResolution(300);
-    writer.setPageSize(QPageSize(QSizeF(pageW, pageH), QPageSize::Millimeter));
+    writer.setPageSize(QPageSize(QSizeF(t.pageW, t.pageH), QPageSize::Millimeter));
     writer.setPageMargins(QMarginsF());
     QPainter painter(&writer);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double px = 300 / 25.4;
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPointSizeF(9);
-    painter.setFont(font);
+    auto font = [&](double points, bool bold) {
+        QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+        f.setPointSizeF(points * px * 25.4 / writer.logicalDpiY());
+        f.setBold(bold);
+        return f;
+    };
+    const QFont titleFont = font(14, true), headerFont = font(t.headerPt, true), rowFont = font(t.rowPt, false),
+                footerFont = font(7.5, false);
+    QPen pen(Qt::black);
+    pen.setWidthF(0.2 * px);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen); // texts and lines alike
     QList<int> index;
-    for (const QString& f : fields)
-        index << rows.field(f).index();
-    const double colW = (pageW - 20) / fields.size();
+    for (const Column& c : t.columns)
+        index << rows.field(QLatin1String(c.field)).index();
+    auto cell = [&](double x, double y, double w, double h) { return QRectF((t.left + x) * px, y * px, w * px, h * px); };
+    auto frame = [&](const QRectF& r, bool top) {
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        if (top)
+            painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+    };
+    const double tableW = t.columns.last().x + t.columns.last().w;
+    double y = 0;
+    int page = 0;
+    int limit = 0; // rows on this page
     for (int row = 0, onPage = 0; row < rows.recordCount(); ++row, ++onPage) {
-        if (onPage == rowsPerPage) {
-            writer.newPage();
+        if (onPage == limit) {
+            if (page > 0) {
+                painter.setFont(footerFont);
+                painter.drawText(cell(0, t.pageH - t.bottom - t.footerH, tableW, t.footerH), Qt::AlignCenter,
+                                 QStringLiteral("第 %1 页").arg(page));
+                writer.newPage();
+            }
+            y = t.top;
+            if (page == 0) {
+                painter.setFont(titleFont);
+                for (const QString& title : titles) {
+                    painter.drawText(cell(0, y, tableW, 8), Qt::AlignCenter, title);
+                    y += 8;
+                }
+                y = t.top + t.titleH;
+            }
+            limit = int((t.pageH - t.bottom - t.footerH - t.headerH - y) / t.rowH);
+            ++page;
             onPage = 0;
+            painter.setFont(headerFont);
+            for (const Column& c : t.columns) {
+                const QRectF r = cell(c.x, y, c.w, t.headerH);
+                painter.fillRect(r, QColor(0xee, 0xee, 0xee));
+                painter.drawText(r, Qt::AlignCenter, QString::fromUtf8(c.title));
+                frame(r, true);
+            }
+            y += t.headerH;
+            painter.setFont(rowFont);
         }
-        if (onPage == 0)
-            for (int h = 0; h < heads.size(); ++h)
-                painter.drawText(QRectF(10 * px, (10 + h * 6) * px, (pageW - 20) * px, 6 * px), Qt::AlignCenter,
-                                 heads[h].first->field(heads[h].second).asString());
-        const double y = (10 + heads.size() * 6 + onPage * rowMm) * px;
         for (int c = 0; c < index.size(); ++c) {
-            const db::Field& f = rows.field(index[c]);
-            painter.drawText(QRectF((10 + c * colW) * px, y, colW * px, rowMm * px), Qt::AlignLeft | Qt::AlignVCenter,
-                             f.textOf(rows.valueAt(row, index[c])));
+            const Column& col = t.columns[c];
+            const QRectF r = cell(col.x, y, col.w, t.rowH);
+            painter.drawText(r.adjusted(px, 0, -px, 0), col.align | Qt::AlignVCenter,
+                             formatted(rows.valueAt(row, index[c]), rows.field(index[c]), col.format));
+            frame(r, false);
         }
+        y += t.rowH;
     }
+    painter.setFont(footerFont);
+    painter.drawText(cell(0, t.pageH - t.bottom - t.footerH, tableW, t.footerH), Qt::AlignCenter, QStringLiteral("第 %1 页").arg(page));
 }
 
 void BM_DeliveryNote_Engine(benchmark::State& state)
@@ -172,13 +249,19 @@ BENCHMARK(BM_DeliveryNote_Engine)->Unit(benchmark::kMillisecond);
 void BM_DeliveryNote_Direct(benchmark::State& state)
 {
     NoteSets sets;
-    const QList<QPair<db::DataSet*, QString>> heads = {
-        {&sets.company, QStringLiteral("fCompanyName")}, {&sets.company, QStringLiteral("fAddress")},
-        {&sets.master, QStringLiteral("fNO")},           {&sets.master, QStringLiteral("sCustomerName")},
-        {&sets.master, QStringLiteral("Sadd")},          {&sets.master, QStringLiteral("fDate")}};
+    const Table table{241, 140, 10, 6, 5, 44, 7, 6.5, 5, 9.5, 9,
+                      {{0, 11, "序号", "fxh", Qt::AlignHCenter, ""},
+                       {11, 60, "产品名称", "fname", Qt::AlignLeft, ""},
+                       {71, 36, "规格", "fspec", Qt::AlignLeft, ""},
+                       {107, 20, "颜色", "fcolor", Qt::AlignHCenter, ""},
+                       {127, 14, "单位", "fdw", Qt::AlignHCenter, ""},
+                       {141, 24, "数量", "fqty", Qt::AlignRight, "#,##0.00"},
+                       {165, 24, "单价", "fprice", Qt::AlignRight, "#,##0.00"},
+                       {189, 32, "金额", "fje", Qt::AlignRight, "#,##0.00"}}};
     for (auto _ : state)
-        drawDirect(sets.detail,
-                   {"fxh", "fname", "fspec", "fcolor", "fdw", "fqty", "fprice", "fje"}, heads, 6.5, 241, 140, 6);
+        drawDirect(sets.detail, table,
+                   {sets.company.field(QStringLiteral("fCompanyName")).asString(), QStringLiteral("送  货  单"),
+                    sets.master.field(QStringLiteral("sCustomerName")).asString()});
 }
 BENCHMARK(BM_DeliveryNote_Direct)->Unit(benchmark::kMillisecond);
 
@@ -205,10 +288,20 @@ void BM_Statement10000_Direct(benchmark::State& state)
     db::DataSet company(connection);
     company.setSql(QStringLiteral("Select * from tCompanyInfo"));
     company.open();
+    const Table table{210, 297, 12, 12, 10, 31, 7, 6, 5, 9, 8.5,
+                      {{0, 27, "送货单号", "fNO", Qt::AlignLeft, ""},
+                       {27, 19, "日期", "fDate", Qt::AlignHCenter, "yyyy-MM-dd"},
+                       {46, 19, "订单号", "fHandWorkNO", Qt::AlignLeft, ""},
+                       {65, 32, "名称", "fname", Qt::AlignLeft, ""},
+                       {97, 18, "规格", "fspec", Qt::AlignLeft, ""},
+                       {115, 11, "颜色", "fcolor", Qt::AlignHCenter, ""},
+                       {126, 10, "单位", "funitsname", Qt::AlignHCenter, ""},
+                       {136, 15, "数量", "fqty", Qt::AlignRight, "#,##0.00"},
+                       {151, 15, "单价", "funitprice", Qt::AlignRight, "0.0000"},
+                       {166, 20, "金额", "fmoney", Qt::AlignRight, "#,##0.00"}}};
     for (auto _ : state)
-        drawDirect(*rows,
-                   {"fNO", "fDate", "fHandWorkNO", "fname", "fspec", "fcolor", "funitsname", "fqty", "funitprice", "fmoney"},
-                   {{&company, QStringLiteral("fCompanyName")}}, 6, 210, 297, 42);
+        drawDirect(*rows, table,
+                   {company.field(QStringLiteral("fCompanyName")).asString(), QStringLiteral("对  帐  单")});
 }
 BENCHMARK(BM_Statement10000_Direct)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -298,6 +298,67 @@ void BM_Shtj_All_Raw(benchmark::State& state)
     reportRaw(state, QStringLiteral("RPT_CPshtj"), reportCriteria({}, {}));
 }
 
+// A statement (the delivery details of one customer, all dates): the customer with the most notes.
+db::Params statementCriteria()
+{
+    static const QString code = [] {
+        QSqlQuery q = connection->run(QStringLiteral(
+            "SELECT c.fCode FROM tSellOut m JOIN tcustomer c ON c.fID = m.fCustomerID"
+            " GROUP BY c.fID, c.fCode ORDER BY count(*) DESC, c.fID LIMIT 1"));
+        return q.next() ? q.value(0).toString() : QString();
+    }();
+    db::Params criteria = reportCriteria({}, {});
+    criteria[QStringLiteral("@fKH")].value = code;
+    return criteria;
+}
+
+void BM_Statement_Layer(benchmark::State& state)
+{
+    reportLayer(state, QStringLiteral("RPT_CPFhmx"), statementCriteria());
+}
+void BM_Statement_Raw(benchmark::State& state)
+{
+    reportRaw(state, QStringLiteral("RPT_CPFhmx"), statementCriteria());
+}
+void BM_Statement_Floor(benchmark::State& state)
+{
+    reportFloor(state, QStringLiteral("RPT_CPFhmx"), statementCriteria());
+}
+
+// The vehicle numbers that the note window and the delivery report windows read when they open.
+const QString vehiclesSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
+
+void BM_Vehicles_Layer(benchmark::State& state)
+{
+    db::DataSet vehicles(connection);
+    vehicles.setSql(vehiclesSql);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        vehicles.open();
+        rows = vehicles.recordCount();
+        vehicles.close();
+    }
+    state.counters["rows"] = double(rows);
+}
+void BM_Vehicles_Raw(benchmark::State& state)
+{
+    const RawStatement statement = rawStatement(vehiclesSql, {});
+    QSqlQuery query = prepareRaw(statement);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = execRaw(query, statement.values);
+    state.counters["rows"] = double(rows);
+}
+void BM_Vehicles_Floor(benchmark::State& state)
+{
+    const RawStatement statement = rawStatement(vehiclesSql, {});
+    Floor floor(statement);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = floor.run(statement.values);
+    state.counters["rows"] = double(rows);
+}
+
 // The delivery note's line query, for notes picked at random.
 const QString noteLinesSql = QStringLiteral("select * from tSellOutSub where fID=:fID");
 
@@ -480,6 +541,12 @@ void registerAll()
         {"BM_NoteLines/Raw", BM_NoteLines_Raw, benchmark::kMicrosecond},
         {"BM_Draw10000/Layer", BM_Draw10000_Layer, benchmark::kMillisecond},
         {"BM_Draw10000/Raw", BM_Draw10000_Raw, benchmark::kMillisecond},
+        {"BM_Statement/Layer", BM_Statement_Layer, benchmark::kMillisecond},
+        {"BM_Statement/Raw", BM_Statement_Raw, benchmark::kMillisecond},
+        {"BM_Statement/Floor", BM_Statement_Floor, benchmark::kMillisecond},
+        {"BM_Vehicles/Layer", BM_Vehicles_Layer, benchmark::kMillisecond},
+        {"BM_Vehicles/Raw", BM_Vehicles_Raw, benchmark::kMillisecond},
+        {"BM_Vehicles/Floor", BM_Vehicles_Floor, benchmark::kMillisecond},
     };
     for (const auto& b : list)
         benchmark::RegisterBenchmark(b.name, guarded, b.run)->Unit(b.unit);

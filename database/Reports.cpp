@@ -117,7 +117,13 @@ void deliveryCriteria(Criteria& f)
         f.add(kNotSignedBack);
     else if (status == QLatin1String("4"))
         f.add(kVoided);
-    f.equal("@fKH", "c.fCode", "kh");
+    // By the customer's id: the notes are found through their customer index, not by a scan of
+    // every line (codes may carry trailing blanks, so they are compared trimmed among the few
+    // customers).
+    const QString customer = f.value("@fKH");
+    if (!customer.isEmpty())
+        f.add(QStringLiteral("m.fCustomerID IN (SELECT k.fID FROM tcustomer k WHERE rtrim(k.fCode) = :kh)"),
+              QStringLiteral("kh"), customer);
     f.equal("@fshch", "m.fShch", "shch");
     f.prefix("@fcpcode", "p.fCode", "cpcode");
     f.contains("@fcpname", "p.fName", "cpname");

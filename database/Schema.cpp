@@ -97,7 +97,11 @@ TableDef sellOut()
     };
     t.primaryKey = {"fID"};
     // The delivery reports read notes by date in this order: no sort over the month's notes.
-    t.indexes = {index(t.name, {"fDate", "fNO", "fID"}), index(t.name, {"fCustomerID"}), index(t.name, {"fNO"})};
+    t.indexes = {index(t.name, {"fDate", "fNO", "fID"}), index(t.name, {"fCustomerID"}), index(t.name, {"fNO"}),
+                 // Vehicle and salesman may be stored with trailing blanks: the reports' criteria and
+                 // the vehicle list compare them trimmed, through these.
+                 IndexDef{QStringLiteral("ix_tsellout_rtrim_fshch"), {QStringLiteral("rtrim(fShch)")}, false},
+                 IndexDef{QStringLiteral("ix_tsellout_rtrim_fseller"), {QStringLiteral("rtrim(fseller)")}, false}};
     t.foreignKeys = {references("fCustomerID", "tcustomer")};
     return t;
 }

@@ -76,8 +76,13 @@ QStringList viewStatements(const QString& engineName)
     out << QStringLiteral("CREATE VIEW vCustomer AS SELECT fID, fCode, fAreaCode, fName FROM tcustomer");
     out << QStringLiteral("CREATE VIEW vSOWorking AS SELECT fID, fNO, fCustomerID, fDate, fShipDate FROM tSellOrder "
                           "WHERE COALESCE(fCancelFlag, FALSE) = FALSE AND COALESCE(fFinishFlag, FALSE) = FALSE");
-    out << QStringLiteral("CREATE VIEW VIEW_SHCH AS SELECT DISTINCT rtrim(fShch) AS FSHCH FROM tSellOut "
-                          "WHERE rtrim(fShch) <> ''");
+    // The few vehicle numbers among all notes, each found by one step along the index of trimmed
+    // numbers to the next greater one, instead of reading every note.
+    out << QStringLiteral("CREATE VIEW VIEW_SHCH AS WITH RECURSIVE v(FSHCH) AS ("
+                          "SELECT (SELECT rtrim(fShch) FROM tSellOut WHERE rtrim(fShch) > '' ORDER BY rtrim(fShch) LIMIT 1) "
+                          "UNION ALL SELECT (SELECT rtrim(t.fShch) FROM tSellOut t WHERE rtrim(t.fShch) > v.FSHCH "
+                          "ORDER BY rtrim(t.fShch) LIMIT 1) FROM v WHERE v.FSHCH IS NOT NULL) "
+                          "SELECT FSHCH FROM v WHERE FSHCH IS NOT NULL");
     out << QStringLiteral("CREATE VIEW view_scsj AS SELECT k.fbarcode, k.fboxno, k.fscpo, p.fCode AS fcode, "
                           "p.fCode AS FCPCODE, p.fName AS FNAME, p.fSpec AS FSPEC, p.fUnitsName AS FUNITSNAME, "
                           "p.fxs AS FXS, k.fnumer, k.fnumer AS fcurnum, k.fdate, k.fProductID "

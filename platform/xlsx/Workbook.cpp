@@ -100,9 +100,12 @@ struct SheetWriter::Impl {
     int dataRows = 0;
     bool rowStarted = false;
 
+    // One format per distinct look: the writer hashes a format that equals an earlier one again for
+    // every cell it is given to, but remembers the index of the first.
+    QHash<QString, lxw_format*> formatOf;
+
     lxw_format* numberFormat(const Column& c, bool sum)
     {
-        lxw_format* f = workbook_add_format(book);
         QString fmt;
         switch (c.kind) {
         case CellKind::Number:
@@ -117,10 +120,17 @@ struct SheetWriter::Impl {
         default:
             break;
         }
-        if (!fmt.isEmpty())
-            format_set_num_format(f, fmt.toUtf8().constData());
-        if (sum)
-            format_set_bold(f);
+        if (fmt.isEmpty() && !sum)
+            return nullptr; // the sheet's default: the same cell as an empty format gives
+        const QString key = (sum ? QStringLiteral("b:") : QStringLiteral("n:")) + fmt;
+        lxw_format*& f = formatOf[key];
+        if (!f) {
+            f = workbook_add_format(book);
+            if (!fmt.isEmpty())
+                format_set_num_format(f, fmt.toUtf8().constData());
+            if (sum)
+                format_set_bold(f);
+        }
         return f;
     }
 
@@ -246,6 +256,7 @@ void SheetWriter::open(const QString& path, const QList<Column>& columns, const 
     d->columns = columns;
     d->formats.clear();
     d->sumFormats.clear();
+    d->formatOf.clear();
     d->header = workbook_add_format(d->book);
     format_set_bold(d->header);
     format_set_align(d->header, LXW_ALIGN_CENTER);

@@ -36,7 +36,7 @@ protected:
         addNote({1, "N1", k1, at(2024, 3, 1, 10), "PO-100", "张三", "粤A123", true, false});
         addNote({2, "N2", k2, at(2024, 3, 2, 0, 0, 0), "PO-200", "李四", "粤B456", false, false});
         addNote({3, "N3", k1, at(2024, 3, 3, 23, 59, 59), "PO-1%0", "张三", "", true, true});
-        addNote({4, "N4", k2, at(2024, 2, 28, 12), "X_Y", "王五", "粤A123 ", false, false});
+        addNote({4, "N4", k2, at(2024, 2, 28, 12), "X_Y", "王五 ", "粤A123 ", false, false});
         addLine(1, p1, 2, 1.5, 3);
         addLine(1, p2, 1, 10, 10);
         addLine(2, p3, 3, 2, 6);
@@ -117,6 +117,7 @@ TEST_F(DeliveryReportTest, DetailsFilterByEachCriterion)
         {"fspec with quote", {{{"fspec", "10'"}}}, {"N2/XY-03"}},
         {"salesman", {{{"fywy", "张三"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
         {"salesman must be whole", {{{"fywy", "张"}}}, {}},
+        {"stored salesman with trailing blank", {{{"fywy", "王五"}}}, {"N4/AB%02"}},
         {"order number contains", {{{"ddh", "PO-1"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
         {"order number with %", {{{"ddh", "1%"}}}, {"N3/AB-01"}},
         {"order number with _", {{{"ddh", "X_"}}}, {"N4/AB%02"}},
@@ -202,49 +203,104 @@ TEST_F(DeliveryReportTest, TotalsApplyTheSameCriteria)
 
 } // namespace
 
-// The month's notes are read through the date index and their lines through the covering index,
-// so the report needs no sort on SQLite; on PostgreSQL the date index must at least be usable.
-TEST_F(DeliveryReportTest, MonthIsReadThroughTheDateIndex)
+namespace {
+
+// The plan of a statement with its parameters on either engine, one line per step.
+QString planOf(db::Connection& con, const QString& sql, const db::Params& params)
 {
-    Criteria c;
-    c.given = {{QStringLiteral("startday"), QStringLiteral("2024/3/1")}, {QStringLiteral("Endday"), QStringLiteral("2024/3/31")}};
+    QStringList plan;
+    if (testsupport::onPostgres()) {
+        // The server plans a prepared statement only through PREPARE and EXPLAIN EXECUTE; the
+        // values are the tests' own dates and texts. With these few rows the server would scan
+        // every table, so scans are made dear.
+        const db::sql::Positional positional = db::sql::toPositional(sql);
+        QString numbered;
+        int n = 0;
+        for (const QChar ch : positional.text)
+            numbered += ch == u'?' ? QStringLiteral("$%1").arg(++n) : QString(ch);
+        QStringList values;
+        for (const QString& name : positional.names) {
+            const QVariant v = params.byName(name).value;
+            QString text = v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                               : v.toString();
+            values << u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+        }
+        con.execute(QStringLiteral("SET enable_seqscan = off"));
+        if (values.isEmpty()) {
+            QSqlQuery q = con.run(QStringLiteral("EXPLAIN ") + sql);
+            while (q.next())
+                plan << q.value(0).toString();
+        } else {
+            con.execute(QStringLiteral("PREPARE goods_plan AS ") + numbered);
+            QSqlQuery q = con.run(QStringLiteral("EXPLAIN EXECUTE goods_plan(%1)").arg(values.join(u',')));
+            while (q.next())
+                plan << q.value(0).toString();
+            con.execute(QStringLiteral("DEALLOCATE goods_plan"));
+        }
+        con.execute(QStringLiteral("SET enable_seqscan = on"));
+    } else {
+        QSqlQuery q = con.run(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+        while (q.next())
+            plan << q.value(3).toString();
+    }
+    return plan.join(u'\n');
+}
+
+QString reportPlan(db::Connection& con, const Criteria& c)
+{
     db::Params params;
     const QVariantList args = c.args();
     const QStringList names = {"@ddh", "@tag1", "@fKH", "@fshch", "@fcpcode", "@fcpname", "@fspec", "@fywy",
                                "@startday", "@Endday"};
     for (int i = 0; i < names.size(); ++i)
         params[names[i]].value = args[i];
-    db::ProcContext context(*con, params);
+    db::ProcContext context(con, params);
     db::Catalog::instance().procedure(QStringLiteral("RPT_CPFhmx"))->body(context);
+    return planOf(con, context.resultSql(), context.resultParams());
+}
 
-    QStringList plan;
-    if (testsupport::onPostgres()) {
-        // The server plans a prepared statement only through PREPARE and EXPLAIN EXECUTE; the
-        // values are this test's own dates.
-        const db::sql::Positional positional = db::sql::toPositional(context.resultSql());
-        QString numbered;
-        int n = 0;
-        for (const QChar ch : positional.text)
-            numbered += ch == u'?' ? QStringLiteral("$%1").arg(++n) : QString(ch);
-        QStringList values;
-        for (const QString& name : positional.names)
-            values << u'\'' + context.resultParams().byName(name).value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\'';
-        con->execute(QStringLiteral("SET enable_seqscan = off"));
-        con->execute(QStringLiteral("PREPARE goods_month AS ") + numbered);
-        QSqlQuery q = con->run(QStringLiteral("EXPLAIN EXECUTE goods_month(%1)").arg(values.join(u',')));
-        while (q.next())
-            plan << q.value(0).toString();
-        con->execute(QStringLiteral("DEALLOCATE goods_month"));
-        con->execute(QStringLiteral("SET enable_seqscan = on"));
-    } else {
-        QSqlQuery q = con->run(QStringLiteral("EXPLAIN QUERY PLAN ") + context.resultSql(), context.resultParams());
-        while (q.next())
-            plan << q.value(3).toString();
-    }
-    const QString text = plan.join(u'\n');
+} // namespace
+
+// The month's notes are read through the date index and their lines through the covering index,
+// so the report needs no sort on SQLite; on PostgreSQL the date index must at least be usable.
+TEST_F(DeliveryReportTest, MonthIsReadThroughTheDateIndex)
+{
+    Criteria c;
+    c.given = {{QStringLiteral("startday"), QStringLiteral("2024/3/1")}, {QStringLiteral("Endday"), QStringLiteral("2024/3/31")}};
+    const QString text = reportPlan(*con, c);
     EXPECT_TRUE(text.contains(QStringLiteral("ix_tsellout_fdate_fno_fid"))) << qPrintable(text);
     if (!testsupport::onPostgres()) {
         EXPECT_TRUE(text.contains(QStringLiteral("COVERING INDEX ix_tselloutsub_fid_fsubid"))) << qPrintable(text);
         EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE"))) << qPrintable(text);
     }
+}
+
+// A customer's statement, a vehicle's or a salesman's notes are found through an index, not by
+// reading every note; the lines of each through the covering index.
+TEST_F(DeliveryReportTest, CustomerVehicleAndSalesmanAreFoundThroughAnIndex)
+{
+    const struct {
+        const char* criterion;
+        const char* value;
+        const char* index;
+    } cases[] = {
+        {"fKH", "C002", "ix_tsellout_fcustomerid"},
+        {"fshch", "粤A123", "ix_tsellout_rtrim_fshch"},
+        {"fywy", "张三", "ix_tsellout_rtrim_fseller"},
+    };
+    for (const auto& c : cases) {
+        const QString text = reportPlan(*con, Criteria{{{QString::fromUtf8(c.criterion), QString::fromUtf8(c.value)}}});
+        EXPECT_TRUE(text.contains(QLatin1String(c.index))) << c.criterion << '\n' << qPrintable(text);
+        if (!testsupport::onPostgres())
+            EXPECT_TRUE(text.contains(QStringLiteral("COVERING INDEX ix_tselloutsub_fid_fsubid"))) << qPrintable(text);
+    }
+}
+
+// The vehicle list steps from one number to the next through the index of trimmed numbers.
+TEST_F(DeliveryReportTest, VehicleListIsReadThroughItsIndex)
+{
+    const QString text = planOf(*con, QStringLiteral("SELECT FSHCH FROM VIEW_SHCH ORDER BY FSHCH"), {});
+    EXPECT_TRUE(text.contains(QStringLiteral("ix_tsellout_rtrim_fshch"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("SCAN tSellOut"), Qt::CaseInsensitive)) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Seq Scan"))) << qPrintable(text);
 }
