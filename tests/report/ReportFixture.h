@@ -55,6 +55,11 @@ inline QStringList allTexts(const report::PreparedPages& pages)
 // The text of a PDF file as pdftotext reads it (empty when the tool is missing).
 QString pdfText(const QString& path);
 
+// Checks a PDF of prepared pages as its reader sees it (pdftotext -bbox): every word lies inside
+// the cell it was printed from, and every cell shows its whole text. The faults found, one line
+// each; a line saying so when pdftotext is missing.
+QStringList wordsOutsideCells(const report::PreparedPages& pages, const QString& pdfPath);
+
 // The folder of the shipped templates in the source tree.
 QString shippedTemplates();
 

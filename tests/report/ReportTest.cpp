@@ -436,6 +436,43 @@ private slots:
         QCOMPARE(r.preparedPages().count(), 4);
     }
 
+    // A cell never cuts its value: a number too wide shrinks to one line, a text wraps and then
+    // shrinks; the PDF's words all lie inside their cells and every cell shows its whole text.
+    void valuesFitTheirCells()
+    {
+        Template t;
+        t.page.width = 120;
+        t.page.height = 60;
+        t.page.left = t.page.top = t.page.right = t.page.bottom = 5;
+        auto cell = [](double x, double y, double w, double h, const QString& text, Qt::Alignment align) {
+            Item it = textItem(x, y, w, h, text);
+            it.fontSize = 9;
+            it.align = align | Qt::AlignVCenter;
+            it.frame = FrameAll;
+            return it;
+        };
+        const QString name = QStringLiteral("特级纯棉加厚防风保暖男式立领拉链夹克外套（冬季新款）配可拆卸连帽与内胆共五十个字符的名称");
+        Band b{BandKind::Title, 50, {}, {
+            cell(0, 0, 15, 6, QStringLiteral("9,999,999,999,999,999.99"), Qt::AlignRight),
+            cell(15, 0, 12, 6, QStringLiteral("-99999999.9900"), Qt::AlignRight),
+            cell(27, 0, 40, 6, name, Qt::AlignLeft),
+            cell(67, 0, 20, 6, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789"), Qt::AlignLeft),
+            cell(87, 0, 23, 6, QStringLiteral("SH202612140001"), Qt::AlignHCenter),
+            cell(0, 10, 60, 12, name + QStringLiteral("\n第二段"), Qt::AlignLeft),
+            cell(60, 10, 50, 6, QStringLiteral("短的"), Qt::AlignLeft),
+            cell(60, 16, 50, 6, QStringLiteral("1.00"), Qt::AlignRight)}};
+        t.insertBand(b);
+        Report r;
+        r.setTemplate(t);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fit.pdf"));
+        r.prepare().writePdf(path);
+        const QStringList faults = reporttest::wordsOutsideCells(r.preparedPages(), path);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        if (const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR"); !keep.isEmpty())
+            QFile::copy(path, keep + QStringLiteral("/fit.pdf"));
+    }
+
     // The same pages in a PDF file: Chinese texts and numbers read back.
     void pdfFile()
     {
