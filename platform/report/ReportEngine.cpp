@@ -65,6 +65,8 @@ public:
     {
         if (t_.isEmpty())
             return {};
+        if (const QString why = t_.problem(); !why.isEmpty())
+            throw db::Exception(QStringLiteral("报表模板无法排版：") + why);
         compile();
         const PageSetup& p = t_.page;
         bottom_ = p.pageHeight() - p.bottom;
@@ -376,7 +378,7 @@ bool Report::loadFromFile(const QString& path, QWidget* owner)
     if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     try {
-        template_ = Template::fromXml(file.readAll());
+        template_ = Template::fromFile(file);
         fileName_ = name;
         return true;
     } catch (const TemplateError& e) {

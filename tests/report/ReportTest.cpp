@@ -194,21 +194,51 @@ private slots:
     void brokenTemplates_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9);
-        QTest::newRow("another program's XML") << QByteArray("<?xml version=\"1.0\"?><report version=\"1\"/>");
-        QTest::newRow("a newer version") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"9\"/>");
-        QTest::newRow("cut short") << listTemplate().toXml().left(400);
-        QTest::newRow("unknown band") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><band type=\"x\" height=\"5\"/></report>");
-        QTest::newRow("bad number") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><band type=\"title\" height=\"abc\"/></report>");
-        QTest::newRow("margins wider than the paper")
-            << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><page width=\"100\" height=\"100\" "
-                          "left=\"60\" right=\"60\" top=\"1\" bottom=\"1\"/></report>");
+        QTest::addColumn<QString>("reason");
+        const QByteArray head("<report xmlns=\"urn:goods:report-template\" version=\"1\">");
+        auto page = [](const char* w, const char* h, const char* margin) {
+            return QByteArray("<page width=\"") + w + "\" height=\"" + h + "\" left=\"" + margin + "\" right=\"" + margin
+                   + "\" top=\"" + margin + "\" bottom=\"" + margin + "\"/>";
+        };
+        auto band = [](const char* type, const char* height) {
+            return QByteArray("<band type=\"") + type + "\" height=\"" + height + "\"><text x=\"0\" y=\"0\" w=\"20\" h=\"5\">字</text></band>";
+        };
+        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9) << "格式正确的 XML";
+        QTest::newRow("another program's XML") << QByteArray("<?xml version=\"1.0\"?><report version=\"1\"/>") << "不是报表模板文件";
+        QTest::newRow("a newer version") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"9\"/>") << "版本 9";
+        QTest::newRow("cut short") << listTemplate().toXml().left(400) << "文件不完整";
+        QTest::newRow("unknown band") << head + "<band type=\"x\" height=\"5\"/></report>" << "未知的栏类型 x";
+        QTest::newRow("bad number") << head + "<band type=\"title\" height=\"abc\"/></report>" << "属性 height 的值无效";
+        QTest::newRow("margins wider than the paper") << head + page("100", "100", "60") + "</report>" << "页边距大于纸张";
+        QTest::newRow("external entity")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE report [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>") + head
+                   + "<band type=\"title\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">&x;</text></band></report>"
+            << "DOCTYPE";
+        QTest::newRow("entities expanding without end")
+            << QByteArray("<!DOCTYPE report [<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>")
+                   + head + "<band type=\"title\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">&d;&d;&d;</text></band></report>"
+            << "DOCTYPE";
+        QTest::newRow("undeclared entity")
+            << head + "<band type=\"title\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">&x;</text></band></report>"
+            << "实体";
+        QTest::newRow("far too large") << head + QByteArray(9 * 1024 * 1024, ' ') + "</report>" << "文件过大";
+        QTest::newRow("band of no height") << head + band("masterData", "0") + "</report>" << "“主数据”栏的高度必须大于零";
+        QTest::newRow("page of a few millimetres") << head + page("4", "3", "0") + "</report>" << "纸张太小";
+        QTest::newRow("band taller than the page")
+            << head + page("100", "100", "10") + band("masterData", "500") + "</report>" << "“主数据”栏高 500 毫米";
+        QTest::newRow("bands that fill the page")
+            << head + page("100", "100", "10") + band("title", "40") + band("pageHeader", "30") + band("masterData", "10")
+                   + band("pageFooter", "10") + "</report>"
+            << "一页放不下";
     }
 
-    // A damaged or foreign file is refused with a message; the template loaded before stays.
+    // A damaged, foreign or unprintable file is refused with a message saying why; the template
+    // loaded before stays.
     void brokenTemplates()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString good = dir.filePath(QStringLiteral("good.rmf"));
         Report r;
@@ -223,8 +253,25 @@ private slots:
         QCOMPARE(messages.shown().size(), 1);
         QCOMPARE(messages.last().kind, ui::ShownMessage::Error);
         QVERIFY(messages.last().text.contains(QStringLiteral("bad.rmf")));
+        QVERIFY2(messages.last().text.contains(reason), qPrintable(messages.last().text));
         QCOMPARE(loaded.reportTemplate(), listTemplate());
         QCOMPARE(loaded.fileName(), good);
+    }
+
+    // A page set up too small for the bands (the preview's page set-up) is refused at layout.
+    void pageTooSmallForBands()
+    {
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        Template t = listTemplate();
+        t.page.height = 40;
+        r.setTemplate(t);
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        QVERIFY(!r.showReport(&owner));
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY2(messages.last().text.startsWith(QStringLiteral("报表模板无法排版：")), qPrintable(messages.last().text));
     }
 
     // A missing file keeps the template and says nothing; ".rmf" is added to a bare name.
