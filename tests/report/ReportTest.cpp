@@ -91,31 +91,48 @@ private slots:
         }
     }
     // The shipped statement and statistics templates bind to the report procedures' columns and
-    // the company record, and lay out their rows, criteria and sums. GOODS_REPORT_PDF_DIR keeps
+    // the company record, and lay out their rows, criteria and sums. With the widest values the
+    // columns hold, the PDF shows every value whole inside its cell. GOODS_REPORT_PDF_DIR keeps
     // their PDF files for a look.
     void shippedTemplates_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("statement") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单";
-        QTest::newRow("statistics") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表";
+        QTest::addColumn<bool>("widest");
+        QTest::newRow("statement") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单" << false;
+        QTest::newRow("statistics") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表" << false;
+        QTest::newRow("statement, widest values") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单" << true;
+        QTest::newRow("statistics, widest values") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表" << true;
     }
     void shippedTemplates()
     {
         QFETCH(QString, file);
         QFETCH(QString, procedure);
         QFETCH(QString, heading);
+        QFETCH(bool, widest);
+        const QString name50 = QStringLiteral("特级纯棉加厚防风保暖男式立领拉链夹克外套冬季新款配可拆卸连帽与内胆共五十个字符的产品名称请勿截断谢谢");
+        QCOMPARE(name50.size(), 50);
         testsupport::TestDatabase database;
         auto c = database.connect();
         c->execute(QStringLiteral("insert into tCompanyInfo (fCompanyName, fAddress, fTel) values ('华联服饰有限公司', '九堡路1号', '0571-8888')"));
-        c->execute(QStringLiteral("insert into tcustomer (fCode, fName) values ('C01', '东方商行')"));
-        c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', '衬衫', 'XL', '白', '件')"));
-        for (int n = 1; n <= 3; ++n) {
-            c->execute(QStringLiteral("insert into tSellOut (fID, fNO, fCustomerID, fDate, fSubmitFlag) values (:id, :no, 1, :d, TRUE)"),
-                       {{"id", n}, {"no", QStringLiteral("SH0%1").arg(n)}, {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))}});
-            c->execute(QStringLiteral("insert into tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) values (:id, 1, 1000, 2.5, 2500)"),
-                       {{"id", n}});
+        c->execute(QStringLiteral("insert into tcustomer (fCode, fName) values ('C01', :n)"),
+                   {{"n", widest ? name50 : QStringLiteral("东方商行")}});
+        if (widest)
+            c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', :n, :s, :c, :u)"),
+                       {{"n", name50}, {"s", QStringLiteral("XXXL-180/96A-").repeated(4).left(50)},
+                        {"c", QStringLiteral("浅灰蓝色").repeated(13).left(50)}, {"u", QStringLiteral("千克")}});
+        else
+            c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', '衬衫', 'XL', '白', '件')"));
+        for (int n = 1; n <= (widest ? 1 : 3); ++n) {
+            c->execute(QStringLiteral("insert into tSellOut (fID, fNO, fCustomerID, fDate, fSubmitFlag, fHandWorkNO) values (:id, :no, 1, :d, TRUE, :h)"),
+                       {{"id", n}, {"no", widest ? QStringLiteral("SH202612310001") : QStringLiteral("SH0%1").arg(n)},
+                        {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))},
+                        {"h", widest ? QStringLiteral("PO-2026-12-31-000001") : QString()}});
+            // The largest quantity and price the columns hold, and their product.
+            c->execute(QStringLiteral("insert into tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) values (:id, 1, :q, :p, :m)"),
+                       {{"id", n}, {"q", widest ? 99999999.99 : 1000}, {"p", widest ? 99999999.99 : 2.5},
+                        {"m", widest ? 9999999998000000.0 : 2500}});
         }
         db::StoredProc detail(c.get());
         detail.setProcedureName(procedure);
@@ -133,18 +150,29 @@ private slots:
         r.addDataset(QStringLiteral("RMDBDataSet2"), &none);
         r.setVariable(QStringLiteral("startday"), QStringLiteral("2024-01-01"));
         r.setVariable(QStringLiteral("endday"), QStringLiteral("2024-12-31"));
+        r.setVariable(QStringLiteral("customer"), widest ? name50 : QString());
         QVERIFY(r.loadFromFile(reporttest::shippedTemplates() + QLatin1Char('/') + file));
         ui::ScriptedMessages messages;
         const QStringList texts = allTexts(r.prepare());
         QVERIFY(detail.isActive());
         QCOMPARE(r.preparedPages().count(), 1);
-        for (const QString& expected : {QStringLiteral("华联服饰有限公司"), heading, QStringLiteral("衬衫"),
-                                        QStringLiteral("期间：2024-01-01 至 2024-12-31"), QStringLiteral("7,500.00"),
-                                        QStringLiteral("第 1 页 / 共 1 页")})
-            QVERIFY2(texts.contains(expected), qPrintable(expected));
+        QStringList expected{QStringLiteral("华联服饰有限公司"), heading, QStringLiteral("期间：2024-01-01 至 2024-12-31"),
+                             QStringLiteral("第 1 页 / 共 1 页")};
+        if (widest)
+            expected << name50 << QStringLiteral("99,999,999.99") << QStringLiteral("9,999,999,998,000,000.00");
+        else
+            expected << QStringLiteral("衬衫") << QStringLiteral("7,500.00");
+        for (const QString& e : expected)
+            QVERIFY2(texts.contains(e), qPrintable(e));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        r.preparedPages().writePdf(pdf);
+        const QStringList faults = reporttest::wordsOutsideCells(r.preparedPages(), pdf);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR");
         if (!keep.isEmpty())
-            r.preparedPages().writePdf(keep + QLatin1Char('/') + QFileInfo(file).baseName() + QStringLiteral(".pdf"));
+            QFile::copy(pdf, keep + QLatin1Char('/') + QFileInfo(file).baseName() + (widest ? QStringLiteral("-widest") : QString())
+                                 + QStringLiteral(".pdf"));
     }
 
     void cleanupTestCase()
