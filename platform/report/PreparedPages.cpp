@@ -1,6 +1,7 @@
 #include "PreparedPages.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
@@ -124,6 +125,19 @@ void drawFitted(QPainter& painter, const Primitive& p, const QFont& base, const 
     if (clip)
         painter.restore();
     qDeleteAll(layouts);
+}
+
+// A printed date (the templates' yyyy-MM-dd, or the Chinese short form) as a date.
+QDate dateOf(const QString& text)
+{
+    if (text.size() < 8 || text.size() > 10 || !text.front().isDigit())
+        return {};
+    for (const char* format : {"yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d"}) {
+        const QDate d = QDate::fromString(text, QLatin1String(format));
+        if (d.isValid())
+            return d;
+    }
+    return {};
 }
 
 } // namespace
@@ -282,7 +296,10 @@ PreparedPages::Table PreparedPages::table() const
         for (const Primitive& p : pages[page].items)
             if (p.kind == Primitive::Text && p.band == band)
                 byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.text};
-        return byTop.values();
+        QList<QList<Cell>> result = byTop.values();
+        for (QList<Cell>& line : result)
+            std::stable_sort(line.begin(), line.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
+        return result;
     };
     QList<QList<Cell>> data;
     for (int i = 0; i < count(); ++i)
@@ -310,12 +327,22 @@ PreparedPages::Table PreparedPages::table() const
                 ++column;
             bool number = false;
             const double v = numbers ? c.toDouble(QString(cell.text).remove(u','), &number) : 0;
+            const QDate date = numbers && !number ? dateOf(cell.text) : QDate();
             if (!cell.text.isEmpty() && values[column].isNull())
-                values[column] = number ? QVariant(v) : QVariant(cell.text);
+                values[column] = number ? QVariant(v) : date.isValid() ? QVariant(date) : QVariant(cell.text);
         }
         return values;
     };
     Table table;
+    if (count())
+        for (const QList<Cell>& line : lines(0, Title)) {
+            QStringList texts;
+            for (const Cell& cell : line)
+                if (!cell.text.trimmed().isEmpty())
+                    texts << cell.text.trimmed();
+            if (!texts.isEmpty())
+                table.titles << texts.join(QStringLiteral("    "));
+        }
     if (!header.isEmpty())
         for (const QVariant& v : place(header.first(), false))
             table.headers << v.toString();

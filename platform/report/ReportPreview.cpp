@@ -344,19 +344,28 @@ public:
         for (int c = 0; c < t_.headers.size(); ++c) {
             xlsx::Column column;
             column.header = t_.headers[c];
-            bool numbers = false, fractions = false, texts = false;
+            bool numbers = false, fractions = false, dates = false, texts = false;
             for (const QVariantList& row : t_.rows) {
                 const QVariant& v = row.value(c);
                 if (v.typeId() == QMetaType::Double) {
                     numbers = true;
                     fractions = fractions || v.toDouble() != std::floor(v.toDouble());
+                } else if (v.typeId() == QMetaType::QDate) {
+                    dates = true;
                 } else if (!v.isNull()) {
                     texts = true;
                 }
             }
-            if (numbers && !texts) {
+            if (numbers && !texts && !dates) {
                 column.kind = xlsx::CellKind::Number;
                 column.format = fractions ? QStringLiteral("#,##0.00") : QString();
+            } else if (dates && !texts && !numbers) {
+                column.kind = xlsx::CellKind::Date;
+            } else if (dates) {
+                // A column of dates and other texts keeps every cell as printed.
+                for (QVariantList& row : t_.rows)
+                    if (row.value(c).typeId() == QMetaType::QDate)
+                        row[c] = row[c].toDate().toString(QStringLiteral("yyyy-MM-dd"));
             }
             columns_ << column;
         }
@@ -365,6 +374,7 @@ public:
     qint64 rowCount() const override { return t_.rows.size(); }
     void row(qint64 row, QList<QVariant>& values) const override { values = t_.rows[row]; }
     QList<QVariant> sums() const override { return t_.sums; }
+    QStringList titleLines() const override { return t_.titles; }
 
 private:
     PreparedPages::Table t_;

@@ -454,10 +454,12 @@ private slots:
         preview.acExcel->trigger();
         ui::setSaveFileChooser({});
         const QString sheet = xlsxread::part(workbook + QStringLiteral(".xlsx"));
-        QCOMPARE(xlsxread::rowCount(sheet), 1 + 25 + 1);
-        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A1")).contains(QStringLiteral("名称")));
-        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A2")).contains(QStringLiteral("行01")));
-        QVERIFY(xlsxread::cell(sheet, QStringLiteral("B26")).contains(QStringLiteral("<v>25.5</v>")));
+        // The title's line above the headers, the rows, the sums.
+        QCOMPARE(xlsxread::rowCount(sheet), 1 + 1 + 25 + 1);
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A1")).contains(QStringLiteral("标题 共4页")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A2")).contains(QStringLiteral("名称")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A3")).contains(QStringLiteral("行01")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("B27")).contains(QStringLiteral("<v>25.5</v>")));
         ReportPreview other(PreparedPages{});
         other.acLoad->trigger();
         QCOMPARE(allTexts(other.pages()), allTexts(pages));
