@@ -140,6 +140,7 @@ ReportPreview::ReportPreview(Report& report, QWidget* owner) : QDialog(owner), r
 {
     build();
     setPages(report.preparedPages());
+    documentName_ = report.documentName();
     const QString file = report.fileName();
     const QString title = report.reportTemplate().title;
     setWindowTitle(QStringLiteral("打印预览") + (title.isEmpty() ? QString() : QStringLiteral(" - ") + title)
@@ -210,7 +211,7 @@ void ReportPreview::build()
     bar_->addSeparator();
     acPageSetup = action(QStringLiteral("页面设置(&U)"), {}, [this] { pageSetup(); });
     acPrint = action(QStringLiteral("打印(&P)"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-        printPages(this, pages_, windowTitle(), true);
+        printPages(this, pages_, documentName_, true);
     });
     acLoad = action(QStringLiteral("打开(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
         const QString path = chooseFile(this, QStringLiteral("打开报表"), kPagesFilter, false);
@@ -399,6 +400,7 @@ void ReportPreview::loadPages(const QString& path)
         throw std::runtime_error(QStringLiteral("“%1”不是已准备的报表文件。").arg(path).toStdString());
     }
     report_ = nullptr; // the pages no longer come from the report
+    documentName_ = QFileInfo(path).completeBaseName();
     acPageSetup->setEnabled(false);
 }
 

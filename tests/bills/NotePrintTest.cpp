@@ -138,6 +138,7 @@ private slots:
             QCOMPARE(screens.calls.size(), round);
             QCOMPARE(screens.calls.last().kind, RecordingReportUi::Call::Print);
             QVERIFY(!screens.calls.last().showDialog);
+            QCOMPARE(screens.calls.last().documentName, QStringLiteral("送货单 ") + no);
 
             const QList<PrintRow> rows = printRows(s, id);
             QCOMPARE(rows.size(), 6); // twice printed, still six

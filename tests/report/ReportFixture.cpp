@@ -17,6 +17,18 @@ QString pdfText(const QString& path)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+QString pdfTitle(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return {};
+    for (const QString& line : QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Title:")))
+            return line.mid(6).trimmed();
+    return {};
+}
+
 QStringList wordsOutsideCells(const report::PreparedPages& pages, const QString& pdfPath)
 {
     QProcess tool;

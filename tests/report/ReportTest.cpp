@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -496,8 +498,10 @@ private slots:
         QVERIFY(screens.calls.isEmpty());
     }
 
-    // A workstation without a printer says so instead of doing nothing.
-    void noPrinter()
+    // A workstation without a printer gets the print dialog set to write a PDF file, even where
+    // the report prints without a dialog; the document's name is the job's and the PDF's title,
+    // from the report and from its preview alike.
+    void noPrinterWritesPdf()
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer");
@@ -505,12 +509,42 @@ private slots:
         Report r;
         r.addDataset(QStringLiteral("rows"), set.get());
         r.setTemplate(listTemplate());
+        r.setDocumentName(QStringLiteral("送货单 SH202612140001"));
         r.showPrintDialog = false;
+        QTemporaryDir dir;
+        QStringList names;
+        QString file;
+        ui::ScopedModalDriver driver([&](QWidget& w) {
+            auto* dialog = qobject_cast<QPrintDialog*>(&w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->printer()->outputFormat(), QPrinter::PdfFormat);
+            QVERIFY2(dialog->printer()->outputFileName().endsWith(QStringLiteral("/%1.pdf").arg(dialog->printer()->docName())), qPrintable(dialog->printer()->outputFileName()));
+            names << dialog->printer()->docName();
+            file = dir.filePath(QStringLiteral("note%1.pdf").arg(names.size()));
+            dialog->accept(); // takes the file named in the dialog: another one here
+            dialog->printer()->setOutputFileName(file);
+        });
         ui::ScriptedMessages messages;
         QWidget owner;
-        QVERIFY(!r.printReport(&owner));
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("本机没有安装打印机，无法打印。")});
-        QCOMPARE(r.preparedPages().count(), 4);
+        QVERIFY(r.printReport(&owner));
+        QVERIFY(messages.shown().isEmpty());
+        QCOMPARE(names, QStringList{QStringLiteral("送货单 SH202612140001")});
+        QVERIFY(reporttest::pdfText(file).contains(QStringLiteral("行25")));
+        QCOMPARE(reporttest::pdfTitle(file), QStringLiteral("送货单 SH202612140001"));
+
+        ReportPreview preview(r);
+        QVERIFY(preview.windowTitle() != r.documentName());
+        preview.acPrint->trigger();
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.last(), QStringLiteral("送货单 SH202612140001"));
+        QCOMPARE(reporttest::pdfTitle(file), QStringLiteral("送货单 SH202612140001"));
+
+        // Without a name of its own, a report is named by its template's title.
+        Report plain;
+        plain.addDataset(QStringLiteral("rows"), set.get());
+        plain.setTemplate(listTemplate());
+        QVERIFY(plain.printReport(&owner));
+        QCOMPARE(names.last(), QStringLiteral("清单"));
     }
 
     // A cell never cuts its value: a number too wide shrinks to one line, a text wraps and then

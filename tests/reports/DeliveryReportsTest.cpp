@@ -184,6 +184,7 @@ private slots:
         w->ToolButton11->click();
         QCOMPARE(ui.calls.size(), 1);
         QCOMPARE(ui.calls[0].kind, reporttest::RecordingReportUi::Call::Preview);
+        QCOMPARE(ui.calls[0].documentName, QStringLiteral("对帐单"));
         const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
         QVERIFY2(texts.contains(QStringLiteral("N1")), qPrintable(texts.join(u'|')));
         QVERIFY(texts.join(u'|').contains(QStringLiteral("客户一")));

@@ -5,6 +5,7 @@
 #include "QtTestMain.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QFontMetricsF>
 #include <QVBoxLayout>
@@ -390,9 +391,15 @@ void DataGridTest::footerShowsTheWholeSum()
 {
     db::DataSet& lines = db_->lines;
     lines.setBatchMode(true);
-    DataGrid grid(&db_->lineSource, {GridColumn{QStringLiteral("fCode")}, GridColumn{QStringLiteral("fPrice")},
-                                     GridColumn{QStringLiteral("fQty")}});
-    GridFooter footer(&grid);
+    QWidget box;
+    auto* layout = new QVBoxLayout(&box);
+    auto* gridWidget = new DataGrid(&db_->lineSource, {GridColumn{QStringLiteral("fCode")}, GridColumn{QStringLiteral("fPrice")},
+                                                       GridColumn{QStringLiteral("fQty")}});
+    auto* footerWidget = new GridFooter(gridWidget);
+    layout->addWidget(gridWidget);
+    layout->addWidget(footerWidget);
+    DataGrid& grid = *gridWidget;
+    GridFooter& footer = *footerWidget;
     footer.setSum(2, QStringLiteral("fQty"), QStringLiteral("#,##0.00"));
     lines.open();
     lines.first();
@@ -404,12 +411,9 @@ void DataGridTest::footerShowsTheWholeSum()
         lines.field(QStringLiteral("fQty")).setValue(99999999.99);
         lines.post();
     }
-    QVERIFY(footer.text(2).startsWith(QStringLiteral("9,99")));
-    QCOMPARE(footer.text(2).size(), QStringLiteral("9,999,999,999.00").size());
-    QWidget box;
-    auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(&grid);
-    layout->addWidget(&footer);
+    // Over twelve digits: a hundred times 99,999,999.99 and the other lines' quantities.
+    QVERIFY(footer.text(2).startsWith(QStringLiteral("10,000,000,00")));
+    QCOMPARE(footer.text(2).size(), QStringLiteral("10,000,000,000.00").size());
     box.resize(500, 300);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
