@@ -210,6 +210,8 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("99,999,999.99")));
         const QStringList faults = reporttest::wordsOutsideCells(screens.calls[0].pages, screens.pdfPath);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const QStringList tooWide = reporttest::figuresTooWide(screens.calls[0].pages);
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('\n'))));
         if (const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR"); !keep.isEmpty())
             QFile::copy(screens.pdfPath, keep + QStringLiteral("/shd-widest.pdf"));
         note->close();

@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include <QFontMetricsF>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -102,6 +104,27 @@ QStringList wordsOutsideCells(const report::PreparedPages& pages, const QString&
                 faults << QStringLiteral("page %1: the cell \"%2\" shows \"%3\"").arg(p + 1).arg(cells[c]->text, shown[c]);
         }
     }
+    return faults;
+}
+
+QStringList figuresTooWide(const report::PreparedPages& pages)
+{
+    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9][0-9,]*(\\.[0-9]+)?$"));
+    QPdfWriter device(QStringLiteral("/dev/null"));
+    device.setResolution(1200);
+    QStringList faults;
+    for (const report::Page& page : pages.pages)
+        for (const report::Primitive& p : page.items) {
+            if (p.kind != report::Primitive::Text || p.band != quint8(report::BandKind::MasterData)
+                || !figure.match(p.text).hasMatch())
+                continue;
+            QFont font(p.fontFamily);
+            font.setPointSizeF(p.fontSize);
+            font.setBold(p.bold);
+            const double needed = QFontMetricsF(font, &device).horizontalAdvance(p.text) / 1200 * 25.4 + 2; // the cell's padding
+            if (needed > p.rect.width())
+                faults << QStringLiteral("%1 in a cell of %2 mm needs %3 mm").arg(p.text).arg(p.rect.width()).arg(needed, 0, 'f', 1);
+        }
     return faults;
 }
 

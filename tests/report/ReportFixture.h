@@ -63,6 +63,10 @@ QString pdfTitle(const QString& path);
 // each; a line saying so when pdftotext is missing.
 QStringList wordsOutsideCells(const report::PreparedPages& pages, const QString& pdfPath);
 
+// The figures of the printed rows that do not fit their cells at their own size (the engine would
+// shrink them): "text in a cell of w mm needs n mm" each.
+QStringList figuresTooWide(const report::PreparedPages& pages);
+
 // The folder of the shipped templates in the source tree.
 QString shippedTemplates();
 

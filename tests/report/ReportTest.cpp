@@ -171,6 +171,9 @@ private slots:
         r.preparedPages().writePdf(pdf);
         const QStringList faults = reporttest::wordsOutsideCells(r.preparedPages(), pdf);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The rows' figures fit at their own size: the cells are wide enough, nothing shrinks.
+        const QStringList tooWide = reporttest::figuresTooWide(r.preparedPages());
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('\n'))));
         const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR");
         if (!keep.isEmpty())
             QFile::copy(pdf, keep + QLatin1Char('/') + QFileInfo(file).baseName() + (widest ? QStringLiteral("-widest") : QString())
