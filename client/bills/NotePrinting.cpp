@@ -87,6 +87,7 @@ bool NotePrinting::prepare()
         scope.commit();
     }
     note_.grpt->loadFromFile(templatePath(), &note_);
+    note_.grpt->setDocumentName(QStringLiteral("送货单 ") + note_.QMaster->field(QStringLiteral("fNO")).asString().trimmed());
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "Field.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
 #include "Messages.h"
@@ -18,6 +19,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -86,7 +89,7 @@ bool isEnter(QEvent* event)
 
 QString TDeliveryReport::dateText(const QDate& date)
 {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return db::shortDateText(date);
 }
 
 TDeliveryReport::TDeliveryReport(Kind kind, const QString& formName, QWidget* owner)
@@ -278,6 +281,16 @@ void TDeliveryReport::buildGrid()
                    number("金额", QStringLiteral("金额"), 76, "0.00")};
         break;
     }
+    // The widths were made for 9-point 宋体, whose figures are 6 pixels wide. The cells' larger
+    // font, or another font standing in (宋体 is seldom installed), widens them in proportion,
+    // with room for the cell's margins, so that a note number or a date still shows whole.
+    const QFont font = cellFont(kind_ == Kind::Statement ? 15 : 13);
+    const double figure = QFontMetricsF(font).horizontalAdvance(QStringLiteral("0123456789")) / 10;
+    const double scale = std::max(1.0, figure / 6.0);
+    QStyle* style = dxDBGrid1->view()->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dxDBGrid1->view()) + 1) + 2;
+    for (ui::GridColumn& c : columns)
+        c.width = int(std::ceil(c.width * scale)) + margins;
     dxDBGrid1->setColumns(columns);
     if (kind_ == Kind::Statistics) {
         dxDBGrid1->setColumnHidden(0, true);
@@ -289,7 +302,7 @@ void TDeliveryReport::buildGrid()
     }
     dxDBGrid1->setHeaderSorting(kind_ == Kind::Statistics);
     dxDBGrid1->setFocusedRowColors(QColor(0xFF, 0xFF, 0x80), Qt::red);
-    dxDBGrid1->view()->setFont(cellFont(kind_ == Kind::Statement ? 15 : 13));
+    dxDBGrid1->view()->setFont(font);
     dxDBGrid1->setDataSource(S_rkmx);
     connect(dxDBGrid1, &ui::ListGrid::rowDoubleClicked, this, [this] { ui::guarded(this, [this] { dxDBGrid1DblClick(); }); });
 }

@@ -79,7 +79,8 @@ public:
     QLineEdit* Edit3;
     QLineEdit* Edit4;
 
-    // The date as the procedures take it: text in the workstation's short form.
+    // The date as the procedures take it: short-date text of the Chinese locale (2024/12/1),
+    // whatever the workstation's locale.
     static QString dateText(const QDate& date);
 
 protected:

@@ -99,6 +99,16 @@ QByteArray Field::asBytes() const
     return v.isNull() || !v.isValid() ? QByteArray() : v.toByteArray();
 }
 
+QLocale dateLocale()
+{
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
+QString shortDateText(const QDate& date)
+{
+    return dateLocale().toString(date, QLocale::ShortFormat);
+}
+
 QString formatNumber(double value, const QString& format)
 {
     const int dot = format.indexOf(u'.');
@@ -230,7 +240,7 @@ QVariant Field::coerce(const QVariant& value) const
             const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
             if (dt.isValid())
                 return dt;
-            const QDate d = QLocale::system().toDate(text, QLocale::ShortFormat);
+            const QDate d = dateLocale().toDate(text, QLocale::ShortFormat);
             if (d.isValid())
                 return d.startOfDay();
             throw bad(QStringLiteral("日期"));

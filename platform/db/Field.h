@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLocale>
+
 #include "Engine.h"
 
 #include <QByteArray>
@@ -84,5 +86,10 @@ private:
 };
 
 QString formatNumber(double value, const QString& format);
+
+// The program is Chinese: a date exchanged as short-date text (report criteria, typed dates) is
+// written and read the Chinese locale's way, whatever the system's locale is.
+QLocale dateLocale();
+QString shortDateText(const QDate& date);
 
 } // namespace db

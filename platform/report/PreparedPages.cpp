@@ -1,6 +1,7 @@
 #include "PreparedPages.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QLocale>
 #include <QMap>
 #include <algorithm>
@@ -32,6 +35,109 @@ QPen pen(const Primitive& p, double pxPerMm)
 QRectF scaled(const QRectF& r, double s)
 {
     return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
+}
+
+// A number keeps all its digits on one line; anything else may also wrap.
+bool isNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9,]*(\\.[0-9]+)?%?$"));
+    return number.match(text).hasMatch();
+}
+
+struct Fitted {
+    QFont font;
+    QList<QTextLayout*> lines; // one layout per paragraph
+    double height = 0;
+};
+
+// Lays the text out in lines no wider than width; the lines' total height.
+double layOut(QList<QTextLayout*>& layouts, const QString& text, const QFont& font, QPaintDevice* device,
+              double width, bool wrap)
+{
+    qDeleteAll(layouts);
+    layouts.clear();
+    double height = 0;
+    double widest = 0;
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        auto* layout = new QTextLayout(paragraph, font, device);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout->endLayout();
+        layouts << layout;
+    }
+    // A line wider than the cell (a number, an unbreakable run) does not fit either.
+    return widest > width + 0.01 ? -1 : height;
+}
+
+// Draws a text that does not fit its cell at its size: a number at the size that fits it on one
+// line, any other text wrapped within the cell, then smaller until the lines fit its height.
+void drawFitted(QPainter& painter, const Primitive& p, const QFont& base, const QRectF& inner, double cellHeight)
+{
+    const bool wrap = !isNumber(p.text);
+    QList<QTextLayout*> layouts;
+    QFont font = base;
+    double size = base.pointSizeF();
+    double height = -1;
+    const double smallest = std::max(0.5, size / 8);
+    for (;;) {
+        font.setPointSizeF(size);
+        height = layOut(layouts, p.text, font, painter.device(), inner.width(), wrap);
+        if ((height >= 0 && height <= cellHeight) || size <= smallest)
+            break;
+        size = std::max(smallest, size * 0.93);
+    }
+    if (height < 0)
+        height = 0;
+    const Qt::Alignment align = Qt::Alignment(p.align);
+    double top = inner.top();
+    if (align & Qt::AlignVCenter)
+        top += (cellHeight - height) / 2;
+    else if (align & Qt::AlignBottom)
+        top += cellHeight - height;
+    // Only what still cannot fit at the smallest size is clipped.
+    const bool clip = height > cellHeight;
+    if (clip) {
+        painter.save();
+        painter.setClipRect(inner.adjusted(-1, 0, 1, 0));
+    }
+    double y = top;
+    for (QTextLayout* layout : layouts) {
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextLine line = layout->lineAt(i);
+            double x = inner.left();
+            if (align & Qt::AlignHCenter)
+                x += (inner.width() - line.naturalTextWidth()) / 2;
+            else if (align & Qt::AlignRight)
+                x += inner.width() - line.naturalTextWidth();
+            line.draw(&painter, QPointF(x, y - line.y()));
+            y += line.height();
+        }
+    }
+    if (clip)
+        painter.restore();
+    qDeleteAll(layouts);
+}
+
+// A printed date (the templates' yyyy-MM-dd, or the Chinese short form) as a date.
+QDate dateOf(const QString& text)
+{
+    if (text.size() < 8 || text.size() > 10 || !text.front().isDigit())
+        return {};
+    for (const char* format : {"yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d"}) {
+        const QDate d = QDate::fromString(text, QLatin1String(format));
+        if (d.isValid())
+            return d;
+    }
+    return {};
 }
 
 } // namespace
@@ -98,26 +204,19 @@ void PreparedPages::paint(QPainter& painter, const Page& page, double pxPerMm)
                     font.setPointSizeF(std::max(1.0, p.fontSize * pxPerMm * 25.4 / dpiY));
                     font.setBold(p.bold);
                     font.setItalic(p.italic);
-                    painter.setFont(font);
                     metrics = QFontMetricsF(font, painter.device());
                 }
                 if (painter.pen().color() != p.color || painter.pen().style() != Qt::SolidLine)
                     painter.setPen(p.color);
                 const double pad = 1.0 * pxPerMm;
                 const QRectF inner = r.adjusted(pad, 0, -pad, 0);
-                int flags = p.align;
-                if (p.wordWrap)
-                    flags |= Qt::TextWordWrap;
-                // Only a text that would run over its cell is clipped (a clip costs much in a PDF).
-                const bool fits = !p.wordWrap && !p.text.contains(QLatin1Char('\n'))
+                const bool fits = !p.text.contains(QLatin1Char('\n'))
                                   && metrics.horizontalAdvance(p.text) <= inner.width() && metrics.height() <= r.height() + 1;
                 if (fits) {
-                    painter.drawText(inner, flags, p.text);
+                    painter.setFont(font);
+                    painter.drawText(inner, p.align, p.text);
                 } else {
-                    painter.save();
-                    painter.setClipRect(r.adjusted(-1, -1, 1, 1));
-                    painter.drawText(inner, flags, p.text);
-                    painter.restore();
+                    drawFitted(painter, p, font, inner, r.height());
                 }
             }
             if (p.frame) {
@@ -197,7 +296,10 @@ PreparedPages::Table PreparedPages::table() const
         for (const Primitive& p : pages[page].items)
             if (p.kind == Primitive::Text && p.band == band)
                 byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.text};
-        return byTop.values();
+        QList<QList<Cell>> result = byTop.values();
+        for (QList<Cell>& line : result)
+            std::stable_sort(line.begin(), line.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
+        return result;
     };
     QList<QList<Cell>> data;
     for (int i = 0; i < count(); ++i)
@@ -225,12 +327,22 @@ PreparedPages::Table PreparedPages::table() const
                 ++column;
             bool number = false;
             const double v = numbers ? c.toDouble(QString(cell.text).remove(u','), &number) : 0;
+            const QDate date = numbers && !number ? dateOf(cell.text) : QDate();
             if (!cell.text.isEmpty() && values[column].isNull())
-                values[column] = number ? QVariant(v) : QVariant(cell.text);
+                values[column] = number ? QVariant(v) : date.isValid() ? QVariant(date) : QVariant(cell.text);
         }
         return values;
     };
     Table table;
+    if (count())
+        for (const QList<Cell>& line : lines(0, Title)) {
+            QStringList texts;
+            for (const Cell& cell : line)
+                if (!cell.text.trimmed().isEmpty())
+                    texts << cell.text.trimmed();
+            if (!texts.isEmpty())
+                table.titles << texts.join(QStringLiteral("    "));
+        }
     if (!header.isEmpty())
         for (const QVariant& v : place(header.first(), false))
             table.headers << v.toString();

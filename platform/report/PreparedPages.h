@@ -58,8 +58,10 @@ public:
 
     // The texts as a table for a workbook: one column per distinct left edge of the printed
     // rows' cells, the first page header's texts as column titles, every printed row, and the
-    // summary's first line as sums; numbers as numbers.
+    // summary's first line as sums; numbers as numbers, dates as dates. The title's lines (whose
+    // report, which period) go above it, the texts of a line side by side.
     struct Table {
+        QStringList titles;
         QStringList headers;
         QList<QVariantList> rows;
         QVariantList sums;

@@ -1010,7 +1010,7 @@ bool ReportDesigner::openTemplate(const QString& path)
         return false;
     }
     try {
-        model_.reset(Template::fromXml(file.readAll()));
+        model_.reset(Template::fromFile(file));
     } catch (const TemplateError& e) {
         ui::Messages::instance().error(this, QStringLiteral("无法读取报表模板“%1”：%2").arg(path, e.text()));
         return false;
@@ -1028,6 +1028,11 @@ bool ReportDesigner::saveTemplate(const QString& path)
         target += QStringLiteral(".rmf");
     Report copy;
     copy.setTemplate(model_.reportTemplate());
+    // A template that could not be loaded again is not written.
+    if (const QString why = model_.reportTemplate().problem(); !why.isEmpty()) {
+        ui::Messages::instance().error(this, QStringLiteral("无法保存报表模板：") + why);
+        return false;
+    }
     try {
         copy.saveToFile(target);
     } catch (const TemplateError& e) {

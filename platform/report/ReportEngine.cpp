@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
 
@@ -23,7 +24,7 @@ namespace report {
 
 namespace {
 
-const QString kNoPrinter = QStringLiteral("本机没有安装打印机，无法打印。");
+const QString kNoPrinter = QStringLiteral("没有可用的打印机，无法打印。");
 const QString kBadTemplate = QStringLiteral("无法读取报表模板“%1”：%2\n当前的模板保持不变。");
 const QString kUnknownDataset = QStringLiteral("报表模板引用了不存在的数据集“%1”");
 const QString kUnknownField = QStringLiteral("报表模板引用了不存在的字段“%1.%2”");
@@ -65,6 +66,8 @@ public:
     {
         if (t_.isEmpty())
             return {};
+        if (const QString why = t_.problem(); !why.isEmpty())
+            throw db::Exception(QStringLiteral("报表模板无法排版：") + why);
         compile();
         const PageSetup& p = t_.page;
         bottom_ = p.pageHeight() - p.bottom;
@@ -376,7 +379,7 @@ bool Report::loadFromFile(const QString& path, QWidget* owner)
     if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     try {
-        template_ = Template::fromXml(file.readAll());
+        template_ = Template::fromFile(file);
         fileName_ = name;
         return true;
     } catch (const TemplateError& e) {
@@ -455,7 +458,7 @@ void WidgetReportUi::preview(QWidget* owner, Report& report)
 
 bool WidgetReportUi::print(QWidget* owner, Report& report, bool showDialog)
 {
-    return printPages(owner, report.preparedPages(), report.reportTemplate().title, showDialog);
+    return printPages(owner, report.preparedPages(), report.documentName(), showDialog);
 }
 
 void WidgetReportUi::design(QWidget* owner, Report& report)
@@ -464,20 +467,36 @@ void WidgetReportUi::design(QWidget* owner, Report& report)
     ui::runModal(designer);
 }
 
-bool printPages(QWidget* owner, const PreparedPages& pages, const QString& title, bool showDialog)
+// A name for a file: the characters file systems refuse become "_".
+QString fileNameOf(const QString& documentName)
 {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        ui::Messages::instance().dialog(owner, kNoPrinter, ui::Icon::Warning, ui::Button::Ok);
-        return false;
-    }
+    QString name = documentName.trimmed();
+    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(refused, QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("报表") : name;
+}
+
+bool printPages(QWidget* owner, const PreparedPages& pages, const QString& documentName, bool showDialog)
+{
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
+    printer.setDocName(documentName);
     printer.setFullPage(true);
+    // Without a printer the pages can still go into a PDF file: the dialog offers it.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(QDir::homePath()).filePath(fileNameOf(documentName) + QStringLiteral(".pdf")));
+        showDialog = true;
+    }
     if (showDialog) {
         QPrintDialog dialog(&printer, owner);
+        dialog.setWindowTitle(QStringLiteral("打印 - ") + documentName);
         dialog.setMinMax(1, pages.count());
         if (ui::runModal(dialog) != QDialog::Accepted)
             return false;
+    }
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.isValid()) {
+        ui::Messages::instance().dialog(owner, kNoPrinter, ui::Icon::Warning, ui::Button::Ok);
+        return false;
     }
     int from = 0, to = pages.count() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {

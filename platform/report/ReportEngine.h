@@ -50,6 +50,10 @@ public:
 
     // Print settings of the component.
     bool showPrintDialog = true;
+    // The name of the printed document (the print job's, the PDF's title): the template's title
+    // unless the program names it (a note: 送货单 and its number).
+    void setDocumentName(const QString& name) { documentName_ = name; }
+    QString documentName() const { return documentName_.isEmpty() ? template_.title : documentName_; }
 
     // Lays out the pages; throws std::exception with the user's text when a dataset cannot be
     // opened or the template names a dataset or field that is not there.
@@ -66,6 +70,7 @@ public:
 private:
     Template template_;
     QString fileName_;
+    QString documentName_;
     QString lastError_;
     QHash<QString, QPointer<db::DataSet>> sets_; // by lower-case name
     QStringList order_;
@@ -99,8 +104,9 @@ public:
     void design(QWidget* owner, Report& report) override;
 };
 
-// Prints prepared pages on the workstation's printer: the print dialog first when asked for.
-// Says so in a box when the workstation has no printer. False when nothing was printed.
-bool printPages(QWidget* owner, const PreparedPages& pages, const QString& title, bool showDialog);
+// Prints prepared pages on the workstation's printer: the print dialog first when asked for. A
+// workstation without a printer always gets the dialog, set to write a PDF file. The document's
+// name is the print job's and the PDF's title. False when nothing was printed.
+bool printPages(QWidget* owner, const PreparedPages& pages, const QString& documentName, bool showDialog);
 
 } // namespace report

@@ -140,6 +140,7 @@ ReportPreview::ReportPreview(Report& report, QWidget* owner) : QDialog(owner), r
 {
     build();
     setPages(report.preparedPages());
+    documentName_ = report.documentName();
     const QString file = report.fileName();
     const QString title = report.reportTemplate().title;
     setWindowTitle(QStringLiteral("打印预览") + (title.isEmpty() ? QString() : QStringLiteral(" - ") + title)
@@ -210,7 +211,7 @@ void ReportPreview::build()
     bar_->addSeparator();
     acPageSetup = action(QStringLiteral("页面设置(&U)"), {}, [this] { pageSetup(); });
     acPrint = action(QStringLiteral("打印(&P)"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-        printPages(this, pages_, windowTitle(), true);
+        printPages(this, pages_, documentName_, true);
     });
     acLoad = action(QStringLiteral("打开(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
         const QString path = chooseFile(this, QStringLiteral("打开报表"), kPagesFilter, false);
@@ -344,19 +345,28 @@ public:
         for (int c = 0; c < t_.headers.size(); ++c) {
             xlsx::Column column;
             column.header = t_.headers[c];
-            bool numbers = false, fractions = false, texts = false;
+            bool numbers = false, fractions = false, dates = false, texts = false;
             for (const QVariantList& row : t_.rows) {
                 const QVariant& v = row.value(c);
                 if (v.typeId() == QMetaType::Double) {
                     numbers = true;
                     fractions = fractions || v.toDouble() != std::floor(v.toDouble());
+                } else if (v.typeId() == QMetaType::QDate) {
+                    dates = true;
                 } else if (!v.isNull()) {
                     texts = true;
                 }
             }
-            if (numbers && !texts) {
+            if (numbers && !texts && !dates) {
                 column.kind = xlsx::CellKind::Number;
                 column.format = fractions ? QStringLiteral("#,##0.00") : QString();
+            } else if (dates && !texts && !numbers) {
+                column.kind = xlsx::CellKind::Date;
+            } else if (dates) {
+                // A column of dates and other texts keeps every cell as printed.
+                for (QVariantList& row : t_.rows)
+                    if (row.value(c).typeId() == QMetaType::QDate)
+                        row[c] = row[c].toDate().toString(QStringLiteral("yyyy-MM-dd"));
             }
             columns_ << column;
         }
@@ -365,6 +375,7 @@ public:
     qint64 rowCount() const override { return t_.rows.size(); }
     void row(qint64 row, QList<QVariant>& values) const override { values = t_.rows[row]; }
     QList<QVariant> sums() const override { return t_.sums; }
+    QStringList titleLines() const override { return t_.titles; }
 
 private:
     PreparedPages::Table t_;
@@ -389,6 +400,7 @@ void ReportPreview::loadPages(const QString& path)
         throw std::runtime_error(QStringLiteral("“%1”不是已准备的报表文件。").arg(path).toStdString());
     }
     report_ = nullptr; // the pages no longer come from the report
+    documentName_ = QFileInfo(path).completeBaseName();
     acPageSetup->setEnabled(false);
 }
 

@@ -33,6 +33,7 @@ public:
     ~ReportPreview() override;
 
     const PreparedPages& pages() const { return pages_; }
+    QString documentName() const { return documentName_; }
     int currentPage() const;
     double zoom() const;
     void setZoom(double zoom); // 1.0 = actual size; 0 = page width; -1 = whole page
@@ -71,6 +72,7 @@ private:
 
     Report* report_ = nullptr;
     PreparedPages pages_;
+    QString documentName_; // the print job's name
     QToolBar* bar_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     PagesView* view_ = nullptr;

@@ -75,7 +75,13 @@ public:
     Template read()
     {
         Template t;
-        if (!xml_.readNextStartElement() || xml_.name() != QLatin1String("report")
+        // The format needs no document type: one could pull in other files or expand without end.
+        while (!xml_.atEnd() && !xml_.isStartElement()) {
+            xml_.readNext();
+            if (xml_.isDTD() || xml_.isEntityReference())
+                throw TemplateError(QStringLiteral("模板含有文档类型定义（DOCTYPE）或实体，报表模板不允许使用"));
+        }
+        if (xml_.hasError() || !xml_.isStartElement() || xml_.name() != QLatin1String("report")
             || xml_.namespaceUri() != QLatin1String(kNamespace))
             fail(QStringLiteral("不是报表模板文件"));
         const int version = intAttr("version", 0);
@@ -105,7 +111,9 @@ public:
             }
         }
         if (xml_.hasError())
-            fail(xml_.errorString());
+            fail({});
+        if (const QString why = t.problem(); !why.isEmpty())
+            throw TemplateError(why);
         return t;
     }
 
@@ -158,6 +166,8 @@ private:
         if (xml_.attributes().hasAttribute(QLatin1String("fill")))
             it.fill = QColor(attr("fill"));
         const QString content = xml_.readElementText();
+        if (xml_.hasError())
+            fail({});
         if (it.kind == ItemKind::Image) {
             it.image = QByteArray::fromBase64(content.toLatin1());
             if (!content.trimmed().isEmpty() && it.image.isEmpty())
@@ -199,10 +209,18 @@ private:
         return ok ? v : fallback;
     }
 
-    [[noreturn]] void fail(const QString& why)
+    // The reader's own texts are English: a damaged file is told in the program's words.
+    [[noreturn]] void fail(const QString& reason)
     {
-        if (xml_.hasError() && why != xml_.errorString())
-            throw TemplateError(xml_.errorString());
+        QString why = reason;
+        if (xml_.hasError()) {
+            if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                why = QStringLiteral("文件不完整");
+            else if (xml_.errorString().contains(QLatin1String("entit"), Qt::CaseInsensitive))
+                why = QStringLiteral("模板含有未定义或展开过多的实体，报表模板不允许使用");
+            else
+                why = QStringLiteral("文件不是格式正确的 XML（第 %1 列）").arg(xml_.columnNumber());
+        }
         throw TemplateError(xml_.lineNumber() > 0 ? QStringLiteral("%1（第 %2 行）").arg(why).arg(xml_.lineNumber())
                                                   : why);
     }
@@ -319,7 +337,46 @@ QByteArray Template::toXml() const
 
 Template Template::fromXml(const QByteArray& data)
 {
+    if (data.size() > kMaxTemplateBytes)
+        throw TemplateError(QStringLiteral("文件过大（超过 %1 MB），不是报表模板").arg(kMaxTemplateBytes >> 20));
     return Reader(data).read();
+}
+
+Template Template::fromFile(QIODevice& file)
+{
+    if (file.size() > kMaxTemplateBytes)
+        throw TemplateError(QStringLiteral("文件过大（超过 %1 MB），不是报表模板").arg(kMaxTemplateBytes >> 20));
+    return fromXml(file.read(kMaxTemplateBytes + 1));
+}
+
+QString Template::problem() const
+{
+    if (page.width < kMinPage || page.height < kMinPage)
+        return QStringLiteral("纸张太小（%1 × %2 毫米），至少 %3 毫米见方")
+            .arg(number(page.width), number(page.height), number(kMinPage));
+    const double width = page.pageWidth() - page.left - page.right;
+    const double room = page.pageHeight() - page.top - page.bottom;
+    if (width < kMinPrintable || room < kMinPrintable)
+        return QStringLiteral("页边距之内的打印区域太小");
+    double header = 0, footer = 0, title = 0, tallestData = 0;
+    for (const Band& b : bands) {
+        if (!(b.height > 0))
+            return QStringLiteral("“%1”栏的高度必须大于零").arg(bandKindCaption(b.kind));
+        if (b.height > room + 1e-6)
+            return QStringLiteral("“%1”栏高 %2 毫米，超出页边距之内的 %3 毫米")
+                .arg(bandKindCaption(b.kind), number(b.height), number(room));
+        switch (b.kind) {
+        case BandKind::PageHeader: header += b.height; break;
+        case BandKind::PageFooter: footer += b.height; break;
+        case BandKind::Title: title += b.height; break;
+        default: tallestData = std::max(tallestData, b.height); break;
+        }
+    }
+    // Every page holds its header, its footer and at least one more band; the first the title too.
+    if (title + header + footer + tallestData > room + 1e-6)
+        return QStringLiteral("各栏总高 %1 毫米，一页放不下（页边距之内只有 %2 毫米）")
+            .arg(number(title + header + footer + tallestData), number(room));
+    return {};
 }
 
 } // namespace report

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QColor>
 #include <QList>
 #include <QRectF>
@@ -90,12 +91,21 @@ struct Template {
 
     // The XML of the format (root element "report", namespace kNamespace, version 1).
     QByteArray toXml() const;
-    // Throws TemplateError for anything that is not a template of this format.
+    // Throws TemplateError for anything that is not a template of this format, or one that cannot
+    // be printed (see problem()).
     static Template fromXml(const QByteArray& data);
+    // Reads a template file: one over kMaxTemplateBytes is refused before it is read.
+    static Template fromFile(QIODevice& file);
+    // Why the pages cannot be laid out (a band of no height, a page too small, bands that do not
+    // fit on the page); empty when they can.
+    QString problem() const;
 };
 
 inline constexpr const char* kNamespace = "urn:goods:report-template";
 inline constexpr int kFormatVersion = 1;
+inline constexpr qint64 kMaxTemplateBytes = 8 * 1024 * 1024; // room for a few pictures
+inline constexpr double kMinPage = 20;     // millimetres, either side of the paper
+inline constexpr double kMinPrintable = 5; // millimetres left inside the margins
 
 QString bandKindName(BandKind kind);
 QString bandKindCaption(BandKind kind);

@@ -612,6 +612,24 @@ void GridFooter::recompute()
     update();
 }
 
+FigurePlace GridFooter::place(int column) const
+{
+    const QHeaderView* header = grid_->horizontalHeader();
+    const int left = mapFromGlobal(grid_->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    const QRect cell = QRect(left + header->sectionViewportPosition(column), 0, header->sectionSize(column), height() - 1)
+                           .adjusted(3, 0, -4, 0);
+    int roomLeft = cell.left();
+    for (int v = header->visualIndex(column) - 1; v >= 0; --v) {
+        const int c = header->logicalIndex(v);
+        if (header->isSectionHidden(c))
+            continue;
+        if (!cells_.value(c).text.isEmpty())
+            break;
+        roomLeft = left + header->sectionViewportPosition(c) + 3;
+    }
+    return placeFigure(font(), cells_.value(column).text, cell, std::max(roomLeft, left + 3));
+}
+
 void GridFooter::paintEvent(QPaintEvent*)
 {
     if (!grid_)
@@ -620,6 +638,7 @@ void GridFooter::paintEvent(QPaintEvent*)
     p.fillRect(rect(), palette().window());
     const QHeaderView* header = grid_->horizontalHeader();
     const int left = mapFromGlobal(grid_->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    QList<int> shown;
     p.setPen(palette().color(QPalette::Mid));
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
@@ -627,14 +646,26 @@ void GridFooter::paintEvent(QPaintEvent*)
         const QRect r(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
         if (r.right() < left || r.left() > left + grid_->viewport()->width())
             continue;
-        p.setPen(palette().color(QPalette::Mid));
         p.drawRect(r.adjusted(0, 0, -1, 0));
+        shown << c;
+    }
+    // Texts after every frame: a sum wider than its cell covers the empty cells beside it.
+    p.setPen(palette().color(QPalette::WindowText));
+    for (int c : shown) {
         const auto it = cells_.constFind(c);
         if (it == cells_.cend() || it->text.isEmpty())
             continue;
-        p.setPen(palette().color(QPalette::WindowText));
-        const Qt::Alignment align = Qt::AlignVCenter | (it->field.isEmpty() ? Qt::AlignLeft : Qt::AlignRight);
-        p.drawText(r.adjusted(3, 0, -4, 0), int(align), it->text);
+        if (it->field.isEmpty()) {
+            const QRect r(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
+            p.setFont(font());
+            p.drawText(r.adjusted(3, 0, -4, 0), int(Qt::AlignVCenter | Qt::AlignLeft), it->text);
+            continue;
+        }
+        const FigurePlace at = place(c);
+        if (at.rect.width() > header->sectionSize(c) - 7)
+            p.fillRect(at.rect.adjusted(-2, 1, 2, 0), palette().window());
+        p.setFont(at.font);
+        p.drawText(at.rect, int(Qt::AlignVCenter | Qt::AlignRight), it->text);
     }
 }
 

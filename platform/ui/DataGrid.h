@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FigureText.h"
+
 #include <exception>
 
 #include "DataSetModel.h"
@@ -146,6 +148,8 @@ public:
     void setSum(int column, const QString& field, const QString& format = QStringLiteral("0.00"));
     // What the cell under the column shows.
     QString text(int column) const;
+    // Where a sum is drawn: in its cell, spreading left over empty cells when it is wider.
+    FigurePlace place(int column) const;
     double sum(const QString& field) const;
     void recompute();
 

@@ -1,5 +1,7 @@
 #include "DateBox.h"
 
+#include "Field.h"
+
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
@@ -17,7 +19,7 @@ QStringList typedFormats()
 {
     QStringList formats{QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d"),
                         QStringLiteral("yyyyMMdd")};
-    const QString local = QLocale().dateFormat(QLocale::ShortFormat);
+    const QString local = db::dateLocale().dateFormat(QLocale::ShortFormat);
     if (!formats.contains(local))
         formats << local;
     return formats;

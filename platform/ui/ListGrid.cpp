@@ -695,20 +695,37 @@ QSize SummaryFooter::sizeHint() const
     return {100, fontMetrics().height() + 8};
 }
 
+FigurePlace SummaryFooter::place(int column) const
+{
+    const QHeaderView* header = view_->horizontalHeader();
+    const int x0 = view_->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+    const QRect cell(x0 + header->sectionViewportPosition(column), 1, header->sectionSize(column) - 4, height() - 2);
+    int roomLeft = cell.left();
+    for (int v = header->visualIndex(column) - 1; v >= 0; --v) {
+        const int c = header->logicalIndex(v);
+        if (header->isSectionHidden(c))
+            continue;
+        if (model_->isSummed(c))
+            break;
+        roomLeft = x0 + header->sectionViewportPosition(c) + 2;
+    }
+    return placeFigure(font(), model_->totalText(column), cell, std::max(roomLeft, 2));
+}
+
 void SummaryFooter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), footerBackground);
     const QHeaderView* header = view_->horizontalHeader();
-    const int x0 = view_->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(0, 0, width(), 0);
     p.setPen(palette().color(QPalette::WindowText));
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (header->isSectionHidden(c) || !model_->isSummed(c))
             continue;
-        const QRect cell(x0 + header->sectionViewportPosition(c), 1, header->sectionSize(c) - 4, height() - 2);
-        p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, model_->totalText(c));
+        const FigurePlace at = place(c);
+        p.setFont(at.font);
+        p.drawText(at.rect, Qt::AlignRight | Qt::AlignVCenter, model_->totalText(c));
     }
 }
 
@@ -727,7 +744,15 @@ public:
         const auto kind = ListGridModel::RowKind(index.data(ListGridModel::KindRole).toInt());
         const QColor line = option.palette.color(QPalette::Mid);
         if (kind != ListGridModel::RowKind::GroupHeader) {
-            QStyledItemDelegate::paint(painter, option, index);
+            QStyleOptionViewItem cell(option);
+            // A group's sum shows whole: smaller when wider than its column.
+            if (kind == ListGridModel::RowKind::GroupFooter) {
+                const QString text = index.data().toString();
+                const QRect room = option.rect.adjusted(4, 0, -4, 0);
+                cell.font = placeFigure(option.font, text, room, room.left()).font;
+                cell.textElideMode = Qt::ElideNone;
+            }
+            QStyledItemDelegate::paint(painter, cell, index);
             painter->save();
             painter->setPen(line);
             painter->drawLine(option.rect.topRight(), option.rect.bottomRight());

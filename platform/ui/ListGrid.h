@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FigureText.h"
+
 #include "DataSetModel.h"
 
 #include <QAbstractTableModel>
@@ -182,6 +184,9 @@ class SummaryFooter : public QWidget {
 public:
     SummaryFooter(ListGridModel* model, QTableView* view, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Where the column's sum is drawn: under its column, spreading left over the columns without
+    // a sum when it is wider.
+    FigurePlace place(int column) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

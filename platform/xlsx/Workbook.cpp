@@ -222,7 +222,8 @@ int SheetWriter::rowsWritten() const
     return d->dataRows;
 }
 
-void SheetWriter::open(const QString& path, const QList<Column>& columns, const QString& sheetName)
+void SheetWriter::open(const QString& path, const QList<Column>& columns, const QString& sheetName,
+                       const QStringList& titleLines)
 {
     abandon();
     d->target = path;
@@ -269,6 +270,14 @@ void SheetWriter::open(const QString& path, const QList<Column>& columns, const 
     d->row = 0;
     d->dataRows = 0;
     d->rowStarted = false;
+    if (!titleLines.isEmpty()) {
+        lxw_format* title = workbook_add_format(d->book);
+        format_set_bold(title);
+        for (const QString& line : titleLines) {
+            d->text(0, line, title);
+            d->nextRow();
+        }
+    }
     for (int c = 0; c < columns.size(); ++c)
         d->text(c, columns[c].header, d->header);
     d->nextRow();
@@ -340,11 +349,12 @@ void SheetWriter::abandon()
 bool exportTable(const TableSource& source, const QString& path, const Progress& progress)
 {
     const qint64 total = source.rowCount();
-    if (total + 2 > maxRows)
+    const QStringList titles = source.titleLines();
+    if (total + 2 + titles.size() > maxRows)
         throw Error(cannotCreate(path, QStringLiteral("行数超过工作表的上限 %1").arg(maxRows)));
     const QList<Column> columns = source.columns();
     SheetWriter writer;
-    writer.open(path, columns);
+    writer.open(path, columns, QStringLiteral("Sheet1"), titles);
     QList<QVariant> values;
     for (qint64 r = 0; r < total; ++r) {
         if (progress && (r & 0xFFF) == 0 && !progress(r, total)) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -42,9 +43,10 @@ public:
     SheetWriter(const SheetWriter&) = delete;
     SheetWriter& operator=(const SheetWriter&) = delete;
 
-    // Creates the workbook for path and writes the header row. Throws Error when the folder
-    // cannot take the file.
-    void open(const QString& path, const QList<Column>& columns, const QString& sheetName = QStringLiteral("Sheet1"));
+    // Creates the workbook for path and writes the title lines (one a row, bold, in the first
+    // column) and the header row. Throws Error when the folder cannot take the file.
+    void open(const QString& path, const QList<Column>& columns, const QString& sheetName = QStringLiteral("Sheet1"),
+              const QStringList& titleLines = {});
     // Writes one data row; values are taken by the columns' kinds (a null or an unreadable value
     // leaves the cell empty).
     void writeRow(const QList<QVariant>& values);
@@ -85,6 +87,8 @@ public:
     virtual void row(qint64 row, QList<QVariant>& values) const = 0;
     // The sums row under the table; empty for none.
     virtual QList<QVariant> sums() const { return {}; }
+    // Lines above the table (whose list, which period); empty for none.
+    virtual QStringList titleLines() const { return {}; }
 };
 
 // Progress of a long export: rows done out of all; returning false stops the export, which then

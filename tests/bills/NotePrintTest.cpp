@@ -138,6 +138,7 @@ private slots:
             QCOMPARE(screens.calls.size(), round);
             QCOMPARE(screens.calls.last().kind, RecordingReportUi::Call::Print);
             QVERIFY(!screens.calls.last().showDialog);
+            QCOMPARE(screens.calls.last().documentName, QStringLiteral("送货单 ") + no);
 
             const QList<PrintRow> rows = printRows(s, id);
             QCOMPARE(rows.size(), 6); // twice printed, still six
@@ -176,6 +177,43 @@ private slots:
         for (const QString& expected : {no, QStringLiteral("东方商行"), QStringLiteral("产品1"), QStringLiteral("华联服饰有限公司")})
             QVERIFY2(pdf.contains(expected), qPrintable(expected));
         QVERIFY(!note->QMaster->isEditing());
+        note->close();
+    }
+
+    // A note of the widest values its columns hold prints every figure and word whole inside its
+    // cell (the PDF read back word by word).
+    void widestValues()
+    {
+        NoteSession s;
+        const Shop shop = seedShop(s);
+        const QString name50 = QStringLiteral("特级纯棉加厚防风保暖男式立领拉链夹克外套冬季新款配可拆卸连帽与内胆共五十个字符的产品名称请勿截断谢谢");
+        QCOMPARE(name50.size(), 50);
+        s.seed().execute(QStringLiteral("update tProduct set fName = :n, fSpec = :s, fColor = :c, fUnitsName = :u"),
+                         {{"n", name50}, {"s", QStringLiteral("XXXL-180/96A-").repeated(4).left(50)},
+                          {"c", QStringLiteral("浅灰蓝色").repeated(13).left(50)}, {"u", QStringLiteral("千克")}});
+        s.seed().execute(QStringLiteral("update tcustomer set fName = :n, fAddress = :n"), {{"n", name50}});
+        TfrmCustomerOut* note = s.openNote();
+        note->acNew->trigger();
+        note->wwDBLookupCombo2->setValue(shop.customer);
+        note->wwDBLookupCombo3->setValue(shop.storage);
+        for (int i = 0; i < 6; ++i)
+            addLine(note, shop.products[i], 99999999.99, 99999999.99);
+        note->acSave->trigger();
+
+        RecordingReportUi screens;
+        QTemporaryDir dir;
+        screens.pdfPath = dir.filePath(QStringLiteral("note.pdf"));
+        note->acPrint->trigger();
+        QCOMPARE(screens.calls.size(), 1);
+        const QStringList texts = screens.calls[0].pages.texts(0);
+        QVERIFY(texts.contains(name50));
+        QVERIFY(texts.contains(QStringLiteral("99,999,999.99")));
+        const QStringList faults = reporttest::wordsOutsideCells(screens.calls[0].pages, screens.pdfPath);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const QStringList tooWide = reporttest::figuresTooWide(screens.calls[0].pages);
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('\n'))));
+        if (const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR"); !keep.isEmpty())
+            QFile::copy(screens.pdfPath, keep + QStringLiteral("/shd-widest.pdf"));
         note->close();
     }
 

@@ -22,22 +22,23 @@ public:
         report::PreparedPages pages;
         bool showDialog = false;
         report::Template loaded; // the report's template at the call
+        QString documentName;    // the name the print job and the PDF carry
     };
     QList<Call> calls;
     QString pdfPath; // a print writes here when set
     std::function<void(report::Report&)> designScript;
 
-    void preview(QWidget*, report::Report& r) override { calls << Call{Call::Preview, r.preparedPages(), false, r.reportTemplate()}; }
+    void preview(QWidget*, report::Report& r) override { calls << Call{Call::Preview, r.preparedPages(), false, r.reportTemplate(), r.documentName()}; }
     bool print(QWidget*, report::Report& r, bool showDialog) override
     {
-        calls << Call{Call::Print, r.preparedPages(), showDialog, r.reportTemplate()};
+        calls << Call{Call::Print, r.preparedPages(), showDialog, r.reportTemplate(), r.documentName()};
         if (!pdfPath.isEmpty())
-            r.preparedPages().writePdf(pdfPath);
+            r.preparedPages().writePdf(pdfPath, r.documentName());
         return true;
     }
     void design(QWidget*, report::Report& r) override
     {
-        calls << Call{Call::Design, r.preparedPages(), false, r.reportTemplate()};
+        calls << Call{Call::Design, r.preparedPages(), false, r.reportTemplate(), r.documentName()};
         if (designScript)
             designScript(r);
     }
@@ -54,6 +55,17 @@ inline QStringList allTexts(const report::PreparedPages& pages)
 
 // The text of a PDF file as pdftotext reads it (empty when the tool is missing).
 QString pdfText(const QString& path);
+// The title a PDF file gives itself, as pdfinfo reads it.
+QString pdfTitle(const QString& path);
+
+// Checks a PDF of prepared pages as its reader sees it (pdftotext -bbox): every word lies inside
+// the cell it was printed from, and every cell shows its whole text. The faults found, one line
+// each; a line saying so when pdftotext is missing.
+QStringList wordsOutsideCells(const report::PreparedPages& pages, const QString& pdfPath);
+
+// The figures of the printed rows that do not fit their cells at their own size (the engine would
+// shrink them): "text in a cell of w mm needs n mm" each.
+QStringList figuresTooWide(const report::PreparedPages& pages);
 
 // The folder of the shipped templates in the source tree.
 QString shippedTemplates();

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,31 +93,48 @@ private slots:
         }
     }
     // The shipped statement and statistics templates bind to the report procedures' columns and
-    // the company record, and lay out their rows, criteria and sums. GOODS_REPORT_PDF_DIR keeps
+    // the company record, and lay out their rows, criteria and sums. With the widest values the
+    // columns hold, the PDF shows every value whole inside its cell. GOODS_REPORT_PDF_DIR keeps
     // their PDF files for a look.
     void shippedTemplates_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("statement") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单";
-        QTest::newRow("statistics") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表";
+        QTest::addColumn<bool>("widest");
+        QTest::newRow("statement") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单" << false;
+        QTest::newRow("statistics") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表" << false;
+        QTest::newRow("statement, widest values") << "dzd.rmf" << "RPT_CPFhmx" << "对  帐  单" << true;
+        QTest::newRow("statistics, widest values") << "shtj.rmf" << "RPT_CPshtj" << "送 货 统 计 表" << true;
     }
     void shippedTemplates()
     {
         QFETCH(QString, file);
         QFETCH(QString, procedure);
         QFETCH(QString, heading);
+        QFETCH(bool, widest);
+        const QString name50 = QStringLiteral("特级纯棉加厚防风保暖男式立领拉链夹克外套冬季新款配可拆卸连帽与内胆共五十个字符的产品名称请勿截断谢谢");
+        QCOMPARE(name50.size(), 50);
         testsupport::TestDatabase database;
         auto c = database.connect();
         c->execute(QStringLiteral("insert into tCompanyInfo (fCompanyName, fAddress, fTel) values ('华联服饰有限公司', '九堡路1号', '0571-8888')"));
-        c->execute(QStringLiteral("insert into tcustomer (fCode, fName) values ('C01', '东方商行')"));
-        c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', '衬衫', 'XL', '白', '件')"));
-        for (int n = 1; n <= 3; ++n) {
-            c->execute(QStringLiteral("insert into tSellOut (fID, fNO, fCustomerID, fDate, fSubmitFlag) values (:id, :no, 1, :d, TRUE)"),
-                       {{"id", n}, {"no", QStringLiteral("SH0%1").arg(n)}, {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))}});
-            c->execute(QStringLiteral("insert into tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) values (:id, 1, 1000, 2.5, 2500)"),
-                       {{"id", n}});
+        c->execute(QStringLiteral("insert into tcustomer (fCode, fName) values ('C01', :n)"),
+                   {{"n", widest ? name50 : QStringLiteral("东方商行")}});
+        if (widest)
+            c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', :n, :s, :c, :u)"),
+                       {{"n", name50}, {"s", QStringLiteral("XXXL-180/96A-").repeated(4).left(50)},
+                        {"c", QStringLiteral("浅灰蓝色").repeated(13).left(50)}, {"u", QStringLiteral("千克")}});
+        else
+            c->execute(QStringLiteral("insert into tProduct (fCode, fName, fSpec, fColor, fUnitsName) values ('P1', '衬衫', 'XL', '白', '件')"));
+        for (int n = 1; n <= (widest ? 1 : 3); ++n) {
+            c->execute(QStringLiteral("insert into tSellOut (fID, fNO, fCustomerID, fDate, fSubmitFlag, fHandWorkNO) values (:id, :no, 1, :d, TRUE, :h)"),
+                       {{"id", n}, {"no", widest ? QStringLiteral("SH202612310001") : QStringLiteral("SH0%1").arg(n)},
+                        {"d", QDateTime(QDate(2024, 6, n), QTime(0, 0))},
+                        {"h", widest ? QStringLiteral("PO-2026-12-31-000001") : QString()}});
+            // The largest quantity and price the columns hold, and their product.
+            c->execute(QStringLiteral("insert into tSellOutSub (fID, fResID, fQty, fUnitPrice, fMoney) values (:id, 1, :q, :p, :m)"),
+                       {{"id", n}, {"q", widest ? 99999999.99 : 1000}, {"p", widest ? 99999999.99 : 2.5},
+                        {"m", widest ? 9999999998000000.0 : 2500}});
         }
         db::StoredProc detail(c.get());
         detail.setProcedureName(procedure);
@@ -133,18 +152,32 @@ private slots:
         r.addDataset(QStringLiteral("RMDBDataSet2"), &none);
         r.setVariable(QStringLiteral("startday"), QStringLiteral("2024-01-01"));
         r.setVariable(QStringLiteral("endday"), QStringLiteral("2024-12-31"));
+        r.setVariable(QStringLiteral("customer"), widest ? name50 : QString());
         QVERIFY(r.loadFromFile(reporttest::shippedTemplates() + QLatin1Char('/') + file));
         ui::ScriptedMessages messages;
         const QStringList texts = allTexts(r.prepare());
         QVERIFY(detail.isActive());
         QCOMPARE(r.preparedPages().count(), 1);
-        for (const QString& expected : {QStringLiteral("华联服饰有限公司"), heading, QStringLiteral("衬衫"),
-                                        QStringLiteral("期间：2024-01-01 至 2024-12-31"), QStringLiteral("7,500.00"),
-                                        QStringLiteral("第 1 页 / 共 1 页")})
-            QVERIFY2(texts.contains(expected), qPrintable(expected));
+        QStringList expected{QStringLiteral("华联服饰有限公司"), heading, QStringLiteral("期间：2024-01-01 至 2024-12-31"),
+                             QStringLiteral("第 1 页 / 共 1 页")};
+        if (widest)
+            expected << name50 << QStringLiteral("99,999,999.99") << QStringLiteral("9,999,999,998,000,000.00");
+        else
+            expected << QStringLiteral("衬衫") << QStringLiteral("7,500.00");
+        for (const QString& e : expected)
+            QVERIFY2(texts.contains(e), qPrintable(e));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        r.preparedPages().writePdf(pdf);
+        const QStringList faults = reporttest::wordsOutsideCells(r.preparedPages(), pdf);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The rows' figures fit at their own size: the cells are wide enough, nothing shrinks.
+        const QStringList tooWide = reporttest::figuresTooWide(r.preparedPages());
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('\n'))));
         const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR");
         if (!keep.isEmpty())
-            r.preparedPages().writePdf(keep + QLatin1Char('/') + QFileInfo(file).baseName() + QStringLiteral(".pdf"));
+            QFile::copy(pdf, keep + QLatin1Char('/') + QFileInfo(file).baseName() + (widest ? QStringLiteral("-widest") : QString())
+                                 + QStringLiteral(".pdf"));
     }
 
     void cleanupTestCase()
@@ -194,21 +227,51 @@ private slots:
     void brokenTemplates_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9);
-        QTest::newRow("another program's XML") << QByteArray("<?xml version=\"1.0\"?><report version=\"1\"/>");
-        QTest::newRow("a newer version") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"9\"/>");
-        QTest::newRow("cut short") << listTemplate().toXml().left(400);
-        QTest::newRow("unknown band") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><band type=\"x\" height=\"5\"/></report>");
-        QTest::newRow("bad number") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><band type=\"title\" height=\"abc\"/></report>");
-        QTest::newRow("margins wider than the paper")
-            << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"1\"><page width=\"100\" height=\"100\" "
-                          "left=\"60\" right=\"60\" top=\"1\" bottom=\"1\"/></report>");
+        QTest::addColumn<QString>("reason");
+        const QByteArray head("<report xmlns=\"urn:goods:report-template\" version=\"1\">");
+        auto page = [](const char* w, const char* h, const char* margin) {
+            return QByteArray("<page width=\"") + w + "\" height=\"" + h + "\" left=\"" + margin + "\" right=\"" + margin
+                   + "\" top=\"" + margin + "\" bottom=\"" + margin + "\"/>";
+        };
+        auto band = [](const char* type, const char* height) {
+            return QByteArray("<band type=\"") + type + "\" height=\"" + height + "\"><text x=\"0\" y=\"0\" w=\"20\" h=\"5\">字</text></band>";
+        };
+        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9) << "格式正确的 XML";
+        QTest::newRow("another program's XML") << QByteArray("<?xml version=\"1.0\"?><report version=\"1\"/>") << "不是报表模板文件";
+        QTest::newRow("a newer version") << QByteArray("<report xmlns=\"urn:goods:report-template\" version=\"9\"/>") << "版本 9";
+        QTest::newRow("cut short") << listTemplate().toXml().left(400) << "文件不完整";
+        QTest::newRow("unknown band") << head + "<band type=\"x\" height=\"5\"/></report>" << "未知的栏类型 x";
+        QTest::newRow("bad number") << head + "<band type=\"title\" height=\"abc\"/></report>" << "属性 height 的值无效";
+        QTest::newRow("margins wider than the paper") << head + page("100", "100", "60") + "</report>" << "页边距大于纸张";
+        QTest::newRow("external entity")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE report [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>") + head
+                   + "<band type=\"title\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">&x;</text></band></report>"
+            << "DOCTYPE";
+        QTest::newRow("entities expanding without end")
+            << QByteArray("<!DOCTYPE report [<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>")
+                   + head + "<band type=\"title\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">&d;&d;&d;</text></band></report>"
+            << "DOCTYPE";
+        QTest::newRow("undeclared entity")
+            << head + "<band type=\"title\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">&x;</text></band></report>"
+            << "实体";
+        QTest::newRow("far too large") << head + QByteArray(9 * 1024 * 1024, ' ') + "</report>" << "文件过大";
+        QTest::newRow("band of no height") << head + band("masterData", "0") + "</report>" << "“主数据”栏的高度必须大于零";
+        QTest::newRow("page of a few millimetres") << head + page("4", "3", "0") + "</report>" << "纸张太小";
+        QTest::newRow("band taller than the page")
+            << head + page("100", "100", "10") + band("masterData", "500") + "</report>" << "“主数据”栏高 500 毫米";
+        QTest::newRow("bands that fill the page")
+            << head + page("100", "100", "10") + band("title", "40") + band("pageHeader", "30") + band("masterData", "10")
+                   + band("pageFooter", "10") + "</report>"
+            << "一页放不下";
     }
 
-    // A damaged or foreign file is refused with a message; the template loaded before stays.
+    // A damaged, foreign or unprintable file is refused with a message saying why; the template
+    // loaded before stays.
     void brokenTemplates()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString good = dir.filePath(QStringLiteral("good.rmf"));
         Report r;
@@ -223,8 +286,25 @@ private slots:
         QCOMPARE(messages.shown().size(), 1);
         QCOMPARE(messages.last().kind, ui::ShownMessage::Error);
         QVERIFY(messages.last().text.contains(QStringLiteral("bad.rmf")));
+        QVERIFY2(messages.last().text.contains(reason), qPrintable(messages.last().text));
         QCOMPARE(loaded.reportTemplate(), listTemplate());
         QCOMPARE(loaded.fileName(), good);
+    }
+
+    // A page set up too small for the bands (the preview's page set-up) is refused at layout.
+    void pageTooSmallForBands()
+    {
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        Template t = listTemplate();
+        t.page.height = 40;
+        r.setTemplate(t);
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        QVERIFY(!r.showReport(&owner));
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY2(messages.last().text.startsWith(QStringLiteral("报表模板无法排版：")), qPrintable(messages.last().text));
     }
 
     // A missing file keeps the template and says nothing; ".rmf" is added to a bare name.
@@ -379,10 +459,12 @@ private slots:
         preview.acExcel->trigger();
         ui::setSaveFileChooser({});
         const QString sheet = xlsxread::part(workbook + QStringLiteral(".xlsx"));
-        QCOMPARE(xlsxread::rowCount(sheet), 1 + 25 + 1);
-        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A1")).contains(QStringLiteral("名称")));
-        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A2")).contains(QStringLiteral("行01")));
-        QVERIFY(xlsxread::cell(sheet, QStringLiteral("B26")).contains(QStringLiteral("<v>25.5</v>")));
+        // The title's line above the headers, the rows, the sums.
+        QCOMPARE(xlsxread::rowCount(sheet), 1 + 1 + 25 + 1);
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A1")).contains(QStringLiteral("标题 共4页")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A2")).contains(QStringLiteral("名称")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A3")).contains(QStringLiteral("行01")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("B27")).contains(QStringLiteral("<v>25.5</v>")));
         ReportPreview other(PreparedPages{});
         other.acLoad->trigger();
         QCOMPARE(allTexts(other.pages()), allTexts(pages));
@@ -419,8 +501,10 @@ private slots:
         QVERIFY(screens.calls.isEmpty());
     }
 
-    // A workstation without a printer says so instead of doing nothing.
-    void noPrinter()
+    // A workstation without a printer gets the print dialog set to write a PDF file, even where
+    // the report prints without a dialog; the document's name is the job's and the PDF's title,
+    // from the report and from its preview alike.
+    void noPrinterWritesPdf()
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer");
@@ -428,12 +512,79 @@ private slots:
         Report r;
         r.addDataset(QStringLiteral("rows"), set.get());
         r.setTemplate(listTemplate());
+        r.setDocumentName(QStringLiteral("送货单 SH202612140001"));
         r.showPrintDialog = false;
+        QTemporaryDir dir;
+        QStringList names;
+        QString file;
+        ui::ScopedModalDriver driver([&](QWidget& w) {
+            auto* dialog = qobject_cast<QPrintDialog*>(&w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->printer()->outputFormat(), QPrinter::PdfFormat);
+            QVERIFY2(dialog->printer()->outputFileName().endsWith(QStringLiteral("/%1.pdf").arg(dialog->printer()->docName())), qPrintable(dialog->printer()->outputFileName()));
+            names << dialog->printer()->docName();
+            file = dir.filePath(QStringLiteral("note%1.pdf").arg(names.size()));
+            dialog->accept(); // takes the file named in the dialog: another one here
+            dialog->printer()->setOutputFileName(file);
+        });
         ui::ScriptedMessages messages;
         QWidget owner;
-        QVERIFY(!r.printReport(&owner));
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("本机没有安装打印机，无法打印。")});
-        QCOMPARE(r.preparedPages().count(), 4);
+        QVERIFY(r.printReport(&owner));
+        QVERIFY(messages.shown().isEmpty());
+        QCOMPARE(names, QStringList{QStringLiteral("送货单 SH202612140001")});
+        QVERIFY(reporttest::pdfText(file).contains(QStringLiteral("行25")));
+        QCOMPARE(reporttest::pdfTitle(file), QStringLiteral("送货单 SH202612140001"));
+
+        ReportPreview preview(r);
+        QVERIFY(preview.windowTitle() != r.documentName());
+        preview.acPrint->trigger();
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.last(), QStringLiteral("送货单 SH202612140001"));
+        QCOMPARE(reporttest::pdfTitle(file), QStringLiteral("送货单 SH202612140001"));
+
+        // Without a name of its own, a report is named by its template's title.
+        Report plain;
+        plain.addDataset(QStringLiteral("rows"), set.get());
+        plain.setTemplate(listTemplate());
+        QVERIFY(plain.printReport(&owner));
+        QCOMPARE(names.last(), QStringLiteral("清单"));
+    }
+
+    // A cell never cuts its value: a number too wide shrinks to one line, a text wraps and then
+    // shrinks; the PDF's words all lie inside their cells and every cell shows its whole text.
+    void valuesFitTheirCells()
+    {
+        Template t;
+        t.page.width = 120;
+        t.page.height = 60;
+        t.page.left = t.page.top = t.page.right = t.page.bottom = 5;
+        auto cell = [](double x, double y, double w, double h, const QString& text, Qt::Alignment align) {
+            Item it = textItem(x, y, w, h, text);
+            it.fontSize = 9;
+            it.align = align | Qt::AlignVCenter;
+            it.frame = FrameAll;
+            return it;
+        };
+        const QString name = QStringLiteral("特级纯棉加厚防风保暖男式立领拉链夹克外套（冬季新款）配可拆卸连帽与内胆共五十个字符的名称");
+        Band b{BandKind::Title, 50, {}, {
+            cell(0, 0, 15, 6, QStringLiteral("9,999,999,999,999,999.99"), Qt::AlignRight),
+            cell(15, 0, 12, 6, QStringLiteral("-99999999.9900"), Qt::AlignRight),
+            cell(27, 0, 40, 6, name, Qt::AlignLeft),
+            cell(67, 0, 20, 6, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789"), Qt::AlignLeft),
+            cell(87, 0, 23, 6, QStringLiteral("SH202612140001"), Qt::AlignHCenter),
+            cell(0, 10, 60, 12, name + QStringLiteral("\n第二段"), Qt::AlignLeft),
+            cell(60, 10, 50, 6, QStringLiteral("短的"), Qt::AlignLeft),
+            cell(60, 16, 50, 6, QStringLiteral("1.00"), Qt::AlignRight)}};
+        t.insertBand(b);
+        Report r;
+        r.setTemplate(t);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fit.pdf"));
+        r.prepare().writePdf(path);
+        const QStringList faults = reporttest::wordsOutsideCells(r.preparedPages(), path);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        if (const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR"); !keep.isEmpty())
+            QFile::copy(path, keep + QStringLiteral("/fit.pdf"));
     }
 
     // The same pages in a PDF file: Chinese texts and numbers read back.

@@ -11,12 +11,16 @@
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
 #include "report/ReportFixture.h"
+#include "ReportPreview.h"
 #include "bills/QueryCustomerOut.h"
 #include "frames/PickDialog.h"
 #include "ui/QtTestMain.h"
 #include "xlsx/XlsxRead.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -203,6 +207,7 @@ private slots:
         w->ToolButton11->click();
         QCOMPARE(ui.calls.size(), 1);
         QCOMPARE(ui.calls[0].kind, reporttest::RecordingReportUi::Call::Preview);
+        QCOMPARE(ui.calls[0].documentName, QStringLiteral("对帐单"));
         const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
         QVERIFY2(texts.contains(QStringLiteral("N1")), qPrintable(texts.join(u'|')));
         QVERIFY(texts.join(u'|').contains(QStringLiteral("客户一")));
@@ -211,6 +216,81 @@ private slots:
         w->ToolButton10->click();
         QCOMPARE(ui.calls.size(), 2);
         QCOMPARE(ui.calls[1].kind, reporttest::RecordingReportUi::Call::Design);
+    }
+
+    // Dates go to the procedure and onto the statement as the Chinese short date, whatever the
+    // locale; the preview's workbook holds the title's lines (customer, period) above the table
+    // and the dates as dates.
+    void datesAreChineseWhateverTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); });
+        QCOMPARE(TDeliveryReport::dateText(QDate(2024, 12, 1)), QStringLiteral("2024/12/1"));
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmdzd*>(open(Kind::Statement));
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 3));
+        w->dblk1->setText(QStringLiteral("客户一"));
+        w->ToolButton6->click();
+        QCOMPARE(w->qrkmx->param(QStringLiteral("@startday")).value.toString(), QStringLiteral("2024/2/1"));
+        QCOMPARE(w->qrkmx->recordCount(), 2);
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QFile::remove(w->templatePath());
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 1);
+        const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
+        QVERIFY2(texts.contains(QStringLiteral("期间：2024/2/1 至 2024/3/3")), qPrintable(texts.join(u'|')));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dzd.xlsx"));
+        report::ReportPreview preview(ui.calls[0].pages);
+        preview.saveWorkbook(path);
+        const QString sheet = xlsxread::part(path);
+        int header = 1;
+        while (header < 8 && !xlsxread::cell(sheet, QStringLiteral("A%1").arg(header)).contains(QStringLiteral("送货单号")))
+            ++header;
+        QVERIFY2(header > 1 && header < 8, "the column titles follow the title's lines");
+        QStringList titles;
+        for (int r = 1; r < header; ++r)
+            titles << xlsxread::cell(sheet, QStringLiteral("A%1").arg(r));
+        const QString top = titles.join(u'|');
+        QVERIFY2(top.contains(QStringLiteral("客户：客户一")), qPrintable(top));
+        QVERIFY2(top.contains(QStringLiteral("期间：2024/2/1 至 2024/3/3")), qPrintable(top));
+        // N1's two lines of 2024-03-01, day 45352 of the workbook's calendar, shown as dates.
+        const QString first = xlsxread::cell(sheet, QStringLiteral("B%1").arg(header + 1));
+        QVERIFY2(first.contains(QStringLiteral("<v>45352</v>")), qPrintable(first));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("B%1").arg(header + 2)).contains(QStringLiteral("<v>45352</v>")));
+        QCOMPARE(xlsxread::numberFormatOf(path, first), QStringLiteral("yyyy-mm-dd"));
+    }
+
+    // The key columns show their values whole in the grid's font: a note number and a date.
+    void keyColumnsShowWhole_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("details") << Kind::Details;
+        QTest::newRow("statement") << Kind::Statement;
+    }
+    void keyColumnsShowWhole()
+    {
+        QFETCH(Kind, kind);
+        TDeliveryReport* w = open(kind);
+        QTableView* view = w->dxDBGrid1->view();
+        const QFontMetrics metrics(view->font());
+        ui::ListGridModel* m = w->dxDBGrid1->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            QString widest;
+            if (title == QStringLiteral("送货单号"))
+                widest = QStringLiteral("SH202612310001");
+            else if (title == QStringLiteral("日期") || title == QStringLiteral("签回日期"))
+                widest = QStringLiteral("2026-12-31");
+            else
+                continue;
+            // The cell's text margins at both sides.
+            QVERIFY2(view->columnWidth(c) >= metrics.horizontalAdvance(widest) + 6,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(title).arg(view->columnWidth(c)).arg(metrics.horizontalAdvance(widest))));
+        }
     }
 
     // A double-click on a row shows that row's note in the viewer.

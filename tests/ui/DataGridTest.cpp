@@ -5,7 +5,11 @@
 #include "QtTestMain.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QFontMetricsF>
+#include <QVBoxLayout>
+#include <QtTest>
 #include <QApplication>
 #include <QSignalSpy>
 
@@ -61,6 +65,7 @@ private slots:
     void readOnlyGrid();
     void lookupEditorStoresTheKey();
     void footerFollowsEdits();
+    void footerShowsTheWholeSum();
 
 private:
     std::unique_ptr<LookupDb> db_;
@@ -378,6 +383,57 @@ void DataGridTest::footerFollowsEdits()
     QCOMPARE(footer.text(1), QStringLiteral("5.00"));
     lines.close();
     QCOMPARE(footer.text(1), QString());
+}
+
+// A twelve-digit sum in a narrow column shows whole: over the empty cell beside it, or smaller
+// when the cell beside it holds a caption.
+void DataGridTest::footerShowsTheWholeSum()
+{
+    db::DataSet& lines = db_->lines;
+    lines.setBatchMode(true);
+    QWidget box;
+    auto* layout = new QVBoxLayout(&box);
+    auto* gridWidget = new DataGrid(&db_->lineSource, {GridColumn{QStringLiteral("fCode")}, GridColumn{QStringLiteral("fPrice")},
+                                                       GridColumn{QStringLiteral("fQty")}});
+    auto* footerWidget = new GridFooter(gridWidget);
+    layout->addWidget(gridWidget);
+    layout->addWidget(footerWidget);
+    DataGrid& grid = *gridWidget;
+    GridFooter& footer = *footerWidget;
+    footer.setSum(2, QStringLiteral("fQty"), QStringLiteral("#,##0.00"));
+    lines.open();
+    lines.first();
+    lines.edit();
+    lines.field(QStringLiteral("fQty")).setValue(99999999.99);
+    lines.post();
+    for (int i = 0; i < 99; ++i) {
+        lines.append();
+        lines.field(QStringLiteral("fQty")).setValue(99999999.99);
+        lines.post();
+    }
+    // Over twelve digits: a hundred times 99,999,999.99 and the other lines' quantities.
+    QVERIFY(footer.text(2).startsWith(QStringLiteral("10,000,000,00")));
+    QCOMPARE(footer.text(2).size(), QStringLiteral("10,000,000,000.00").size());
+    box.resize(500, 300);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    grid.horizontalHeader()->resizeSection(1, 60);
+    grid.horizontalHeader()->resizeSection(2, 45);
+    const QString text = footer.text(2);
+    auto shownWhole = [&](const ui::FigurePlace& at) {
+        return QFontMetricsF(at.font).horizontalAdvance(text) <= at.rect.width() && at.rect.left() >= 0;
+    };
+    QVERIFY(QFontMetricsF(footer.font()).horizontalAdvance(text) > 45);
+    ui::FigurePlace at = footer.place(2);
+    QVERIFY(shownWhole(at));
+    QCOMPARE(at.font, footer.font());
+    footer.setCaption(1, QStringLiteral("合计："));
+    at = footer.place(2);
+    QVERIFY(shownWhole(at));
+    QVERIFY(at.font.pointSizeF() < footer.font().pointSizeF());
+    QVERIFY(at.rect.width() <= 45);
+    footer.grab();
+    lines.cancelBatch();
 }
 
 GOODS_QT_TEST(DataGridTest)

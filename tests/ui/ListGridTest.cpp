@@ -4,6 +4,7 @@
 #include "xlsx/XlsxRead.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontMetricsF>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -80,6 +81,42 @@ private slots:
         m->clearGrouping();
         QCOMPARE(m->rowCount(), 6);
         QCOMPARE(m->totalText(2), QStringLiteral("15.75"));
+    }
+
+    // A sum wider than its column shows whole in the footer: over the unsummed columns to its
+    // left, or smaller where there are none; the same in a group's footer row.
+    void footerShowsTheWholeSum()
+    {
+        for (int i = 0; i < 100; ++i)
+            db_->add(QStringLiteral("B%1").arg(i), QStringLiteral("大"), 99999999.99, false, {}, {});
+        db_->set.close();
+        db_->set.open();
+        ListGridModel* m = grid_->model();
+        const QString total = QStringLiteral("10000000014.75");
+        QCOMPARE(m->totalText(2), total);
+        QHeaderView* header = grid_->view()->horizontalHeader();
+        header->resizeSection(2, 40);
+        ui::SummaryFooter* footer = grid_->footer();
+        auto shownWhole = [&](const ui::FigurePlace& at) {
+            return QFontMetricsF(at.font).horizontalAdvance(total) <= at.rect.width() && at.rect.left() >= 0
+                   && at.rect.right() < footer->width();
+        };
+        ui::FigurePlace at = footer->place(2);
+        QVERIFY(QFontMetricsF(footer->font()).horizontalAdvance(total) > header->sectionSize(2));
+        QVERIFY(shownWhole(at));
+        QCOMPARE(at.font, footer->font()); // room enough beside it
+        // Still ending under its own column.
+        const int columnRight = grid_->view()->viewport()->mapTo(grid_.get(), QPoint(header->sectionViewportPosition(2) + header->sectionSize(2), 0)).x()
+                                - footer->pos().x();
+        QVERIFY2(at.rect.right() <= columnRight && at.rect.right() >= columnRight - 8, qPrintable(QString::number(columnRight)));
+        // First of the columns: no room to its left, a smaller font.
+        header->moveSection(header->visualIndex(2), 0);
+        at = footer->place(2);
+        QVERIFY(shownWhole(at));
+        QVERIFY(at.font.pointSizeF() < footer->font().pointSizeF());
+        QVERIFY(at.rect.width() <= header->sectionSize(2));
+        const QImage painted = footer->grab().toImage();
+        QVERIFY(!painted.isNull());
     }
 
     void dropOnGroupPanelGroups()
