@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 namespace db {
@@ -26,5 +28,9 @@ void registerReports(db::Catalog& catalog);
 QString likeContains(const QString& text); // "%text%" with %, _ and \ matched literally
 QString likePrefix(const QString& text);   // "text%"
 inline const char* const likeEscape = " ESCAPE '\\'";
+
+// A report's date parameter: a date, a date-time or short-date text. Empty or null gives no date;
+// text that does not read as a date is refused, since dropping the bound would list every row.
+QDate reportDate(const QVariant& value);
 
 } // namespace database::detail

@@ -87,17 +87,6 @@ void bomPartCheck(ProcContext& ctx)
         ctx.setReturnValue(2);
 }
 
-QDate dateParam(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return parseShortDate(v.toString());
-}
-
 // The stock held (tStoragetotal) is where the figures start: the closing quantity is today's stock
 // less what moved after the period, the opening quantity the closing one less what moved in it.
 // Movements count as stock goes: received and moved in add, issued and moved out take away.
@@ -128,11 +117,12 @@ const QString kStorageIO = QStringLiteral(
     " ORDER BY k.fProductID");
 
 // Opening, period and closing quantities of one warehouse, whole days, both ends included. An end
-// date before the start date is taken as given: the period then holds no movement.
+// date before the start date is taken as given: the period then holds no movement. An empty date
+// sets no bound; one that does not read as a date is refused.
 void totalStorageIO(ProcContext& ctx)
 {
-    QDate begin = dateParam(ctx.in("@datBeginDate"));
-    QDate end = dateParam(ctx.in("@datEndDate"));
+    QDate begin = reportDate(ctx.in("@datBeginDate"));
+    QDate end = reportDate(ctx.in("@datEndDate"));
     if (!begin.isValid())
         begin = QDate(1900, 1, 1);
     if (!end.isValid())

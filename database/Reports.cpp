@@ -25,6 +25,21 @@ QString likePrefix(const QString& text)
     return escaped + QLatin1Char('%');
 }
 
+QDate reportDate(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    const QString text = value.toString().trimmed();
+    const QDate date = parseShortDate(text);
+    if (!date.isValid() && !text.isEmpty())
+        throw db::Exception(QStringLiteral("日期“%1”无法识别，请输入正确的日期（例如 2024-12-31）。").arg(text.left(40)));
+    return date;
+}
+
 namespace {
 
 // Conditions from fixed SQL fragments; the typed criteria only ever travel as bound values.
@@ -73,14 +88,7 @@ public:
                 QDateTime(end.addDays(1), QTime(0, 0)));
     }
 
-    QDate dateOf(const QString& param) const
-    {
-        const QString text = value(param);
-        const QDate date = parseShortDate(text);
-        if (!date.isValid() && !text.isEmpty())
-            throw db::Exception(QStringLiteral("日期“%1”无法识别，请输入正确的日期（例如 2024-12-31）。").arg(text.left(40)));
-        return date;
-    }
+    QDate dateOf(const QString& param) const { return reportDate(ctx_.in(param)); }
 
     QString sql(const QString& select, const QString& tail) const
     {

@@ -182,6 +182,8 @@ TEST_F(StockHeldTest, ClosingAndOpeningStartFromTheStockHeld)
          {0, 115, 3, 6, 1, 111}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
         {"end before start: no period", shortDate(2024, 3, 1), shortDate(2024, 2, 1),
          {11, 0, 0, 0, 0, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"blank start: from the first movement", QStringLiteral(" "), shortDate(2024, 2, 29),
+         {0, 15, 3, 6, 1, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
     };
     for (const auto& c : cases) {
         const QMap<int, QList<double>> got = report(c.from, c.to);
@@ -191,6 +193,32 @@ TEST_F(StockHeldTest, ClosingAndOpeningStartFromTheStockHeld)
         EXPECT_EQ(got.value(gear), c.gear) << c.what << " gear";
         EXPECT_EQ(got.value(empty), c.empty) << c.what << " empty";
         EXPECT_EQ(got.value(nut), c.nut) << c.what << " nut";
+    }
+}
+
+// A date that does not read as one is refused with the reports' own message, never taken as no
+// bound: that would report the whole history as the period asked for.
+TEST_F(StockHeldTest, UnreadableDatesAreRefused)
+{
+    const QString february1 = shortDate(2024, 2, 1);
+    const QString february29 = shortDate(2024, 2, 29);
+    const struct {
+        const char* what;
+        QString from, to;
+    } cases[] = {
+        {"start is no date", QStringLiteral("?"), february29},
+        {"end is no day of the calendar", february1, QStringLiteral("2024-02-30")},
+        {"a long paste", QString(100000, u'9'), february29},
+    };
+    for (const auto& c : cases) {
+        try {
+            report(c.from, c.to);
+            ADD_FAILURE() << c.what << ": rows came back";
+        } catch (const db::Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("日期“"))) << c.what;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("无法识别"))) << c.what;
+            EXPECT_LT(e.message().size(), 200) << c.what;
+        }
     }
 }
 
