@@ -92,6 +92,10 @@ void registerCatalog()
         detail::registerReports(catalog);
         registerKeys(catalog);
         catalog.addNames(spellings());
+        for (const db::TableDef& t : tables())
+            for (const db::ColumnDef& c : t.columns)
+                if (c.type == db::ColType::Text || c.type == db::ColType::FixedChar)
+                    catalog.setTextSize(t.name, c.name, c.size);
         catalog.setSignatureRelation(QStringLiteral("tuser"));
     });
 }
@@ -161,19 +165,6 @@ bool verifyPassword(const QString& hash, const QString& plain)
     return crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
                                     static_cast<unsigned long long>(utf8.size()))
         == 0;
-}
-
-int textColumnSize(const QString& table, const QString& column)
-{
-    static const QList<db::TableDef> all = tables();
-    for (const db::TableDef& t : all) {
-        if (t.name.compare(table, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const db::ColumnDef& c : t.columns)
-            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
-                return c.type == db::ColType::Text || c.type == db::ColType::FixedChar ? c.size : 0;
-    }
-    return 0;
 }
 
 QDate parseShortDate(const QString& text)

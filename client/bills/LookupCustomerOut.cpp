@@ -2,6 +2,7 @@
 
 #include <QScopedValueRollback>
 
+#include "DbControls.h"
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -139,6 +140,15 @@ void TfrmLookupCustomerOut::buildLayout()
     edtSubmitDateBegin = dateBox(QStringLiteral("edtSubmitDateBegin"));
     edtSubmitDateEnd = dateBox(QStringLiteral("edtSubmitDateEnd"));
     edtSubmitUser = edit(QStringLiteral("edtSubmitUser"));
+    const struct {
+        QLineEdit* edit;
+        const char* table;
+        const char* column;
+    } caps[] = {{edtNO, "tSellOut", "fNO"},         {edtHandNO, "tSellOut", "fHandWorkNO"},
+                {edtMaker, "tSellOut", "fMaker"},   {edtSubmitUser, "tSellOut", "fSubmitUser"},
+                {lkcbCustomerCode, "tcustomer", "fCode"}, {lkcbStorage, "tStorage", "fName"}};
+    for (const auto& c : caps)
+        ui::limitToColumn(c.edit, QLatin1String(c.table), QLatin1String(c.column));
 
     addRow(QStringLiteral("单　　号："), edtNO);
     addRow(QStringLiteral("订单号："), edtHandNO);

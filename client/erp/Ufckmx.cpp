@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "DataSet.h"
 #include "DataSource.h"
+#include "DbControls.h"
 #include "ErpImport.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
@@ -106,6 +107,9 @@ void Tufckmxform::buildCriteria()
     Edit5 = edit("Edit5");
     Edit1 = edit("Edit1");
     Edit2 = edit("Edit2");
+    ui::limitToColumn(dblk1, QStringLiteral("tcustomer"), QStringLiteral("fName"));
+    ui::limitToColumn(dblk2, QStringLiteral("tProduct"), QStringLiteral("fCode"));
+    ui::limitToColumn(Edit5, QStringLiteral("rdrecord"), QStringLiteral("ccode"));
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {

@@ -18,6 +18,7 @@ PickDialog::Setup customerSetup()
     s.codeCaption = QStringLiteral("客户代码：");
     s.listSql = QStringLiteral("Select fid,fCode,fAreaCode,fName from vCustomer");
     s.treeColumn = QStringLiteral("fAreaCode");
+    s.listTable = QStringLiteral("tcustomer");
     s.treeSetName = QStringLiteral("QArea");
     s.listSetName = QStringLiteral("QCustomer");
     s.treeBoxName = QStringLiteral("lktvArea");

@@ -2,6 +2,7 @@
 #include "FrameHost.h"
 
 #include "DataSetModel.h"
+#include "DbControls.h"
 #include "EnterMovesOn.h"
 #include "LookupTreeView.h"
 #include "Messages.h"
@@ -40,7 +41,7 @@ QString likeLiteral(const QString& text)
 }
 
 SearchCriteria::SearchCriteria(QWidget* dialog, db::DataSource* treeRows, const QString& treeBoxName,
-                               const QString& treeCaption, const QString& codeCaption)
+                               const QString& treeCaption, const QString& codeCaption, const QString& listTable)
 {
     group = new QGroupBox(QStringLiteral("检索条件"), dialog);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -52,6 +53,8 @@ SearchCriteria::SearchCriteria(QWidget* dialog, db::DataSource* treeRows, const 
     code->setObjectName(QStringLiteral("edtCode"));
     name = new QLineEdit(group);
     name->setObjectName(QStringLiteral("edtName"));
+    ui::limitToColumn(code, listTable, QStringLiteral("fCode"));
+    ui::limitToColumn(name, listTable, QStringLiteral("fName"));
     criteria->addWidget(new QLabel(treeCaption, group), 0, 0);
     criteria->addWidget(tree, 0, 1);
     criteria->addWidget(new QLabel(codeCaption, group), 1, 0);
@@ -90,7 +93,8 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
     treeColumn_ = setup.treeColumn;
 
     auto* layout = new QVBoxLayout(this);
-    const SearchCriteria criteria(this, treeSource_, setup.treeBoxName, setup.treeCaption, setup.codeCaption);
+    const SearchCriteria criteria(this, treeSource_, setup.treeBoxName, setup.treeCaption, setup.codeCaption,
+                                  setup.listTable);
     GroupBox1 = criteria.group;
     treeBox = criteria.tree;
     edtCode = criteria.code;

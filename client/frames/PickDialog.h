@@ -36,10 +36,11 @@ void setUpCodeTree(Tree* box, db::DataSource* rows)
     box->setDropDownWidth(250);
 }
 
-// The group "检索条件" of the search and pick dialogs: a node of a code tree, a code and a name.
+// The group "检索条件" of the search and pick dialogs: a node of a code tree, a code and a name,
+// the two entries held to the sizes of the searched table's fCode and fName.
 struct SearchCriteria {
     SearchCriteria(QWidget* dialog, db::DataSource* treeRows, const QString& treeBoxName, const QString& treeCaption,
-                   const QString& codeCaption);
+                   const QString& codeCaption, const QString& listTable);
 
     QGroupBox* group;
     ui::LookupTreeView* tree;
@@ -65,6 +66,7 @@ public:
         QString codeCaption;
         QString listSql;
         QString treeColumn; // the list's column that holds the tree node's code
+        QString listTable;  // the table searched: its code and name columns bound the entries
         // Object names of the tree rows, the list rows and the tree box, and the list's columns.
         QString treeSetName;
         QString listSetName;

@@ -20,6 +20,7 @@ PickDialog::Setup productSetup()
     s.codeCaption = QStringLiteral("产品代码：");
     s.listSql = QStringLiteral("Select fid,fCode,fTypeCode,fName,fSpec,fColor,fUnitsName from vProduct");
     s.treeColumn = QStringLiteral("fTypeCode");
+    s.listTable = QStringLiteral("tProduct");
     s.treeSetName = QStringLiteral("QProductType");
     s.listSetName = QStringLiteral("QProducts");
     s.treeBoxName = QStringLiteral("lktvTypeCode");

@@ -4,7 +4,6 @@
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
-#include "database/Database.h"
 #include "frames/PickDialog.h"
 
 #include <QGroupBox>
@@ -29,15 +28,11 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
 
     auto* layout = new QVBoxLayout(this);
     const SearchCriteria criteria(this, treeSource_, setup.treeBoxName, setup.treeCaption,
-                                  QStringLiteral("代　　码："));
+                                  QStringLiteral("代　　码："), setup.listTable);
     GroupBox1 = criteria.group;
     treeBox = criteria.tree;
     edtCode = criteria.code;
     edtName = criteria.name;
-    // The entries hold no more than the columns they are compared with.
-    for (auto [edit, column] : {std::pair{edtCode, "fCode"}, std::pair{edtName, "fName"}})
-        if (const int size = database::textColumnSize(setup.listTable, QLatin1String(column)); size > 0)
-            edit->setMaxLength(size);
     layout->addWidget(GroupBox1);
 
     auto* buttons = new QHBoxLayout;

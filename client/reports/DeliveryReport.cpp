@@ -13,7 +13,7 @@
 #include "StoredProc.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
-#include "database/Database.h"
+#include "DbControls.h"
 #include "frames/CustomerFilter.h"
 #include "frames/ProductFilter.h"
 
@@ -183,7 +183,6 @@ void TDeliveryReport::buildCriteria()
         cb1->addItem(s.first);
     cb1->setCurrentText(kind_ == Kind::Statement ? QStringLiteral("已签回") : QStringLiteral("所有"));
 
-    // Typed criteria hold no more than the columns they are compared with.
     const struct {
         QLineEdit* edit;
         const char* table;
@@ -192,8 +191,7 @@ void TDeliveryReport::buildCriteria()
                 {Edit2, "tProduct", "fSpec"},    {DBLK_SELLER, "tSellOut", "fseller"}, {Edit3, "tSellOut", "fseller"},
                 {dblk_ch, "tSellOut", "fShch"}, {Edit4, "tSellOut", "fHandWorkNO"}};
     for (const auto& c : caps)
-        if (const int size = database::textColumnSize(QLatin1String(c.table), QLatin1String(c.column)); size > 0)
-            c.edit->setMaxLength(size);
+        ui::limitToColumn(c.edit, QLatin1String(c.table), QLatin1String(c.column));
 
     const bool stats = kind_ == Kind::Statistics;
     grid->addWidget(label(QStringLiteral("日期:")), 0, 0);

@@ -1,8 +1,7 @@
 #include "StorageFilter.h"
 
-#include "database/Database.h"
-
 #include "DataSet.h"
+#include "DbControls.h"
 #include "EnterMovesOn.h"
 #include "LookupCombo.h"
 #include "Messages.h"
@@ -52,10 +51,8 @@ TfrmStorageFilter::TfrmStorageFilter(QWidget* owner)
     edtCode->setObjectName(QStringLiteral("edtCode"));
     edtName = new QLineEdit(box);
     edtName->setObjectName(QStringLiteral("edtName"));
-    // Typed criteria hold no more than the columns they are compared with.
-    for (auto [edit, column] : {std::pair{edtCode, "fCode"}, std::pair{edtName, "fName"}})
-        if (const int size = database::textColumnSize(QStringLiteral("tProduct"), QLatin1String(column)); size > 0)
-            edit->setMaxLength(size);
+    ui::limitToColumn(edtCode, QStringLiteral("tProduct"), QStringLiteral("fCode"));
+    ui::limitToColumn(edtName, QStringLiteral("tProduct"), QStringLiteral("fName"));
     grid->addWidget(new QLabel(QStringLiteral("类　　别："), box), 0, 0);
     grid->addWidget(lktvTypeCode, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("代　　码："), box), 1, 0);

@@ -3,6 +3,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "DbControls.h"
 #include "ListGrid.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -80,6 +81,13 @@ Ttmcxform::Ttmcxform(QWidget* owner)
     Edit3 = edit("Edit3");
     for (QLineEdit* e : {Edit1, Edit2, Edit3})
         e->installEventFilter(this);
+    const struct {
+        QLineEdit* edit;
+        const char* column;
+    } caps[] = {{Edit1, "fbarcode"}, {Edit2, "fboxno"}, {Edit3, "fscpo"}};
+    for (const auto& c : caps)
+        ui::limitToColumn(c.edit, QStringLiteral("tPacking"), QLatin1String(c.column));
+    ui::limitToColumn(Edit4, QStringLiteral("tProduct"), QStringLiteral("fCode"));
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {

@@ -71,4 +71,14 @@ QString Catalog::spelling(const QString& name) const
     return names_.value(name.toLower(), name);
 }
 
+void Catalog::setTextSize(const QString& table, const QString& column, int size)
+{
+    textSizes_.insert(table.toLower() + u'.' + column.toLower(), size);
+}
+
+int Catalog::textSize(const QString& table, const QString& column) const
+{
+    return textSizes_.value(table.toLower() + u'.' + column.toLower(), 0);
+}
+
 } // namespace db

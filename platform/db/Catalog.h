@@ -72,6 +72,10 @@ public:
     void addNames(const QStringList& names);
     QString spelling(const QString& name) const; // the registered spelling, else name itself
 
+    // The length a text column holds; 0 for a column that is unknown or holds no text.
+    void setTextSize(const QString& table, const QString& column, int size);
+    int textSize(const QString& table, const QString& column) const;
+
     // A relation every database of the system holds: a database file without it is refused at
     // connect. Empty (the default): no check.
     void setSignatureRelation(const QString& relation) { signature_ = relation; }
@@ -82,6 +86,7 @@ private:
     QHash<QString, ProcedureDef> procedures_;
     QHash<QString, RelationKey> keys_;
     QHash<QString, QString> names_;
+    QHash<QString, int> textSizes_;
 };
 
 } // namespace db

@@ -1,5 +1,6 @@
 #include "DbControls.h"
 
+#include "Catalog.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Errors.h"
@@ -269,6 +270,12 @@ void DbEdit::setUpperCase(bool on)
         setValidator(nullptr);
         delete v;
     }
+}
+
+void limitToColumn(QLineEdit* edit, const QString& table, const QString& column)
+{
+    if (const int size = db::Catalog::instance().textSize(table, column); size > 0)
+        edit->setMaxLength(size);
 }
 
 void DbEdit::setMaxLength(int length)

@@ -107,6 +107,10 @@ private:
     FieldLink link_;
 };
 
+// A criterion's entry holds no more than the text column it is compared with, so a search never
+// sends the database more than the column could match. A column of unknown size sets no limit.
+void limitToColumn(QLineEdit* edit, const QString& table, const QString& column);
+
 // Single-line edit of a field. Its length is limited to the field's size unless set.
 class DbEdit : public QLineEdit, public DataControl {
     Q_OBJECT
