@@ -6,14 +6,20 @@
 #include "Messages.h"
 #include "Texts.h"
 
+namespace {
+
+QString engineWords(const db::DbError& error)
+{
+    return error.description + texts::errorCodeOpen + error.nativeCode + QStringLiteral(")");
+}
+
+} // namespace
+
 QString GetADOErrorText(db::Connection& connection, const std::exception* failure)
 {
     const QList<db::DbError>& errors = connection.errors();
-    if (!errors.isEmpty()) {
-        const db::DbError& first = errors.first();
-        return QStringLiteral("\n\r") + first.description + texts::errorCodeOpen + first.nativeCode
-               + QStringLiteral(")");
-    }
+    if (!errors.isEmpty())
+        return QStringLiteral("\n\r") + engineWords(errors.first());
     if (!failure)
         return {};
     if (const auto* e = dynamic_cast<const db::Exception*>(failure))
@@ -37,6 +43,14 @@ WriteFailure describeWriteFailure(const QString& prefix, db::Connection& connect
     if (duplicateKey(connection.errors()) || (error && duplicateKey(error->errors())))
         return {prefix + QStringLiteral("\n") + texts::duplicateKey, engineText.trimmed()};
     return {prefix + engineText, {}};
+}
+
+WriteFailure describeStepFailure(const QString& prefix, const QString& separator, const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const db::DatabaseError*>(&failure);
+    if (error && duplicateKey(error->errors()))
+        return {prefix + separator + texts::duplicateKey, engineWords(error->errors().first())};
+    return {prefix + separator + ui::errorText(failure), {}};
 }
 
 void showWriteFailure(QWidget* owner, const WriteFailure& failure)

@@ -23,6 +23,10 @@ struct WriteFailure {
     QString detail;
 };
 WriteFailure describeWriteFailure(const QString& prefix, db::Connection& connection, const std::exception* failure);
+// The same for a step of a save that reports by its own exception (the lines, the checks before
+// the commit): a duplicate key in a sentence of its own with the engine's words in the details;
+// anything else by its message after the prefix and the separator.
+WriteFailure describeStepFailure(const QString& prefix, const QString& separator, const std::exception& failure);
 // The error box of a failed save or delete.
 void showWriteFailure(QWidget* owner, const WriteFailure& failure);
 

@@ -684,7 +684,7 @@ void TfrmBillBase::QMasterAfterPost()
         write_.fail();
         throw;
     } catch (const std::exception& e) {
-        failWrite(kLinesSaveFailed + kCrLf + messageOf(e));
+        failWrite(describeStepFailure(kLinesSaveFailed, kCrLf, e));
     }
     try {
         write_.commit();
@@ -720,8 +720,13 @@ void TfrmBillBase::QMasterBeforeCommit()
 
 void TfrmBillBase::failWrite(const QString& text)
 {
+    failWrite(WriteFailure{text, {}});
+}
+
+void TfrmBillBase::failWrite(const WriteFailure& failure)
+{
     write_.fail();
-    errorBox(this, text);
+    showWriteFailure(this, failure);
     db::abortSilently();
 }
 

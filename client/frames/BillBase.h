@@ -12,6 +12,8 @@
 #include <QString>
 #include <functional>
 
+struct WriteFailure;
+
 class QLabel;
 class QSplitter;
 class QToolBar;
@@ -179,6 +181,7 @@ private:
     bool storedStillAllows(const std::function<bool()>& allowed);
     // Ends a failed save or delete: the window back where it stood, the error box, a silent abort.
     [[noreturn]] void failWrite(const QString& text);
+    [[noreturn]] void failWrite(const WriteFailure& failure);
 
     WriteUnit write_;
 };

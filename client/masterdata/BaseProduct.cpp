@@ -12,6 +12,7 @@
 #include "Messages.h"
 #include "StoredProc.h"
 #include "app/Globals.h"
+#include "frames/AdoErrors.h"
 #include "frames/Texts.h"
 #include "frames/ProductFilter.h"
 
@@ -685,10 +686,11 @@ void TfrmBaseProduct::acSaveLineExecute()
         write.commit();
         write.clear();
     } catch (const std::exception& e) {
-        const QString text = kLinesSaveFailed + QStringLiteral("\n") + ui::errorText(e);
+        const WriteFailure failure = describeStepFailure(kLinesSaveFailed, QStringLiteral("\n"), e);
         write.fail();
         QApplication::restoreOverrideCursor();
-        throw db::Exception(text);
+        showWriteFailure(this, failure);
+        db::abortSilently();
     }
     QApplication::restoreOverrideCursor();
 }

@@ -257,6 +257,33 @@ private slots:
         note->close();
     }
 
+    // A line the database refuses as a second copy (a unique rule on note and product, added
+    // here): said in words, the engine's text and code in the details; nothing stays written.
+    void duplicateLineRefusedInWords()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        s.seed().execute("CREATE UNIQUE INDEX sub_once ON tSellOutSub (fID, fResID)");
+        TfrmCustomerOut* note = s.openNote();
+        const int id = enterNote(note, d.customer, {d.product1});
+        addLine(note, d.product1, 2, 5);
+
+        note->acSave->trigger();
+        QCOMPARE(s.messages().shown().size(), 1);
+        QCOMPARE(s.messages().last().text,
+                 QStringLiteral("存盘失败！\r\n该编号（代码）已经存在，不能重复，请改用其他编号后再保存。"));
+        QCOMPARE(s.messages().last().icon, ui::Icon::Error);
+        const QString detail = s.messages().last().detail;
+        QVERIFY2(detail.contains(QStringLiteral(" (错误码:")) && detail.endsWith(u')'), qPrintable(detail));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(!inTransaction());
+        QCOMPARE(note->QDetail->recordCount(), 2);
+        QCOMPARE(s.count("select count(*) from tSellOut where fID = :p0", {id}), 0);
+        QCOMPARE(s.count("select count(*) from tSellOutSub"), 0);
+        note->acCancel->trigger();
+        note->close();
+    }
+
     void lineBatchRefused_data()
     {
         QTest::addColumn<bool>("saveAgain");

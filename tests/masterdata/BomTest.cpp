@@ -407,6 +407,28 @@ private slots:
         QVERIFY(!dmClient->adocnClothing->inTransaction());
     }
 
+    // A line the database refuses as a second copy (a unique rule on parent and part, added here;
+    // another workstation stored the same line first): said in words, the engine's text and code in
+    // the box's details, nothing of the save stored and the lines held for another try.
+    void duplicateLineRefusedInWords()
+    {
+        f->other().execute(QStringLiteral("CREATE UNIQUE INDEX bom_once ON tBOM (fParentID, fPartID)"));
+        Bom b(*f);
+        TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
+        b.addLine(QStringLiteral("D"));
+        b.line(QStringLiteral("P"), QStringLiteral("D"));
+        w->acSaveLine->trigger();
+        QCOMPARE(f->messages().shown().size(), 1);
+        QCOMPARE(f->messages().last().text,
+                 QStringLiteral("存盘失败！\n该编号（代码）已经存在，不能重复，请改用其他编号后再保存。"));
+        QCOMPARE(f->messages().last().icon, ui::Icon::Error);
+        const QString detail = f->messages().last().detail;
+        QVERIFY2(detail.contains(QStringLiteral(" (错误码:")) && detail.endsWith(u')'), qPrintable(detail));
+        QCOMPARE(b.lines(QStringLiteral("P")), 1);
+        QVERIFY(w->QBOM->hasPendingUpdates());
+        QVERIFY(!dmClient->adocnClothing->inTransaction());
+    }
+
     // The note window knows a product saved after it opened: the picked line shows its code and name.
     void noteSeesANewProduct()
     {
