@@ -134,11 +134,21 @@ void Tbmszeditform::clearFields()
     FlatEdit1->setFocus();
 }
 
+// A refusal keeps every text as typed and puts the cursor where the correction goes.
 bool Tbmszeditform::fieldsValid()
 {
-    if (FlatEdit2->text().trimmed().isEmpty()) {
-        ui::Messages::instance().box(this, QStringLiteral("名称不能为空，请名称。"), QStringLiteral("提示"),
-                                     ui::Icon::Information, ui::Button::Ok | ui::Button::Cancel);
+    const struct {
+        QLineEdit* edit;
+        QString refusal;
+    } required[] = {{FlatEdit1, QStringLiteral("编号不能为空，请输入编号。")},
+                    {FlatEdit2, QStringLiteral("名称不能为空，请名称。")}};
+    for (const auto& r : required) {
+        if (!r.edit->text().trimmed().isEmpty())
+            continue;
+        ui::Messages::instance().box(this, r.refusal, QStringLiteral("提示"), ui::Icon::Information,
+                                     ui::Button::Ok | ui::Button::Cancel);
+        if (r.edit->isEnabled())
+            r.edit->setFocus();
         return false;
     }
     return true;
@@ -146,16 +156,16 @@ bool Tbmszeditform::fieldsValid()
 
 void Tbmszeditform::SpeedButton1Click()
 {
-    if (fieldsValid()) {
-        saveOrDrop([this](db::DataSet& set) {
-            set.append();
-            set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
-            set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
-            set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
-            set.post();
-            set.next();
-        });
-    }
+    if (!fieldsValid())
+        return;
+    saveOrDrop([this](db::DataSet& set) {
+        set.append();
+        set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
+        set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
+        set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
+        set.post();
+        set.next();
+    });
     clearFields();
 }
 
@@ -294,7 +304,8 @@ Tbmszeditform* Tbmszform::testclick()
     dialog->FlatEdit1->setText(set.field(QStringLiteral("fcode")).asString());
     dialog->FlatEdit2->setText(set.field(QStringLiteral("fname")).asString());
     dialog->FlatMemo1->setPlainText(set.field(QStringLiteral("fnotes")).asString());
-    dialog->FlatEdit1->setEnabled(false);
+    // The code stays as it is, unless there is none yet: then it has to be given before a save.
+    dialog->FlatEdit1->setEnabled(dialog->FlatEdit1->text().trimmed().isEmpty());
     return dialog;
 }
 

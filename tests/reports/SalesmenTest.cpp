@@ -94,21 +94,73 @@ private slots:
             e.SpeedButton1->click();
             QCOMPARE(fx_->messages().last().text, QStringLiteral("名称不能为空，请名称。"));
             QCOMPARE(fx_->messages().last().caption, QStringLiteral("提示"));
-            QVERIFY(e.FlatEdit1->text().isEmpty() && e.FlatMemo1->toPlainText().isEmpty());
+            // Nothing typed is lost to the refusal.
+            QCOMPARE(e.FlatEdit1->text(), QStringLiteral(" S03 "));
+            QCOMPARE(e.FlatMemo1->toPlainText(), QStringLiteral("备注"));
+            QCOMPARE(fx_->count(QStringLiteral("tseller")), 3);
             // Enter in the notes moves on instead of starting a line.
             e.FlatMemo1->setFocus();
             QTest::keyClick(e.FlatMemo1, Qt::Key_Return);
-            QVERIFY(e.FlatMemo1->toPlainText().isEmpty());
-            e.FlatEdit1->setText(QStringLiteral(" S03 "));
+            QCOMPARE(e.FlatMemo1->toPlainText(), QStringLiteral("备注"));
             e.FlatEdit2->setText(QStringLiteral(" 孙七 "));
             e.FlatMemo1->setPlainText(QStringLiteral("新 "));
             e.SpeedButton1->click();
-            QVERIFY(e.FlatEdit2->text().isEmpty());
+            // Saved: the fields are empty for the next salesman.
+            QVERIFY(e.FlatEdit1->text().isEmpty() && e.FlatEdit2->text().isEmpty());
         };
         w->ToolButton1->click();
         QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S03'")).toString(), QStringLiteral("孙七"));
         QCOMPARE(fx_->scalar(QStringLiteral("SELECT fnotes FROM tseller WHERE fcode = 'S03'")).toString(), QStringLiteral("新"));
         QCOMPARE(fx_->count(QStringLiteral("tseller")), 4);
+    }
+
+    // A blank code is refused as a blank name is, by 增加 and by 修改 (of a salesman stored without
+    // one, whose code box is then open); the texts stay as typed, and the next save stores them.
+    void blankCodeRefused_data()
+    {
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refusal");
+        const QString code = QStringLiteral("编号不能为空，请输入编号。");
+        QTest::newRow("增加, blank code") << false << " " << "孙七" << code;
+        QTest::newRow("增加, code and name blank") << false << "" << "" << code;
+        QTest::newRow("修改, no code stored") << true << "" << "孙七" << code;
+        QTest::newRow("修改, no code stored, name blanked") << true << "  " << " " << code;
+    }
+    void blankCodeRefused()
+    {
+        QFETCH(bool, modify);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, refusal);
+        if (modify)
+            addSeller(QString(), QStringLiteral("无号"));
+        auto* w = open();
+        const int before = fx_->count(QStringLiteral("tseller"));
+        if (modify)
+            QVERIFY(DM->Qdepartment->locate(QStringLiteral("fname"), QStringLiteral("无号")));
+        scripts_ << [&](QWidget& d) {
+            auto& e = static_cast<Tbmszeditform&>(d);
+            QVERIFY(e.FlatEdit1->isEnabled());
+            QPushButton* save = modify ? e.editbutton : e.SpeedButton1;
+            e.FlatEdit1->setText(code);
+            e.FlatEdit2->setText(name);
+            e.FlatMemo1->setPlainText(QStringLiteral("备注"));
+            save->click();
+            QCOMPARE(fx_->messages().last().text, refusal);
+            QCOMPARE(e.FlatEdit1->text(), code);
+            QCOMPARE(e.FlatEdit2->text(), name);
+            QCOMPARE(e.FlatMemo1->toPlainText(), QStringLiteral("备注"));
+            QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fcode = 'S09'")), 0);
+            e.FlatEdit1->setText(QStringLiteral("S09"));
+            e.FlatEdit2->setText(QStringLiteral("孙七"));
+            save->click();
+        };
+        (modify ? w->ToolButton2 : w->ToolButton1)->click();
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S09'")).toString(), QStringLiteral("孙七"));
+        QCOMPARE(fx_->count(QStringLiteral("tseller")), before + (modify ? 0 : 1));
+        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("rtrim(COALESCE(fcode, '')) = ''")), 0);
     }
 
     void refusedSaveLeavesNoRowPending()
