@@ -37,11 +37,6 @@ TfrmCustomerFilter::TfrmCustomerFilter(QWidget* owner) : PickDialog(customerSetu
     FormCreate();
 }
 
-void TfrmCustomerFilter::FormCreate()
-{
-    PickDialog::FormCreate();
-}
-
 void TfrmCustomerFilter::FormClose(CloseAction& action)
 {
     if (frmCustomerFilter == this)
