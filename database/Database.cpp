@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include <sodium.h>
@@ -24,6 +25,8 @@ const QString kInitialUserName = QStringLiteral("系统管理员");
 const QString kInitialUserPassword = QStringLiteral("639");
 
 const int kFinishedGoodsStorage = 31;
+
+std::atomic<HashCost> hashCost{HashCost::Interactive};
 const QString kFinishedGoodsStorageName = QStringLiteral("成品库");
 
 void ensureSodium()
@@ -125,12 +128,19 @@ QString hashPassword(const QString& plain)
 {
     ensureSodium();
     const QByteArray utf8 = plain.toUtf8();
+    const bool minimum = hashCost.load() == HashCost::Minimum;
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+                          minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         throw db::Exception(QStringLiteral("密码加密失败"));
     return QString::fromLatin1(out);
+}
+
+void setPasswordHashCost(HashCost cost)
+{
+    hashCost = cost;
 }
 
 bool isSanePasswordHash(const QString& hash)

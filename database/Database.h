@@ -25,6 +25,11 @@ QList<db::TableDef> tables();
 
 // Salted slow hash for tuser.fpwd, and its check.
 QString hashPassword(const QString& plain);
+// The cost of the hashes hashPassword writes: the library's interactive level, or its minimum for
+// test programs, which hash hundreds of times. Only code sets it; no setting file reaches it, and a
+// stored hash keeps the cost it was written with.
+enum class HashCost { Interactive, Minimum };
+void setPasswordHashCost(HashCost cost);
 // False also for a hash whose own cost settings are beyond sane bounds: it is never computed.
 bool verifyPassword(const QString& hash, const QString& plain);
 // Whether a stored hash is an argon2 string whose memory, passes and lanes lie within what the

@@ -409,11 +409,6 @@ void TfrmCustomerOut::acPrintExecute()
     printing_->print();
 }
 
-void TfrmCustomerOut::acExitExecute()
-{
-    TfrmBillBase::acExitExecute();
-}
-
 void TfrmCustomerOut::Button1Click()
 {
     printing_->design();
@@ -437,11 +432,6 @@ void TfrmCustomerOut::QMasterBeforePost()
     TfrmBillBase::QMasterBeforePost();
 }
 
-void TfrmCustomerOut::QMasterAfterPost()
-{
-    TfrmBillBase::QMasterAfterPost();
-}
-
 QWidget* TfrmCustomerOut::FirstField()
 {
     return wwDBLookupCombo2;
@@ -456,16 +446,6 @@ void TfrmCustomerOut::QMasterBeforeCommit()
                            .toInt();
     if (stored > kMaxLines)
         throw db::Exception(kTooManyLines);
-}
-
-void TfrmCustomerOut::QMasterAfterCancel()
-{
-    TfrmBillBase::QMasterAfterCancel();
-}
-
-void TfrmCustomerOut::QMasterAfterDelete()
-{
-    TfrmBillBase::QMasterAfterDelete();
 }
 
 void TfrmCustomerOut::QMasterfCustomerIDValidate()
@@ -535,9 +515,4 @@ void TfrmCustomerOut::QDetailfUnitPriceChange()
 {
     QDetail->field(QStringLiteral("fMoney"))
         .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() * QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
-}
-
-void TfrmCustomerOut::wwDBLKProductCodeDblClick()
-{
-    TfrmBillBase::wwDBLKProductCodeDblClick();
 }

@@ -63,16 +63,12 @@ public:
     void acFindExecute() override;
     void acImportExecute() override;
     void acPrintExecute() override;
-    void acExitExecute() override;
     void Button1Click();
 
     void QMasterAfterInsert() override;
     void QMasterBeforePost() override;
-    void QMasterAfterPost() override;
     void QMasterBeforeCommit() override;
     QWidget* FirstField() override;
-    void QMasterAfterCancel() override;
-    void QMasterAfterDelete() override;
     virtual void QMasterfCustomerIDValidate();
     virtual void QMasterfSOIDValidate();
     virtual void QDetailBeforeInsert();
@@ -80,7 +76,6 @@ public:
     virtual void QDetailCalcFields();
     virtual void QDetailfUnitPriceChange();
     virtual void wwDBLookupCombo2DblClick();
-    void wwDBLKProductCodeDblClick() override;
     virtual void DBLK_SELLERCloseUp();
 
 protected:

@@ -135,7 +135,6 @@ QString text(const QVariant& v)
 
 void ErpImport::run(const QDate& from, const QDate& to, bool verifiedOnly)
 {
-    vouchers_ = 0;
     // Two runs at once would both find the same codes missing and both create them.
     database::ExclusiveRun turn(local_, database::ExclusiveRun::Job::ErpImport);
     copyVouchers(from, to, verifiedOnly);
@@ -170,7 +169,6 @@ void ErpImport::copyVouchers(const QDate& from, const QDate& to, bool verifiedOn
                                                 {"ccuscode", v.value(6)},
                                                 {"cmemo", v.value(7)},
                                                 {"cdefine10", v.value(8)}});
-                ++vouchers_;
             }
             for (const Row& l : lines) {
                 if (local_.scalar(kLineHeld, {{"autoid", l.value(0)}}).toInt() != 0)

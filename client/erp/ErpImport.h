@@ -26,9 +26,6 @@ public:
     // verifiedOnly: only vouchers with a verification date (审核单据).
     void run(const QDate& from, const QDate& to, bool verifiedOnly);
 
-    // Vouchers copied by the last run.
-    int copiedVouchers() const { return vouchers_; }
-
 private:
     void copyVouchers(const QDate& from, const QDate& to, bool verifiedOnly);
     void createCustomers();
@@ -44,5 +41,4 @@ private:
 
     db::Connection& erp_;
     db::Connection& local_;
-    int vouchers_ = 0;
 };

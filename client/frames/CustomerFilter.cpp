@@ -38,11 +38,6 @@ TfrmCustomerFilter::TfrmCustomerFilter(QWidget* owner) : PickDialog(customerSetu
     FormCreate();
 }
 
-void TfrmCustomerFilter::FormCreate()
-{
-    PickDialog::FormCreate();
-}
-
 void TfrmCustomerFilter::FormClose(CloseAction& action)
 {
     if (frmCustomerFilter == this)

@@ -15,7 +15,6 @@ public:
     ui::LookupTreeView* lktvArea;
 
 protected:
-    void FormCreate() override;
     void FormClose(CloseAction& action) override;
 };
 

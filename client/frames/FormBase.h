@@ -52,7 +52,6 @@ public:
     // Puts the focus there, if the window has one and it can take it.
     void FocusFirstField();
 
-    bool isMdiChild() const { return mdiChild_; }
     void setMdiChild(bool on) { mdiChild_ = on; }
     QWidget* owner() const { return owner_; }
     // The sub-window holding this window while it is an MDI child.

@@ -89,7 +89,6 @@ public:
     QPushButton* btOk;
     QPushButton* btCancel;
 
-    bool canClose() const { return FCanClose; }
     const QString& baseQuery() const { return FBaseSql; }
 
     void btFilterClick();

@@ -387,14 +387,6 @@ void DataSet::updateControls()
         s->updateRecord();
 }
 
-void DataSet::setState(DataSetState state)
-{
-    if (state_ == state)
-        return;
-    state_ = state;
-    notifyState();
-}
-
 // ---- navigation ------------------------------------------------------------------------------
 
 void DataSet::doScroll(const std::function<void()>& move)

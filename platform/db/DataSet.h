@@ -60,7 +60,6 @@ public:
     // Columns whose value as read is part of every UPDATE's condition, changed or not: a flag a
     // rule depends on, so that an edit of a row changed meanwhile cannot pass.
     void setUpdateCheckFields(const QStringList& fields) { updateCheckFields_ = fields; }
-    const QStringList& updateCheckFields() const { return updateCheckFields_; }
 
     // The text of a write that found no row: another workstation changed or deleted it.
     static QString conflictText();
@@ -69,7 +68,6 @@ public:
     void open();
     void close();
     void requery();
-    void setActive(bool active) { active ? open() : close(); }
     bool isActive() const { return state_ != DataSetState::Inactive; }
     DataSetState state() const { return state_; }
     bool isEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
@@ -215,7 +213,6 @@ private:
     void computeValues(Values& values);
     void computeCurrent();
     bool hasComputedFields() const;
-    void setState(DataSetState state);
     void notifyData(Field* field);
     void notifyState();
     void updateControls();

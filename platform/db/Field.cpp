@@ -54,12 +54,6 @@ int Field::asInteger() const
     return v.toString().trimmed().isEmpty() && v.typeId() == QMetaType::QString ? 0 : v.toInt();
 }
 
-qint64 Field::asLargeInt() const
-{
-    const QVariant v = value();
-    return v.isNull() || !v.isValid() ? 0 : v.toLongLong();
-}
-
 double Field::asFloat() const
 {
     const QVariant v = value();

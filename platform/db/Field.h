@@ -35,7 +35,6 @@ public:
     bool isNull() const;
     QString asString() const;
     int asInteger() const;
-    qint64 asLargeInt() const;
     double asFloat() const;
     bool asBoolean() const;
     QDateTime asDateTime() const;

@@ -13,7 +13,6 @@ public:
     explicit StoredProc(Connection* connection = nullptr, QObject* parent = nullptr);
 
     void setProcedureName(const QString& name); // throws when no such procedure
-    const QString& procedureName() const { return name_; }
     void execProc();
     int returnValue() const;
 

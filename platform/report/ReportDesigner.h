@@ -95,7 +95,6 @@ public:
     QGraphicsView* view() const { return view_; }
     // Selection: the band, and the item in it (-1 for the band itself).
     void select(int band, int item);
-    int selectedBand() const { return band_; }
     int selectedItem() const { return item_; }
 
     bool openTemplate(const QString& path);

@@ -158,13 +158,6 @@ Action* ActionList::add(const QString& name, const QString& caption, const QKeyS
     return action;
 }
 
-void ActionList::setImages(const ImageList& images)
-{
-    images_ = images;
-    for (Action* a : std::as_const(actions_))
-        a->applyImage();
-}
-
 QString ActionList::buttonName(const QString& actionName)
 {
     if (actionName.startsWith(QLatin1String("ac")) && actionName.size() > 2)

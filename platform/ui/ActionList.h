@@ -44,13 +44,11 @@ public:
     void setHint(const QString& hint);
     QString hint() const { return hint_.isEmpty() ? text() : hint_; }
     void setImageIndex(int index);
-    int imageIndex() const { return image_; }
 
     void setVisible(bool visible);
     bool isVisible() const { return visible_; }
 
     void setHandler(std::function<void()> handler) { handler_ = std::move(handler); }
-    bool hasHandler() const { return bool(handler_); }
 
 signals:
     // The action's own visibility changed (buttons follow it).
@@ -79,7 +77,6 @@ public:
     Action* action() const { return action_; }
     // A text of the button's own that stays whatever the action's caption becomes; empty: the caption.
     void setTextOverride(const QString& text);
-    QString textOverride() const { return override_; }
 
 private:
     void sync();
@@ -108,7 +105,6 @@ public:
     Action* operator[](const QString& name) const { return action(name); }
     const QList<Action*>& actions() const { return actions_; }
 
-    void setImages(const ImageList& images);
     const ImageList& images() const { return images_; }
 
     // A flat tool bar with one button per named action, left to right, "-" being a divider.

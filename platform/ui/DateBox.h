@@ -21,8 +21,6 @@ public:
     // A null date empties the box.
     void setValue(const QDate& value);
     void clear() override { setValue({}); }
-    // The text as the box shows it; empty while empty.
-    QString shownText() const { return isNull() ? QString() : text(); }
 
     // The date a typed text names, or a null date.
     static QDate parseTyped(const QString& text);

@@ -85,7 +85,6 @@ public:
 
     void setDataSource(db::DataSource* source) { link_.setDataSource(source); }
     db::DataSource* dataSource() const { return link_.dataSource(); }
-    void setDataField(const QString& name) { link_.setFieldName(name); }
     QString dataField() const { return link_.fieldName(); }
     db::Field* field() const { return link_.field(); }
     FieldLink& link() { return link_; }
@@ -121,7 +120,6 @@ public:
     void setReadOnly(bool on) { link().setReadOnly(on); }
     // Typed letters become capitals as they are typed.
     void setUpperCase(bool on);
-    bool upperCase() const { return upperCase_; }
     // A limit of the window's own; 0 goes back to the field's size.
     void setMaxLength(int length);
 

@@ -173,15 +173,6 @@ void ListGridModel::setSummed(int column, bool on)
     rebuild();
 }
 
-void ListGridModel::setGroupFooters(bool on)
-{
-    groupFooters_ = on;
-    beginResetModel();
-    flatten();
-    endResetModel();
-    emit rebuilt();
-}
-
 double ListGridModel::total(int column) const
 {
     const int k = int(summedList_.indexOf(column));
@@ -443,7 +434,7 @@ void ListGridModel::emitGroup(int group)
             flat_.push_back({RowKind::Data, p});
         }
     }
-    if (groupFooters_ && !summedList_.isEmpty())
+    if (!summedList_.isEmpty())
         flat_.push_back({RowKind::GroupFooter, group});
 }
 
@@ -969,16 +960,6 @@ void ListGrid::setHeaderSorting(bool on)
 void ListGrid::setGroupPanelVisible(bool on)
 {
     panel_->setVisible(on);
-}
-
-void ListGrid::setFooterVisible(bool on)
-{
-    footer_->setVisible(on);
-}
-
-void ListGrid::setRowFooterVisible(bool on)
-{
-    model_->setGroupFooters(on);
 }
 
 void ListGrid::setFocusedRowColors(const QColor& background, const QColor& text)

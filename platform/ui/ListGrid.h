@@ -64,10 +64,6 @@ public:
     bool isExpanded(int row) const;
     void setExpanded(int row, bool expanded);
 
-    // A footer row under each expanded group with its sums (when a column is summed).
-    void setGroupFooters(bool on);
-    bool groupFooters() const { return groupFooters_; }
-
     // Sorting: by one column, within the groups. -1 keeps the dataset's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int sortColumn() const { return sortColumn_; }
@@ -129,7 +125,6 @@ private:
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool active_ = false;
-    bool groupFooters_ = true;
     int records_ = 0;
     int indicatorRow_ = -1;
 
@@ -218,10 +213,7 @@ public:
 
     // Header clicks sort only where the window allows it.
     void setHeaderSorting(bool on);
-    bool headerSorting() const { return sorting_; }
     void setGroupPanelVisible(bool on);
-    void setFooterVisible(bool on);
-    void setRowFooterVisible(bool on);
     // The colours of the focused row.
     void setFocusedRowColors(const QColor& background, const QColor& text);
 

@@ -50,7 +50,6 @@ public:
     // The look-up rows, through a data source or a dataset (the combo then makes its own source).
     void setLookupSource(db::DataSource* source);
     void setLookupDataSet(db::DataSet* set);
-    db::DataSource* lookupSource() const { return lookupSource_; }
     db::DataSet* lookupDataSet() const;
     void setLookupField(const QString& field);
     const QString& lookupField() const { return lookupField_; }

@@ -45,14 +45,6 @@ void LookupTreeView::setListSource(db::DataSource* source)
     source_ = source;
 }
 
-void LookupTreeView::setListDataSet(db::DataSet* set)
-{
-    if (!ownSource_)
-        ownSource_ = new db::DataSource(nullptr, this);
-    ownSource_->setDataSet(set);
-    source_ = ownSource_;
-}
-
 void LookupTreeView::clear()
 {
     text_.clear();

@@ -25,8 +25,6 @@ public:
     explicit LookupTreeView(QWidget* parent = nullptr);
 
     void setListSource(db::DataSource* source);
-    void setListDataSet(db::DataSet* set);
-    db::DataSource* listSource() const { return source_; }
     db::DataSet* listDataSet() const;
     void setKeyField(const QString& field) { keyField_ = field; }
     void setParentField(const QString& field) { parentField_ = field; }
@@ -69,7 +67,6 @@ private:
     bool pickIndex(const QModelIndex& index);
 
     QPointer<db::DataSource> source_;
-    db::DataSource* ownSource_ = nullptr;
     QString keyField_;
     QString parentField_;
     QString listField_;

@@ -97,7 +97,6 @@ struct SheetWriter::Impl {
     QString temporary;
     QByteArray tmpdir;
     int row = 0;      // next sheet row
-    int dataRows = 0;
     bool rowStarted = false;
 
     // One format per distinct look: the writer hashes a format that equals an earlier one again for
@@ -217,11 +216,6 @@ bool SheetWriter::isOpen() const
     return d->book != nullptr;
 }
 
-int SheetWriter::rowsWritten() const
-{
-    return d->dataRows;
-}
-
 void SheetWriter::open(const QString& path, const QList<Column>& columns, const QString& sheetName,
                        const QStringList& titleLines)
 {
@@ -268,7 +262,6 @@ void SheetWriter::open(const QString& path, const QList<Column>& columns, const 
             worksheet_set_column(d->sheet, lxw_col_t(c), lxw_col_t(c), sheetWidth(columns[c].width), nullptr);
     }
     d->row = 0;
-    d->dataRows = 0;
     d->rowStarted = false;
     if (!titleLines.isEmpty()) {
         lxw_format* title = workbook_add_format(d->book);
@@ -296,7 +289,6 @@ void SheetWriter::endRow()
     if (!d->book)
         return;
     d->rowStarted = false;
-    ++d->dataRows;
     d->nextRow();
 }
 

@@ -61,7 +61,6 @@ public:
     void abandon();
 
     bool isOpen() const;
-    int rowsWritten() const; // data rows, header and sums excluded
 
 private:
     struct Impl;

@@ -34,14 +34,30 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheInitialUserWithAHashedPasswordAndWarehouse
     EXPECT_GT(count(QStringLiteral("SELECT fID FROM tStorage WHERE fCode = '32'")), 31);
 }
 
+// The program hashes at the library's interactive level; the tests' own minimum cost changes
+// nothing but the cost written into the hash.
 TEST(PasswordTest, HashesAreSaltedAndOnlyTheRightTextVerifies)
 {
-    const QString a = database::hashPassword(QStringLiteral("密码 1"));
-    const QString b = database::hashPassword(QStringLiteral("密码 1"));
-    EXPECT_NE(a, b);
-    EXPECT_TRUE(database::verifyPassword(a, QStringLiteral("密码 1")));
-    EXPECT_TRUE(database::verifyPassword(b, QStringLiteral("密码 1")));
-    EXPECT_FALSE(database::verifyPassword(a, QStringLiteral("密码 1 ")));
+    const struct {
+        database::HashCost cost;
+        const char* settings;
+    } costs[] = {
+        {database::HashCost::Interactive, "$argon2id$v=19$m=65536,t=2,p=1$"},
+        {database::HashCost::Minimum, "$argon2id$v=19$m=8,t=1,p=1$"},
+    };
+    for (const auto& c : costs) {
+        SCOPED_TRACE(c.settings);
+        database::setPasswordHashCost(c.cost);
+        const QString a = database::hashPassword(QStringLiteral("密码 1"));
+        const QString b = database::hashPassword(QStringLiteral("密码 1"));
+        database::setPasswordHashCost(database::HashCost::Minimum);
+        EXPECT_TRUE(a.startsWith(QLatin1String(c.settings))) << a.toStdString();
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(database::isSanePasswordHash(a));
+        EXPECT_TRUE(database::verifyPassword(a, QStringLiteral("密码 1")));
+        EXPECT_TRUE(database::verifyPassword(b, QStringLiteral("密码 1")));
+        EXPECT_FALSE(database::verifyPassword(a, QStringLiteral("密码 1 ")));
+    }
     EXPECT_FALSE(database::verifyPassword(QStringLiteral("639"), QStringLiteral("639")));
     EXPECT_FALSE(database::verifyPassword(QString(), QString()));
 }
@@ -85,7 +101,6 @@ TEST(PasswordTest, HashesOfUnsaneCostAreRefusedUncomputed)
     }
     EXPECT_FALSE(database::isSanePasswordHash(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$T7YvC+TDjbXUF1Zi1nEk/Q")));
     EXPECT_FALSE(database::isSanePasswordHash(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1") + tail + u'$' + tail));
-    EXPECT_TRUE(database::isSanePasswordHash(database::hashPassword(QStringLiteral("x"))));
 }
 
 TEST(ShortDateTest, ReadsTheWorkstationFormatAndTheIsoLikeForms)

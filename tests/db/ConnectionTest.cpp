@@ -201,6 +201,9 @@ TEST_F(ConnectionTest, AFileLockedByAnotherWriterFailsWithABusyText)
 {
     if (testsupport::onPostgres())
         GTEST_SKIP() << "the server locks rows, not the database";
+    // The program waits three seconds for the lock; the test need not.
+    EXPECT_EQ(con->scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 3000);
+    con->execute(QStringLiteral("PRAGMA busy_timeout = 100"));
     auto other = tdb->connect();
     other->beginTransaction();
     other->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('L1')")); // holds the write lock
@@ -578,9 +581,13 @@ TEST_F(ConnectionTest, AResultBeingReadOutlastsOtherStatements)
         EXPECT_EQ(con->scalar(QStringLiteral("SELECT %1 + 0").arg(i)).toInt(), i);
     while (rows->next())
         read << rows->value(0).toString();
-    // SQLite walks its index live, so rows added behind the reader's position may still come.
+    // Every row that was there comes once, in order. Whether the rows added meanwhile come too is
+    // the engine's business (SQLite walks its index live), but none may come twice or out of order.
     EXPECT_EQ(read.mid(0, codes.size()).join(u','), codes.join(u','));
-    EXPECT_EQ(read.size(), testsupport::onPostgres() ? codes.size() : codes.size() + 2);
+    const QStringList added = read.mid(codes.size());
+    EXPECT_TRUE(added.isEmpty() || added == QStringList{QStringLiteral("K998")} || added == QStringList{QStringLiteral("K999")}
+                || added == (QStringList{QStringLiteral("K998"), QStringLiteral("K999")}))
+        << added.join(u',').toStdString();
 
     // A statement read through once still counts the rows it changes when run as a write.
     const QString touch = QStringLiteral("UPDATE tItem SET fName = 'z' WHERE fCode >= :c");

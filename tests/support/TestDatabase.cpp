@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
+#include <future>
+#include <vector>
 #include <stdexcept>
 
 namespace testsupport {
@@ -71,6 +73,30 @@ void adminExec(const QStringList& statements)
     admin.close();
 }
 
+QString dropStatement(const QString& name)
+{
+    return QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
+}
+
+// Dropping a database waits for a checkpoint: the test goes on meanwhile, and the process waits for
+// its drops only at its end (releaseTemplates).
+std::vector<std::future<void>>& pendingDrops()
+{
+    static std::vector<std::future<void>> drops;
+    return drops;
+}
+
+void dropLater(const QString& name)
+{
+    pendingDrops().push_back(std::async(std::launch::async, [name] {
+        try {
+            adminExec({dropStatement(name)});
+        } catch (const std::exception& e) {
+            qWarning("cannot drop the test database %s: %s", qPrintable(name), e.what());
+        }
+    }));
+}
+
 QString uniqueName(const char* prefix)
 {
     static std::atomic<int> counter{0};
@@ -126,21 +152,51 @@ QString sqliteTemplate()
     return t.sqliteDir->filePath(dbFileName);
 }
 
+// scripts/pg starts a server for one run of one build and says so: one template then serves every
+// test program of the run, built by the first one that needs it while the others wait.
+bool sharedPgTemplate()
+{
+    return !qEnvironmentVariableIsEmpty("GOODS_TEST_PG_SHARED_TEMPLATE");
+}
+
+QString buildPgTemplate(const QString& name)
+{
+    adminExec({dropStatement(name), QStringLiteral("CREATE DATABASE %1 STRATEGY FILE_COPY").arg(name)});
+    try {
+        buildObjects(linkOf(pgProperties(name)));
+    } catch (...) {
+        adminExec({dropStatement(name)});
+        throw;
+    }
+    return name;
+}
+
 QString pgTemplate()
 {
     Templates& t = templates();
-    if (t.pgName.isEmpty()) {
-        const QString name = QStringLiteral("goods_tpl_%1").arg(QCoreApplication::applicationPid());
-        adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name),
-                   QStringLiteral("CREATE DATABASE %1").arg(name)});
-        try {
-            buildObjects(linkOf(pgProperties(name)));
-        } catch (...) {
-            adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)});
-            throw;
-        }
-        t.pgName = name;
+    if (!t.pgName.isEmpty())
+        return t.pgName;
+    if (!sharedPgTemplate()) {
+        t.pgName = buildPgTemplate(QStringLiteral("goods_tpl_%1").arg(QCoreApplication::applicationPid()));
+        return t.pgName;
     }
+    const QString shared = QStringLiteral("goods_tpl_shared");
+    db::Connection admin; // its session holds the lock while the template is built
+    admin.open(linkOf(pgProperties(QStringLiteral("postgres"))));
+    QSqlQuery query(admin.database());
+    if (!query.exec(QStringLiteral("SELECT pg_advisory_lock(4711)")))
+        fail(QStringLiteral("cannot lock the shared template: ") + query.lastError().text());
+    if (!query.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(shared)))
+        fail(QStringLiteral("cannot look for the shared template: ") + query.lastError().text());
+    if (!query.next()) {
+        // Built under a name of its own: a program that dies half-way leaves no half template.
+        const QString building = buildPgTemplate(uniqueName("goods_tpl_building"));
+        adminExec({QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, shared)});
+    }
+    query.finish();
+    query.clear();
+    admin.close();
+    t.pgName = shared;
     return t.pgName;
 }
 
@@ -169,14 +225,17 @@ TestDatabase::TestDatabase(bool withObjects) : withObjects_(withObjects)
         fail(QStringLiteral("cannot create a temporary folder: ") + dir_.errorString());
 
     Templates& t = templates();
-    const bool direct = withObjects && !t.firstBuilt;
+    const bool direct = withObjects && !t.firstBuilt && !(onPostgres() && sharedPgTemplate());
 
     if (onPostgres()) {
         const QString name = uniqueName("goods_t");
         QString create = QStringLiteral("CREATE DATABASE %1").arg(name);
         if (withObjects && !direct)
             create += QStringLiteral(" TEMPLATE ") + pgTemplate();
-        adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), create});
+        // A plain file copy is the faster way for a database this small: the default strategy
+        // writes every page of the copy through the write-ahead log.
+        create += QStringLiteral(" STRATEGY FILE_COPY");
+        adminExec({dropStatement(name), create});
         pgName_ = name;
         writeDataLink(udlPath(), pgProperties(name));
     } else {
@@ -215,11 +274,7 @@ void TestDatabase::dropDatabase()
 {
     if (pgName_.isEmpty())
         return;
-    try {
-        adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_)});
-    } catch (const std::exception& e) {
-        qWarning("cannot drop the test database %s: %s", qPrintable(pgName_), e.what());
-    }
+    dropLater(pgName_);
     pgName_.clear();
 }
 
@@ -256,14 +311,17 @@ void releaseTemplates()
 {
     Templates& t = templates();
     t.sqliteDir.reset();
-    if (!t.pgName.isEmpty()) {
+    for (std::future<void>& drop : pendingDrops())
+        drop.wait();
+    pendingDrops().clear();
+    if (!t.pgName.isEmpty() && !sharedPgTemplate()) {
         try {
             adminExec({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(t.pgName)});
         } catch (const std::exception& e) {
             qWarning("cannot drop the template database %s: %s", qPrintable(t.pgName), e.what());
         }
-        t.pgName.clear();
     }
+    t.pgName.clear();
 }
 
 } // namespace testsupport

@@ -26,6 +26,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
     database::registerCatalog();
+    // Tests hash hundreds of passwords; the cost a hash carries is checked where it matters.
+    database::setPasswordHashCost(database::HashCost::Minimum);
     const int result = RUN_ALL_TESTS();
     testsupport::releaseTemplates();
     return result;

@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     ui::Application app(argc, argv);
     ui::setApplicationTitle(QStringLiteral("goods"));
     database::registerCatalog();
+    // Tests hash hundreds of passwords; the cost a hash carries is checked where it matters.
+    database::setPasswordHashCost(database::HashCost::Minimum);
     int failed = 0;
     for (const auto& [name, make] : testsupport::registry()) {
         std::unique_ptr<QObject> test = make();
