@@ -12,12 +12,20 @@ using Units = Decimal::Units;
 
 constexpr int kMaxDigits = 38; // 10^38 still fits 127 bits
 
+struct Powers {
+    Units at[kMaxDigits + 1];
+    constexpr Powers() : at()
+    {
+        at[0] = 1;
+        for (int i = 1; i <= kMaxDigits; ++i)
+            at[i] = at[i - 1] * 10;
+    }
+};
+constexpr Powers kPowers;
+
 constexpr Units power(int n)
 {
-    Units p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
+    return kPowers.at[n];
 }
 
 constexpr Units kLimit = power(kMaxDigits);
@@ -27,22 +35,23 @@ Units abs(Units u)
     return u < 0 ? -u : u;
 }
 
-// Decimal digits of |u| (none for 0).
-QByteArray digitsOf(Units u)
+// Decimal digits of |u| (none for 0) at the end of buf, which holds 40; returns where they start.
+char* digitsOf(Units u, char* end)
 {
-    char buf[48];
-    int n = 0;
-    for (Units a = abs(u); a > 0; a /= 10)
-        buf[n++] = char('0' + int(a % 10));
-    QByteArray out(n, Qt::Uninitialized);
-    for (int i = 0; i < n; ++i)
-        out[i] = buf[n - 1 - i];
-    return out;
+    char* p = end;
+    Units a = abs(u);
+    for (; a > Units(UINT64_MAX); a /= 10)
+        *--p = char('0' + int(a % 10));
+    for (quint64 b = quint64(a); b > 0; b /= 10) // most values: 64-bit division is far cheaper
+        *--p = char('0' + int(b % 10));
+    return p;
 }
 
 // units × 10^n, or nothing when that leaves 38 digits.
 std::optional<Units> scaledUp(Units units, int n)
 {
+    if (n == 0)
+        return units;
     if (n < 0 || n > kMaxDigits)
         return std::nullopt;
     Units out = 0;
@@ -235,9 +244,9 @@ std::optional<Decimal> Decimal::times(const Decimal& other) const
 
 double Decimal::toDouble() const
 {
-    const QByteArray text = toString().toLatin1();
+    char text[kTextSize];
     double out = 0;
-    std::from_chars(text.constData(), text.constData() + text.size(), out);
+    std::from_chars(text, text + write(text, false), out);
     return out;
 }
 
@@ -247,22 +256,34 @@ bool Decimal::survivesDouble() const
     return back && back->rounded(scale_).units_ == units_;
 }
 
+int Decimal::write(char* out, bool grouping) const
+{
+    char digits[48];
+    char* const end = digits + sizeof digits;
+    char* first = digitsOf(units_, end);
+    while (end - first <= scale_) // at least one digit before the point
+        *--first = '0';
+    const int whole = int(end - first) - scale_;
+    int n = 0;
+    if (units_ < 0)
+        out[n++] = '-';
+    for (int i = 0; i < whole; ++i) {
+        if (grouping && i > 0 && (whole - i) % 3 == 0)
+            out[n++] = ',';
+        out[n++] = first[i];
+    }
+    if (scale_ > 0) {
+        out[n++] = '.';
+        for (int i = whole; i < whole + scale_; ++i)
+            out[n++] = first[i];
+    }
+    return n;
+}
+
 QString Decimal::toString(bool grouping) const
 {
-    QByteArray digits = digitsOf(units_);
-    if (digits.size() <= scale_)
-        digits.prepend(QByteArray(scale_ + 1 - digits.size(), '0'));
-    QByteArray whole = digits.left(digits.size() - scale_);
-    if (grouping)
-        for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-            whole.insert(at, ',');
-    QByteArray out;
-    if (units_ < 0)
-        out += '-';
-    out += whole;
-    if (scale_ > 0)
-        out += '.' + digits.right(scale_);
-    return QString::fromLatin1(out);
+    char out[kTextSize];
+    return QString::fromLatin1(out, write(out, grouping));
 }
 
 QString Decimal::format(const QString& format) const

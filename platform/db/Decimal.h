@@ -57,6 +57,9 @@ public:
 
 private:
     int compare(const Decimal& other) const;
+    // The text into out (kTextSize bytes at the most); returns its length.
+    static constexpr int kTextSize = 96;
+    int write(char* out, bool grouping) const;
 
     Units units_ = 0;
     int scale_ = 0;
