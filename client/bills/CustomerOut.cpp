@@ -501,18 +501,15 @@ void TfrmCustomerOut::QDetailBeforeInsert()
 void TfrmCustomerOut::QDetailBeforePost()
 {
     TfrmBillBase::QDetailBeforePost();
-    QDetail->field(QStringLiteral("fMoney"))
-        .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() * QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
+    QDetail->field(QStringLiteral("fMoney")).setValue(lineAmount(*QDetail));
 }
 
 void TfrmCustomerOut::QDetailCalcFields()
 {
-    QDetail->field(QStringLiteral("rSumPrice"))
-        .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() * QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
+    QDetail->field(QStringLiteral("rSumPrice")).setValue(lineAmount(*QDetail));
 }
 
 void TfrmCustomerOut::QDetailfUnitPriceChange()
 {
-    QDetail->field(QStringLiteral("fMoney"))
-        .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() * QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
+    QDetail->field(QStringLiteral("fMoney")).setValue(lineAmount(*QDetail));
 }

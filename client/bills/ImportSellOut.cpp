@@ -79,9 +79,7 @@ void TfrmImportSellOut::FormCreate()
 
 void TfrmImportSellOut::QDetailCalcFields()
 {
-    QDetail->field(QStringLiteral("rSumPrice"))
-        .setValue(QDetail->field(QStringLiteral("fQty")).asFloat() *
-                  QDetail->field(QStringLiteral("fUnitPrice")).asFloat());
+    QDetail->field(QStringLiteral("rSumPrice")).setValue(TfrmBillBase::lineAmount(*QDetail));
 }
 
 TfrmBillBase* TfrmImportSellOut::target() const

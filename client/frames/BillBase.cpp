@@ -5,6 +5,7 @@
 #include "AdoErrors.h"
 #include "DataGrid.h"
 #include "DbControls.h"
+#include "Decimal.h"
 #include "Messages.h"
 #include "ProductFilter.h"
 #include "Texts.h"
@@ -782,6 +783,22 @@ void TfrmBillBase::QDetailBeforePost()
 {
     if (QDetail->state() == db::DataSetState::Insert)
         QDetail->field(QStringLiteral("fID")).setValue(QMaster->field(QStringLiteral("fID")).value());
+}
+
+QVariant TfrmBillBase::lineAmount(const db::DataSet& lines)
+{
+    const db::Field& qty = lines.field(QStringLiteral("fQty"));
+    const db::Field& price = lines.field(QStringLiteral("fUnitPrice"));
+    const auto q = db::Decimal::fromVariant(qty.value());
+    const auto p = db::Decimal::fromVariant(price.value());
+    if (!q || !p)
+        return 0.0;
+    const db::Field* money = lines.findField(QStringLiteral("fMoney"));
+    const int scale = money && money->scale() >= 0 ? money->scale() : 2;
+    // As exact text: the amount field refuses what it cannot hold instead of taking a near double.
+    if (const auto amount = q->times(*p))
+        return amount->rounded(scale).toString();
+    return qty.asFloat() * price.asFloat();
 }
 
 void TfrmBillBase::wwDBLKProductCodeDblClick()

@@ -143,6 +143,10 @@ public:
 
     virtual void SetRights();
 
+    // 金额 of the current line: 数量 × 单价 in exact decimals, rounded half up once to the
+    // decimals of fMoney (2 where the lines have none).
+    static QVariant lineAmount(const db::DataSet& lines);
+
     // Whether the window may close: the header is not being edited, or the user settled it.
     bool CheckSaved() override;
     bool CloseQuery() override;

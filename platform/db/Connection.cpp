@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "Decimal.h"
 
 #include "Catalog.h"
 #include "DataSet.h"
@@ -339,6 +340,14 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
         // The engines cut the text at the NUL or refuse it with an error that shows the other values.
         if (holdsNul(param->value)) {
             const QString text = QStringLiteral("文本中不能含有空字符（NUL）：%1").arg(name);
+            errors_ = {DbError{text, QString()}};
+            throw DatabaseError(text, errors_);
+        }
+        // A text that is no number would reach a number column as text (SQLite keeps it and
+        // reads it back as 0): refused here, before anything is written.
+        if (isNumberType(param->type) && param->value.typeId() == QMetaType::QString
+            && !param->value.toString().trimmed().isEmpty() && !Decimal::parse(param->value.toString())) {
+            const QString text = QStringLiteral("“%1”不是数值，不能写入数值字段 %2").arg(param->value.toString().left(40), name);
             errors_ = {DbError{text, QString()}};
             throw DatabaseError(text, errors_);
         }

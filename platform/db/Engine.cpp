@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Decimal.h"
 #include "RowReader.h"
 #include "WallClock.h"
 
@@ -34,15 +35,24 @@ double roundToScale(double value, int scale)
     // Every decimal value read passes here: the powers come from a table, not from pow().
     static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    // Half away from zero, with a nudge so that 2.675 (stored as 2.67499...) becomes 2.68 as typed.
-    const double factor = scale < int(std::size(powers)) ? powers[scale] : std::pow(10.0, scale);
-    const double scaled = value * factor;
-    return std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)) / factor;
+    // A value already at its scale (as read back) is the whole number of units it lies next to;
+    // anything nearer a half goes through exact decimals, so 2.675 (kept as 2.67499...) is 2.68.
+    if (scale < int(std::size(powers))) {
+        const double scaled = value * powers[scale];
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(scaled) < 4503599627370496.0 && std::fabs(scaled - whole) < 1e-6)
+            return whole / powers[scale];
+    }
+    const auto exact = Decimal::fromDouble(value);
+    return exact ? exact->rounded(scale).toDouble() : value;
 }
 
 QString decimalText(double value, int scale)
 {
-    return QString::number(roundToScale(value, scale), 'f', qMax(scale, 0));
+    const auto exact = Decimal::fromDouble(value);
+    if (!exact)
+        return QString::number(value, 'f', qMax(scale, 0));
+    return (scale >= 0 ? exact->rounded(scale) : *exact).toString();
 }
 
 // A stored date is local wall-clock time. Built as local time, every value costs a look-up of the

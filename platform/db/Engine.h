@@ -17,6 +17,12 @@ class RowReader;
 
 enum class FieldType { Unknown, String, FixedChar, Memo, Integer, LargeInt, Decimal, Float, Boolean, DateTime, Blob };
 
+// The field types whose values are numbers.
+inline bool isNumberType(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::LargeInt || type == FieldType::Decimal || type == FieldType::Float;
+}
+
 // The field types whose values are texts.
 inline bool isTextType(FieldType type)
 {

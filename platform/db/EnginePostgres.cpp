@@ -539,7 +539,8 @@ public:
             return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         case QMetaType::Double:
         case QMetaType::Float:
-            return QString::number(value.toDouble(), 'g', 17);
+            // The shortest text that reads back as the same double: 7.77, not 7.7699999999999996.
+            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         default:
             break;
         }

@@ -30,6 +30,9 @@ namespace db {
 
 namespace {
 
+// The name of the check that a number column holds numbers ends in this.
+const QString kNumberCheck = QStringLiteral("_is_number");
+
 constexpr int busyTimeoutMs = 3000;
 
 QString refusedText(const QString& file, const QString& reason)
@@ -604,6 +607,12 @@ public:
             errors.first().description = QStringLiteral("数据库正忙（被其他程序锁定），请稍后再试：") + errors.first().description;
         if (numeric && (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) && !errors.isEmpty())
             errors.first().kind = ErrorKind::DuplicateKey;
+        if (numeric && extended == SQLITE_CONSTRAINT_CHECK && !errors.isEmpty()) {
+            static const QRegularExpression named(QStringLiteral("(\\w+)%1").arg(kNumberCheck));
+            const auto m = named.match(errors.first().description);
+            if (m.hasMatch())
+                errors.first().description = QStringLiteral("数值字段 %1 只能写入数值").arg(m.captured(1));
+        }
         return errors;
     }
 
@@ -689,13 +698,20 @@ public:
         case ColType::Text: return QStringLiteral("VARCHAR(%1)").arg(c.size > 0 ? c.size : 20);
         case ColType::Memo: return QStringLiteral("TEXT");
         case ColType::FixedChar: return QStringLiteral("CHAR(%1)").arg(c.size > 0 ? c.size : 1);
-        case ColType::Decimal: return QStringLiteral("DECIMAL(%1,%2)").arg(c.size).arg(c.scale);
-        case ColType::Money: return QStringLiteral("DECIMAL(19,4)");
+        // A number column keeps any text that is no number as text, which reads back as 0: the
+        // check refuses it at the write.
+        case ColType::Decimal: return QStringLiteral("DECIMAL(%1,%2)").arg(c.size).arg(c.scale) + numberCheck(c.name);
+        case ColType::Money: return QStringLiteral("DECIMAL(19,4)") + numberCheck(c.name);
         case ColType::Boolean: return QStringLiteral("BOOLEAN");
         case ColType::DateTime: return QStringLiteral("DATETIME");
         case ColType::Blob: return QStringLiteral("BLOB");
         }
         return {};
+    }
+
+    static QString numberCheck(const QString& column)
+    {
+        return QStringLiteral(" CONSTRAINT %1%2 CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(column, kNumberCheck);
     }
 
     QString booleanLiteral(bool value) const override { return value ? QStringLiteral("1") : QStringLiteral("0"); }

@@ -1,6 +1,7 @@
 #include "Field.h"
 
 #include "DataSet.h"
+#include "Decimal.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -105,15 +106,9 @@ QString shortDateText(const QDate& date)
 
 QString formatNumber(double value, const QString& format)
 {
-    const int dot = format.indexOf(u'.');
-    const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
-    const bool grouping = format.contains(u',');
-    const double rounded = roundToScale(value, decimals);
-    if (!grouping)
-        return QString::number(rounded, 'f', decimals);
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::DefaultNumberOptions);
-    return c.toString(rounded, 'f', decimals);
+    if (const auto exact = Decimal::fromDouble(value))
+        return exact->format(format);
+    return QString::number(value);
 }
 
 QString Field::textOf(const QVariant& v, const QString& columnFormat) const
@@ -128,7 +123,7 @@ QString Field::textOf(const QVariant& v, const QString& columnFormat) const
         if (!format.isEmpty())
             return formatNumber(v.toDouble(), format);
         if (type() == FieldType::Decimal && scale() >= 0)
-            return QString::number(v.toDouble(), 'f', scale());
+            return decimalText(v.toDouble(), scale());
         if (v.typeId() == QMetaType::Double)
             return QString::number(v.toDouble(), 'g', 15);
         return v.toString();
@@ -192,18 +187,30 @@ QVariant Field::coerce(const QVariant& value) const
     case FieldType::Float: {
         if (isText && text.isEmpty())
             return QVariant();
-        bool ok = true;
-        double d = isText ? text.toDouble(&ok) : value.toDouble(&ok);
-        if (!ok && isText)
-            d = QLocale::system().toDouble(text, &ok);
-        if (!ok || !std::isfinite(d))
+        std::optional<Decimal> exact = isText ? Decimal::parse(text) : Decimal::fromVariant(value);
+        if (!exact) {
+            bool ok = false;
+            const double d = isText ? QLocale::system().toDouble(text, &ok) : value.toDouble(&ok);
+            if (ok)
+                exact = Decimal::fromDouble(d);
+        }
+        if (!exact)
             throw bad(QStringLiteral("数值"));
         if (type() == FieldType::Decimal && scale() >= 0) {
-            d = roundToScale(d, scale());
-            if (column_.precision > 0 && std::fabs(d) >= std::pow(10.0, column_.precision - scale()))
-                throw Exception(QStringLiteral("数值 %1 超出%2的范围").arg(value.toString(), label()));
+            // Rounded once to the column's scale; a value the column cannot hold is refused, not cut.
+            const Decimal rounded = exact->rounded(scale());
+            if (column_.precision > 0 && !rounded.fits(column_.precision, scale()))
+                throw Exception(QStringLiteral("%1超出范围：%2（最多 %3 位整数、%4 位小数）")
+                                    .arg(label(), exact->toString())
+                                    .arg(column_.precision - scale())
+                                    .arg(scale()));
+            if (!rounded.survivesDouble())
+                throw Exception(QStringLiteral("%1超出范围：%2（有效数字过多，不能精确保存）").arg(label(), rounded.toString()));
+            return rounded.toDouble();
         }
-        return d;
+        if (!isText && value.typeId() == QMetaType::Double)
+            return value;
+        return exact->toDouble();
     }
     case FieldType::Boolean: {
         if (isText) {

@@ -4,6 +4,7 @@
 #include "ReportPreview.h"
 
 #include "DataSet.h"
+#include "Decimal.h"
 #include "Errors.h"
 #include "Field.h"
 #include "Messages.h"
@@ -83,7 +84,7 @@ public:
                 line_ = row + 1;
                 for (int s : b.sums) {
                     const Sum& sum = sums_[s];
-                    sum_[s] += b.rows->valueAt(row, sum.field->index()).toDouble();
+                    sum_[s].add(b.rows->valueAt(row, sum.field->index()));
                 }
                 place(b, row);
             }
@@ -203,7 +204,7 @@ private:
             if (sums_[i].field == f)
                 return i;
         sums_ << Sum{set, f};
-        sum_ << 0.0;
+        sum_ << db::DecimalSum();
         return int(sums_.size() - 1);
     }
 
@@ -257,12 +258,15 @@ private:
         case Segment::Variable:
             return report_.variables_.value(s.text).toString();
         case Segment::Sum: {
-            const double v = sum_[s.sum];
-            if (it.hideZeros && v == 0)
+            const db::Decimal& v = sum_[s.sum].value();
+            if (it.hideZeros && v.isZero())
                 return {};
-            if (!it.format.isEmpty())
-                return db::formatNumber(v, it.format);
-            return s.field->textOf(v);
+            const QString format = it.format.isEmpty() ? s.field->displayFormat : it.format;
+            if (!format.isEmpty())
+                return v.format(format);
+            if (s.field->type() == db::FieldType::Decimal && s.field->scale() >= 0)
+                return v.rounded(s.field->scale()).toString();
+            return s.field->textOf(v.toDouble());
         }
         case Segment::Field: {
             const QVariant v = s.masterRow && row >= 0 ? s.set->valueAt(row, s.field->index()) : s.field->value();
@@ -357,7 +361,7 @@ private:
     const Template& t_;
     QList<CompiledBand> bands_;
     QList<Sum> sums_;
-    QList<double> sum_;
+    QList<db::DecimalSum> sum_; // exact, so a total shows what the database's SUM gives
     PreparedPages out_;
     double y_ = 0;
     double top_ = 0;

@@ -588,16 +588,16 @@ QString GridFooter::text(int column) const
     return cells_.value(column).text;
 }
 
-double GridFooter::sum(const QString& name) const
+db::Decimal GridFooter::sum(const QString& name) const
 {
     const db::DataSet* set = grid_ ? grid_->dataSet() : nullptr;
     const db::Field* f = set && set->isActive() ? set->findField(name) : nullptr;
     if (!f)
-        return 0;
-    double total = 0;
+        return {};
+    db::DecimalSum total;
     for (int r = 0; r < set->recordCount(); ++r)
-        total += set->valueAt(r, f->index()).toDouble();
-    return total;
+        total.add(set->valueAt(r, f->index()));
+    return total.value();
 }
 
 void GridFooter::recompute()
@@ -607,7 +607,7 @@ void GridFooter::recompute()
     for (Cell& cell : cells_) {
         if (cell.field.isEmpty())
             continue;
-        cell.text = active && set->findField(cell.field) ? db::formatNumber(sum(cell.field), cell.format) : QString();
+        cell.text = active && set->findField(cell.field) ? sum(cell.field).format(cell.format) : QString();
     }
     update();
 }

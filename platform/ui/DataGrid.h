@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "DataSetModel.h"
+#include "Decimal.h"
 #include "LookupCombo.h"
 
 #include <QHash>
@@ -150,7 +151,7 @@ public:
     QString text(int column) const;
     // Where a sum is drawn: in its cell, spreading left over empty cells when it is wider.
     FigurePlace place(int column) const;
-    double sum(const QString& field) const;
+    db::Decimal sum(const QString& field) const;
     void recompute();
 
 protected:

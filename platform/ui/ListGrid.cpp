@@ -173,10 +173,10 @@ void ListGridModel::setSummed(int column, bool on)
     rebuild();
 }
 
-double ListGridModel::total(int column) const
+db::Decimal ListGridModel::total(int column) const
 {
     const int k = int(summedList_.indexOf(column));
-    return k < 0 || size_t(k) >= totals_.size() ? 0.0 : totals_[size_t(k)];
+    return k < 0 || size_t(k) >= totals_.size() ? db::Decimal() : totals_[size_t(k)];
 }
 
 QString ListGridModel::totalText(int column) const
@@ -184,19 +184,19 @@ QString ListGridModel::totalText(int column) const
     return summed_.contains(column) && active_ ? sumText(column, total(column)) : QString();
 }
 
-QString ListGridModel::sumText(int column, double value) const
+QString ListGridModel::sumText(int column, const db::Decimal& value) const
 {
     const db::Field* f = fieldOf(column);
     QString format = columns_.value(column).displayFormat;
     if (format.isEmpty() && f)
         format = f->displayFormat;
     if (f && isNumeric(f->type()))
-        return f->textOf(value, format.isEmpty() ? QStringLiteral("0.00") : format);
+        return value.format(format.isEmpty() ? QStringLiteral("0.00") : format);
     int decimals = 2;
     const int dot = int(format.indexOf(QLatin1Char('.')));
     if (dot >= 0)
         decimals = int(format.size()) - dot - 1;
-    return QString::number(value, 'f', decimals);
+    return value.rounded(decimals).toString();
 }
 
 void ListGridModel::groupBy(int column, int level)
@@ -348,20 +348,28 @@ void ListGridModel::rebuild()
     if (active_ && !groupBy_.isEmpty() && n > 0)
         addGroups(keys, 0, 0, n, -1);
 
-    totals_.assign(size_t(summedList_.size()), 0.0);
+    totals_.assign(size_t(summedList_.size()), db::Decimal());
     for (Group& g : groups_)
-        g.sums.assign(size_t(summedList_.size()), 0.0);
+        g.sums.assign(size_t(summedList_.size()), db::Decimal());
     if (active_) {
         for (int k = 0; k < summedList_.size(); ++k) {
             const db::Field* f = fieldOf(summedList_[k]);
             if (!f)
                 continue;
+            // Exact decimals: a column of amounts sums to what the database's SUM gives.
+            db::DecimalSum total;
+            std::vector<db::DecimalSum> sums(groups_.size());
             for (int p = 0; p < n; ++p) {
-                const double v = set->valueAt(order_[size_t(p)], f->index()).toDouble();
-                totals_[size_t(k)] += v;
+                const auto v = db::Decimal::fromVariant(set->valueAt(order_[size_t(p)], f->index()));
+                if (!v)
+                    continue;
+                total.add(*v);
                 for (int g = groupOf_[size_t(p)]; g >= 0; g = groups_[size_t(g)].parent)
-                    groups_[size_t(g)].sums[size_t(k)] += v;
+                    sums[size_t(g)].add(*v);
             }
+            totals_[size_t(k)] = total.value();
+            for (size_t g = 0; g < groups_.size(); ++g)
+                groups_[g].sums[size_t(k)] = sums[g].value();
         }
     }
     flatten();
@@ -828,7 +836,7 @@ public:
         bool any = false;
         for (int c : shown_) {
             if (model_.isSummed(c)) {
-                out << model_.total(c);
+                out << model_.total(c).toDouble();
                 any = true;
             } else {
                 out << QVariant();

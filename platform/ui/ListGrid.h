@@ -3,6 +3,7 @@
 #include "FigureText.h"
 
 #include "DataSetModel.h"
+#include "Decimal.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -51,7 +52,7 @@ public:
     // Columns whose values the footers sum.
     void setSummed(int column, bool on);
     bool isSummed(int column) const { return summed_.contains(column); }
-    double total(int column) const;
+    db::Decimal total(int column) const;
     QString totalText(int column) const;
 
     // Grouping: the columns in their level order. A group level is added at the end, or at a place.
@@ -98,7 +99,7 @@ private:
         int parent = -1;
         bool expanded = true;
         std::vector<int> children;
-        std::vector<double> sums; // one per summed column, in summedList_ order
+        std::vector<db::Decimal> sums; // one per summed column, in summedList_ order
     };
     struct Entry {
         RowKind kind;
@@ -113,7 +114,7 @@ private:
     void addGroups(const std::vector<Keys>& keys, int level, int first, int count, int parent);
     void emitGroup(int group);
     QString groupText(const Group& group) const;
-    QString sumText(int column, double value) const;
+    QString sumText(int column, const db::Decimal& value) const;
     QVariant cellData(int record, int column, int role) const;
     void moveIndicator();
 
@@ -135,7 +136,7 @@ private:
     std::vector<int> roots_;
     std::vector<Entry> flat_;
     std::vector<int> flatOfPosition_; // position -> view row, -1 inside a collapsed group
-    std::vector<double> totals_;
+    std::vector<db::Decimal> totals_;
 };
 
 // The header of a list grid: a header dragged down into the group panel groups by its column.

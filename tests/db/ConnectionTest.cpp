@@ -506,7 +506,10 @@ TEST_F(ConnectionTest, ALargeResultReadsAsOneRowAtATime)
                  {{QStringLiteral("d"), QDateTime(QDate(2024, 3, 1), QTime(10, 30, 5))}});
     if (!testsupport::onPostgres()) {
         // SQLite keeps what it is given: a text where a number or a date belongs comes back as it is.
+        // Our number columns refuse text, so the file is written as another program would.
+        con->execute(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
         con->execute(QStringLiteral("UPDATE tItem SET fQty = 'abc' WHERE fID % 1000 = 3"));
+        con->execute(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
         con->execute(QStringLiteral("UPDATE tItem SET fDate = 'not a date' WHERE fID % 1000 = 4"));
         con->execute(QStringLiteral("UPDATE tItem SET fName = x'00ff' WHERE fID % 1000 = 6"));
     }

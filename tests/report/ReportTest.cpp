@@ -224,6 +224,27 @@ private slots:
                 QVERIFY(prim.rect.bottom() <= 75.001);
     }
 
+    // A sum adds the rows' values exactly: cents beside the largest amount the column holds are
+    // not lost to the 16 digits of a double.
+    void sumsAreExact()
+    {
+        const double amounts[] = {9999999998000000.0, 0.01, 0.02, 0.1, 0.2};
+        int n = 0;
+        for (double a : amounts)
+            connection_->execute(QStringLiteral("insert into print_temp (fid, fname, fxh, fje, ftag) values (2, :n, :x, :j, 'E')"),
+                                 {{"n", QStringLiteral("金额%1").arg(++n)}, {"x", n}, {"j", a}});
+        auto set = std::make_unique<db::DataSet>(connection_.get());
+        set->setSql(QStringLiteral("select fname, fje as fqty from print_temp where ftag = 'E' order by fxh"));
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(listTemplate());
+        const PreparedPages& pages = r.prepare();
+        QCOMPARE(pages.count(), 1);
+        const QStringList texts = pages.texts(0);
+        QVERIFY2(texts.contains(QStringLiteral("0.01")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("合计 9,999,999,998,000,000.33")), qPrintable(texts.join(u'|')));
+    }
+
     void brokenTemplates_data()
     {
         QTest::addColumn<QByteArray>("content");

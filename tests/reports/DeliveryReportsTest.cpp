@@ -1,6 +1,7 @@
 #include "masterdata/MasterData.h"
 
 #include "DataSet.h"
+#include "Decimal.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
 #include "SaveFile.h"
@@ -366,6 +367,46 @@ private slots:
         QCOMPARE(xlsxread::numberFormatOf(path, day), QStringLiteral("yyyy-mm-dd"));
         QVERIFY(xlsxread::cell(sheet, QStringLiteral("K2")).contains(QStringLiteral("<v>2</v>")));
         QVERIFY(xlsxread::cell(sheet, QStringLiteral("M7")).contains(QStringLiteral("<v>30.5</v>")));
+    }
+
+    // Amounts sum exactly: the footer and the workbook's sums row hold what the database's SUM
+    // gives, without the noise of adding doubles (461764.5000000011).
+    void manyLinesSumExactly()
+    {
+        const double amounts[] = {0.1, 0.2, 0.33, 7.77, 4608.94};
+        fx_->other().beginTransaction();
+        for (int i = 0; i < 500; ++i)
+            addLine(1, productIds_[0], 1, amounts[i % 5], amounts[i % 5]);
+        fx_->other().commit();
+        const auto stored = db::Decimal::fromVariant(
+            fx_->other().scalar(QStringLiteral("SELECT ROUND(SUM(fMoney), 2) FROM tSellOutSub")));
+        QVERIFY(stored);
+        QCOMPARE(stored->rounded(2).toString(), QStringLiteral("461764.50"));
+
+        auto* w = open(Kind::Details);
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 31));
+        w->ToolButton6->click();
+        ui::ListGridModel* m = w->dxDBGrid1->model();
+        QCOMPARE(m->totalText(12), QStringLiteral("461764.50"));
+        QCOMPARE(m->total(12), stored->rounded(2));
+        m->groupBy(1); // 客户: 客户一 holds N1's 502 lines and N3's
+        m->setGroupFooters(true);
+        m->setAllExpanded(true);
+        QStringList groupSums;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->kind(r) == ui::ListGridModel::RowKind::GroupFooter)
+                groupSums << m->index(r, 12).data().toString();
+        groupSums.sort();
+        QCOMPARE(groupSums, (QStringList{QStringLiteral("16.00"), QStringLiteral("461748.50")}));
+        QTemporaryDir dir;
+        ui::setSaveFileChooser([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("明细")); });
+        w->ToolButton4->click();
+        const QString sheet = xlsxread::part(dir.filePath(QStringLiteral("明细.xlsx")));
+        const int sums = xlsxread::rowCount(sheet);
+        QCOMPARE(sums, 1 + 505 + 1);
+        const QString total = xlsxread::cell(sheet, QStringLiteral("M%1").arg(sums));
+        QVERIFY2(total.contains(QStringLiteral("<v>461764.5</v>")), qPrintable(total));
     }
 
     void closingAlwaysShowsTheToolBar()
