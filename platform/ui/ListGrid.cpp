@@ -400,12 +400,13 @@ void ListGridModel::rebuild()
             groups_.addColumn(k, [&](int p) { return values[size_t(order_[size_t(p)])]; });
         }
     }
+    flatten();
 #ifdef __GLIBC__
-    // The keys and values read are freed by now; their memory goes back to the system before the
-    // view sizes itself for the new rows, else a regrouped million rows keep tens of megabytes.
+    // The keys, the values read and the old view rows are freed by now; their memory goes back to
+    // the system before the view sizes itself for the new rows, else a regrouped million rows keep
+    // tens of megabytes.
     malloc_trim(0);
 #endif
-    flatten();
     endResetModel();
     indicatorRow_ = -1;
     emit rebuilt();
