@@ -8,9 +8,10 @@ namespace ui {
 
 // The groups of a grouped list grid over rows already in the grid's order, in flat arrays: a
 // group's first row and row count, its level and whether it is expanded (one byte), and the sums
-// of the groups that keep them in one block, group after group. Groups are numbered in the order their headers show
-// (a group before its subgroups), so the structure is built in one pass over the rows and rebuilt
-// from scratch whenever the rows or the grouping change; nothing is allocated a group.
+// of the groups that keep them in one block, group after group. Groups are numbered in the order
+// their headers show (a group before its subgroups), so the structure is built in one pass over
+// the rows and rebuilt from scratch whenever the rows or the grouping change; nothing is
+// allocated a group.
 class ListGridGroups {
 public:
     using Sum = double;
@@ -49,14 +50,16 @@ public:
     }
     void setAllExpanded(bool expanded);
 
-    // The groups of rows positions in levels levels (at most maxLevels). newAt(position) is the outermost level whose
-    // key changes from the row before (levels when none does); the first row opens every level.
+    // The groups of rows positions in levels levels (at most maxLevels). newAt(position) is the
+    // outermost level whose key changes from the row before (levels when none does); the first
+    // row opens every level.
     template <class NewAt>
     void build(int levels, int rows, NewAt newAt);
 
-    // Sums: groups of more rows than a screen's worth of footers would cost to add up keep theirs;
-    // a smaller group's are added up from its rows when asked, in the same order, so they come out
-    // the same. setSumColumns makes room, addColumn adds value(position) of every row in order.
+    // Sums: a group of more than a few rows keeps its sums; a smaller one's are added up from its
+    // rows when its footer shows, in the same order, so they come out the same (with nearly one
+    // group a row, most groups keep nothing). setSumColumns makes room, addColumn adds
+    // value(position) of every row, in order.
     void setSumColumns(int columns);
     int sumColumns() const { return sumColumns_; }
     template <class Value>
