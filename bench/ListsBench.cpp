@@ -1,7 +1,8 @@
 // The list grid on the full delivery-details result (every line of the bench database, a million
 // rows): exporting it to a workbook through the grid beside the engine's C API and libxlsxwriter
 // writing the same cells (/Grid against /Floor), sorting and grouping it, and
-// opening it to its first painted rows.
+// opening it to its first painted rows. Beside them the delivery-note window itself, opened over
+// every note to its first painted rows.
 
 #include "BenchDatabase.h"
 #include "Memory.h"
@@ -12,6 +13,10 @@
 #include "StoredProc.h"
 #include "Catalog.h"
 #include "database/Database.h"
+#include "app/AppHost.h"
+#include "app/DataModules.h"
+#include "app/Globals.h"
+#include "bills/CustomerOut.h"
 
 #include <QApplication>
 #include <QDir>
@@ -325,6 +330,23 @@ void BM_Grid_GroupByCustomerAndProduct(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 3 * details->recordCount());
 }
 
+// The delivery-note window (client/bills/CustomerOut.cpp) as the 送货单 command opens it over all
+// 200,000 notes: every statement it runs with its look-ups, its controls built, shown and painted
+// offscreen. goods-bench's NoteWindowOpen/Floor runs the same statements through the engines' C
+// APIs.
+void BM_NoteWindow_OpenToFirstPaint(benchmark::State& state)
+{
+    PeakMemory peak(state);
+    for (auto _ : state) {
+        auto* note = new TfrmCustomerOut;
+        frmCustomerOut = note;
+        note->showForm();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(note->grab());
+        delete note;
+    }
+}
+
 // Opening the window's grid on the result: the procedure read, the grid built and its first rows
 // painted.
 void BM_Details_OpenToFirstPaint(benchmark::State& state)
@@ -371,8 +393,17 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
         benchmark::RegisterBenchmark("Details/OpenToFirstPaint", BM_Details_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+        // The note window on a session of its own, as the program's transaction connection.
+        dmClient = new TdmClient;
+        installAppHost();
+        dmClient->adocnClothing->open(connection->dataLink());
+        benchmark::RegisterBenchmark("NoteWindow/OpenToFirstPaint", BM_NoteWindow_OpenToFirstPaint)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
+        delete dmClient;
+        dmClient = nullptr;
         details = nullptr;
         source = nullptr;
         connection = nullptr;

@@ -423,29 +423,75 @@ void BM_Draw10000_Raw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * draws);
 }
 
-// The delivery-note window's opening (client/bills/CustomerOut.cpp, copied: the bench does not link
-// the client): its three look-up sets, then the note headers with their six look-up fields. The
-// argument caps the notes by key (0: every note, as the window reads them).
+// The delivery-note window's opening (client/bills/CustomerOut.cpp and its base BillBase.cpp, the
+// statements copied: the bench does not link the client), every statement it runs in its order:
+// the products, the customer, warehouse and sales-order look-ups, the note headers with their six
+// look-up fields, the first note's lines with their five product look-ups and the line amount,
+// the salesmen, the vehicle list, then the last note's lines (the window goes to the last note).
+// goods-bench-lists' NoteWindow/OpenToFirstPaint opens the window itself. The argument caps the
+// notes by key (0: every note, as the window reads them).
+const QString noteProductsSql = QStringLiteral("select fID,fCode,fName,fSpec,fcolor,fUnitsName from vProduct");
 const QString noteCustomerSql = QStringLiteral("Select fID,fCode,fName,faddress,ftel from tCustomer\norder by fname");
 const QString noteStorageSql = QStringLiteral("select fId,fCode,fName from tStorage Order by fCode");
 const QString noteSellOrderSql = QStringLiteral("Select fID,fNO,fCustomerID from vSOWorking");
 const QString noteHeaderSql = QStringLiteral("Select * from vCustomerOut ");
+const QString noteLinesOfNoteSql = QStringLiteral("select * from tSellOutSub where fID=:fID");
+const QString noteSellerSql = QStringLiteral("Select fcode,fname from tseller order by fcode");
+const QString noteVehicleSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
 
 QString noteHeaders(int cap)
 {
     return cap > 0 ? noteHeaderSql + QStringLiteral("where fID <= :cap") : noteHeaderSql;
 }
 
+db::Params noteCap(int cap)
+{
+    return cap > 0 ? db::Params{{"cap", cap}} : db::Params{};
+}
+
+// The first and the last note the window shows, in the headers' order.
+std::pair<int, int> firstAndLastNote(int cap)
+{
+    db::DataSet master(connection);
+    master.setSql(noteHeaders(cap));
+    if (cap > 0)
+        master.param(QStringLiteral("cap")).value = cap;
+    master.open();
+    const int first = master.field(QStringLiteral("fID")).asInteger();
+    master.last();
+    return {first, master.field(QStringLiteral("fID")).asInteger()};
+}
+
+// The window's statements in its order, ready for QSqlQuery or the C APIs.
+std::vector<RawStatement> noteWindowStatements(int cap)
+{
+    const auto [first, last] = firstAndLastNote(cap);
+    std::vector<RawStatement> out;
+    for (const QString& sql : {noteProductsSql, noteCustomerSql, noteStorageSql, noteSellOrderSql})
+        out.push_back(rawStatement(sql, {}));
+    out.push_back(rawStatement(noteHeaders(cap), noteCap(cap)));
+    out.push_back(rawStatement(noteLinesOfNoteSql, {{"fID", first}}));
+    out.push_back(rawStatement(noteSellerSql, {}));
+    out.push_back(rawStatement(noteVehicleSql, {}));
+    out.push_back(rawStatement(noteLinesOfNoteSql, {{"fID", last}}));
+    return out;
+}
+
 void BM_NoteWindowOpen_Layer(benchmark::State& state)
 {
     const int cap = int(state.range(0));
-    db::DataSet customers(connection), storages(connection), orders(connection), master(connection);
+    db::DataSet products(connection), customers(connection), storages(connection), orders(connection), master(connection),
+        lines(connection), sellers(connection), vehicles(connection);
+    products.setSql(noteProductsSql);
     customers.setSql(noteCustomerSql);
     storages.setSql(noteStorageSql);
     orders.setSql(noteSellOrderSql);
     master.setSql(noteHeaders(cap));
     if (cap > 0)
         master.param(QStringLiteral("cap")).value = cap;
+    lines.setSql(noteLinesOfNoteSql);
+    sellers.setSql(noteSellerSql);
+    vehicles.setSql(noteVehicleSql);
     const QString customer = QStringLiteral("fCustomerID");
     const QString id = QStringLiteral("fID");
     master.addLookupField(QStringLiteral("sCustomerCode"), &customers, customer, id, QStringLiteral("fCode"));
@@ -455,15 +501,35 @@ void BM_NoteWindowOpen_Layer(benchmark::State& state)
     master.addLookupField(QStringLiteral("sOutDepotName"), &storages, QStringLiteral("fOutDepot"), QStringLiteral("fId"),
                           QStringLiteral("fName"));
     master.addLookupField(QStringLiteral("sSONO"), &orders, QStringLiteral("fSOID"), id, QStringLiteral("fNO"));
+    lines.addCalculatedField(QStringLiteral("rSumPrice"), db::FieldType::Float);
+    const std::pair<const char*, const char*> productLookups[] = {
+        {"sCode", "fCode"}, {"sName", "fName"}, {"sSpec", "fSpec"}, {"sColor", "fcolor"}, {"sUnitsName", "fUnitsName"}};
+    for (const auto& [name, result] : productLookups)
+        lines.addLookupField(QLatin1String(name), &products, QStringLiteral("fResID"), id, QLatin1String(result));
+    lines.onCalcFields = [](db::DataSet& set) {
+        set.field(QStringLiteral("rSumPrice"))
+            .setValue(set.field(QStringLiteral("fQty")).asFloat() * set.field(QStringLiteral("fUnitPrice")).asFloat());
+    };
+    auto readLines = [&] {
+        lines.close();
+        lines.param(QStringLiteral("fID")).value = master.field(id).value();
+        lines.open();
+        lines.last();
+        benchmark::DoNotOptimize(lines.field(QStringLiteral("sName")).value());
+    };
     PeakMemory peak(state);
     qint64 rows = 0;
     for (auto _ : state) {
-        for (db::DataSet* set : {&customers, &storages, &orders, &master})
+        for (db::DataSet* set : {&products, &customers, &storages, &orders, &master})
             set->open();
+        readLines();
+        sellers.open();
+        vehicles.open();
         master.last();
+        readLines();
         rows = master.recordCount();
         benchmark::DoNotOptimize(master.field(QStringLiteral("sCustomerName")).value());
-        for (db::DataSet* set : {&master, &orders, &storages, &customers})
+        for (db::DataSet* set : {&lines, &vehicles, &sellers, &master, &orders, &storages, &customers, &products})
             set->close();
     }
     state.counters["rows"] = double(rows);
@@ -474,20 +540,18 @@ void BM_NoteWindowOpen_Raw(benchmark::State& state)
 {
     const int cap = int(state.range(0));
     std::vector<std::pair<RawStatement, QSqlQuery>> statements;
-    for (const QString& sql : {noteCustomerSql, noteStorageSql, noteSellOrderSql}) {
-        RawStatement raw = rawStatement(sql, {});
+    for (RawStatement& raw : noteWindowStatements(cap)) {
         QSqlQuery q = prepareRaw(raw);
         statements.emplace_back(std::move(raw), std::move(q));
     }
-    RawStatement header = rawStatement(noteHeaders(cap), cap > 0 ? db::Params{{"cap", cap}} : db::Params{});
-    QSqlQuery headerQuery = prepareRaw(header);
     PeakMemory peak(state);
     qint64 rows = 0;
-    for (auto _ : state) {
-        for (auto& [raw, q] : statements)
-            execRaw(q, raw.values);
-        rows = execRaw(headerQuery, header.values);
-    }
+    for (auto _ : state)
+        for (size_t i = 0; i < statements.size(); ++i) {
+            const qint64 read = execRaw(statements[i].second, statements[i].first.values);
+            if (i == 4)
+                rows = read;
+        }
     state.counters["rows"] = double(rows);
     state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -495,18 +559,18 @@ void BM_NoteWindowOpen_Raw(benchmark::State& state)
 void BM_NoteWindowOpen_Floor(benchmark::State& state)
 {
     const int cap = int(state.range(0));
+    const std::vector<RawStatement> raws = noteWindowStatements(cap);
     std::vector<std::unique_ptr<Floor>> floors;
-    std::vector<RawStatement> raws;
-    for (const QString& sql : {noteCustomerSql, noteStorageSql, noteSellOrderSql})
-        raws.push_back(rawStatement(sql, {}));
-    raws.push_back(rawStatement(noteHeaders(cap), cap > 0 ? db::Params{{"cap", cap}} : db::Params{}));
     for (const RawStatement& raw : raws)
         floors.push_back(std::make_unique<Floor>(raw));
     PeakMemory peak(state);
     qint64 rows = 0;
     for (auto _ : state)
-        for (size_t i = 0; i < floors.size(); ++i)
-            rows = floors[i]->run(raws[i].values);
+        for (size_t i = 0; i < floors.size(); ++i) {
+            const qint64 read = floors[i]->run(raws[i].values);
+            if (i == 4)
+                rows = read;
+        }
     state.counters["rows"] = double(rows);
     state.SetItemsProcessed(state.iterations() * rows);
 }

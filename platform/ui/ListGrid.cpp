@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <malloc.h>
 #include <numeric>
 
 namespace ui {
@@ -48,73 +49,69 @@ const QColor footerBackground(0xF4, 0xF4, 0xEC);
 
 } // namespace
 
-// One key column of the sort or the grouping, read once per rebuild: numbers, flags and dates as
-// doubles; texts as their rank among the column's distinct texts, so a million rows cost a
-// million integers and the distinct texts once.
+// One key column of the sort or the grouping, read once per rebuild as dense ranks: 0 for null
+// (nulls first, as the grids of the field do), then 1, 2, ... in the values' order, equal values
+// one rank. Texts are ranked among the column's distinct texts, so a million rows cost a million
+// integers and the distinct texts once; the rows are then put in order by counting.
 struct ListGridModel::Keys {
-    bool numeric = false;
-    std::vector<double> numbers;
     std::vector<int> ranks;
-    std::vector<char> nulls;
+    int distinct = 1; // ranks run from 0 to distinct - 1
 
     void read(const db::DataSet& set, const db::Field& field, int count)
     {
         const db::FieldType type = field.type();
-        numeric = isNumeric(type) || type == db::FieldType::DateTime || type == db::FieldType::Boolean;
-        nulls.assign(size_t(count), 0);
-        if (numeric)
-            numbers.assign(size_t(count), 0.0);
-        else
-            ranks.assign(size_t(count), 0);
+        const bool numeric = isNumeric(type) || type == db::FieldType::DateTime || type == db::FieldType::Boolean;
+        ranks.assign(size_t(count), 0);
+        if (numeric) {
+            std::vector<double> numbers(size_t(count), 0.0);
+            std::vector<int> byValue;
+            byValue.reserve(size_t(count));
+            for (int r = 0; r < count; ++r) {
+                const QVariant v = set.valueAt(r, field.index());
+                if (v.isNull())
+                    continue;
+                if (type == db::FieldType::DateTime)
+                    numbers[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch());
+                else if (type == db::FieldType::Boolean)
+                    numbers[size_t(r)] = v.toBool() ? 1 : 0;
+                else
+                    numbers[size_t(r)] = v.toDouble();
+                byValue.push_back(r);
+            }
+            std::stable_sort(byValue.begin(), byValue.end(),
+                             [&](int a, int b) { return numbers[size_t(a)] < numbers[size_t(b)]; });
+            int rank = 0;
+            for (size_t i = 0; i < byValue.size(); ++i) {
+                if (i == 0 || numbers[size_t(byValue[i - 1])] < numbers[size_t(byValue[i])])
+                    ++rank;
+                ranks[size_t(byValue[i])] = rank;
+            }
+            distinct = rank + 1;
+            return;
+        }
         QHash<QString, int> ids;
         std::vector<QString> texts;
         for (int r = 0; r < count; ++r) {
             const QVariant v = set.valueAt(r, field.index());
-            if (v.isNull()) {
-                nulls[size_t(r)] = 1;
+            if (v.isNull())
                 continue;
+            const QString text = v.toString();
+            auto it = ids.constFind(text);
+            if (it == ids.constEnd()) {
+                it = ids.insert(text, int(texts.size()));
+                texts.push_back(text);
             }
-            if (!numeric) {
-                const QString text = v.toString();
-                auto it = ids.constFind(text);
-                if (it == ids.constEnd()) {
-                    it = ids.insert(text, int(texts.size()));
-                    texts.push_back(text);
-                }
-                ranks[size_t(r)] = it.value();
-            } else if (type == db::FieldType::DateTime) {
-                numbers[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch());
-            } else if (type == db::FieldType::Boolean) {
-                numbers[size_t(r)] = v.toBool() ? 1 : 0;
-            } else {
-                numbers[size_t(r)] = v.toDouble();
-            }
+            ranks[size_t(r)] = it.value() + 1;
         }
-        if (numeric)
-            return;
         std::vector<int> byText(texts.size());
         std::iota(byText.begin(), byText.end(), 0);
         std::sort(byText.begin(), byText.end(), [&](int a, int b) { return texts[size_t(a)] < texts[size_t(b)]; });
-        std::vector<int> rankOf(texts.size());
+        std::vector<int> rankOf(texts.size() + 1, 0);
         for (size_t i = 0; i < byText.size(); ++i)
-            rankOf[size_t(byText[i])] = int(i);
-        for (int r = 0; r < count; ++r)
-            if (!nulls[size_t(r)])
-                ranks[size_t(r)] = rankOf[size_t(ranks[size_t(r)])];
-    }
-
-    // Nulls first, as the grids of the field do.
-    int compare(int a, int b) const
-    {
-        const bool na = nulls[size_t(a)], nb = nulls[size_t(b)];
-        if (na || nb)
-            return na == nb ? 0 : (na ? -1 : 1);
-        if (numeric) {
-            const double x = numbers[size_t(a)], y = numbers[size_t(b)];
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        const int x = ranks[size_t(a)], y = ranks[size_t(b)];
-        return x < y ? -1 : (x > y ? 1 : 0);
+            rankOf[size_t(byText[i]) + 1] = int(i) + 1;
+        for (int& rank : ranks)
+            rank = rankOf[size_t(rank)];
+        distinct = int(texts.size()) + 1;
     }
 };
 
@@ -234,8 +231,7 @@ void ListGridModel::sort(int column, Qt::SortOrder order)
 
 void ListGridModel::setAllExpanded(bool expanded)
 {
-    for (Group& g : groups_)
-        g.expanded = expanded;
+    groups_.setAllExpanded(expanded);
     beginResetModel();
     flatten();
     endResetModel();
@@ -244,19 +240,19 @@ void ListGridModel::setAllExpanded(bool expanded)
 
 bool ListGridModel::isExpanded(int row) const
 {
-    if (row < 0 || size_t(row) >= flat_.size() || flat_[size_t(row)].kind != RowKind::GroupHeader)
+    if (kind(row) != RowKind::GroupHeader)
         return false;
-    return groups_[size_t(flat_[size_t(row)].index)].expanded;
+    return groups_[flat_[size_t(row)].index()].expanded;
 }
 
 void ListGridModel::setExpanded(int row, bool expanded)
 {
-    if (row < 0 || size_t(row) >= flat_.size() || flat_[size_t(row)].kind != RowKind::GroupHeader)
+    if (kind(row) != RowKind::GroupHeader)
         return;
-    Group& g = groups_[size_t(flat_[size_t(row)].index)];
-    if (g.expanded == expanded)
+    const int group = flat_[size_t(row)].index();
+    if (groups_[group].expanded == expanded)
         return;
-    g.expanded = expanded;
+    groups_.setExpanded(group, expanded);
     beginResetModel();
     flatten();
     endResetModel();
@@ -265,14 +261,23 @@ void ListGridModel::setExpanded(int row, bool expanded)
 
 ListGridModel::RowKind ListGridModel::kind(int row) const
 {
-    return row >= 0 && size_t(row) < flat_.size() ? flat_[size_t(row)].kind : RowKind::Data;
+    if (row < 0 || size_t(row) >= flat_.size())
+        return RowKind::Data;
+    switch (flat_[size_t(row)].kind()) {
+    case ListGridGroups::Kind::Header:
+        return RowKind::GroupHeader;
+    case ListGridGroups::Kind::Footer:
+        return RowKind::GroupFooter;
+    default:
+        return RowKind::Data;
+    }
 }
 
 int ListGridModel::recordAt(int row) const
 {
-    if (row < 0 || size_t(row) >= flat_.size() || flat_[size_t(row)].kind != RowKind::Data)
+    if (row < 0 || size_t(row) >= flat_.size() || flat_[size_t(row)].kind() != ListGridGroups::Kind::Data)
         return -1;
-    return order_[size_t(flat_[size_t(row)].index)];
+    return order_[size_t(flat_[size_t(row)].index())];
 }
 
 int ListGridModel::rowOfRecord(int record) const
@@ -316,7 +321,7 @@ void ListGridModel::rebuild()
             if (const db::Field* f = fieldOf(c))
                 keys.back().read(*set, *f, n);
             else
-                keys.back().nulls.assign(size_t(n), 1);
+                keys.back().ranks.assign(size_t(n), 0);
         }
         if (sortColumn_ >= 0 && !groupBy_.contains(sortColumn_) && fieldOf(sortColumn_)) {
             keys.emplace_back();
@@ -324,55 +329,76 @@ void ListGridModel::rebuild()
             keyColumns << sortColumn_;
         }
     }
+    // By the last key first, each pass stable: the groups' keys ascending (or as the sort asks
+    // when the sort column is one of them), the sort column within the groups.
     if (!keys.empty()) {
-        const int groupLevels = int(groupBy_.size());
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-            for (size_t k = 0; k < keys.size(); ++k) {
-                int c = keys[k].compare(a, b);
-                const bool descending = keyColumns[int(k)] == sortColumn_ && sortOrder_ == Qt::DescendingOrder;
-                if (int(k) >= groupLevels || keyColumns[int(k)] == sortColumn_)
-                    c = descending ? -c : c;
-                if (c != 0)
-                    return c < 0;
-            }
-            return false;
-        });
+        std::vector<int> sorted(static_cast<size_t>(n));
+        std::vector<int> start;
+        for (size_t k = keys.size(); k-- > 0;) {
+            const Keys& key = keys[k];
+            const bool descending = keyColumns[int(k)] == sortColumn_ && sortOrder_ == Qt::DescendingOrder;
+            auto rankOf = [&](int record) {
+                const int rank = key.ranks[size_t(record)];
+                return descending ? key.distinct - 1 - rank : rank;
+            };
+            start.assign(size_t(key.distinct) + 1, 0);
+            for (int r : order_)
+                ++start[size_t(rankOf(r)) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (int r : order_)
+                sorted[size_t(start[size_t(rankOf(r))]++)] = r;
+            order_.swap(sorted);
+        }
     }
     positionOf_.assign(size_t(n), 0);
     for (int p = 0; p < n; ++p)
         positionOf_[size_t(order_[size_t(p)])] = p;
 
+    // Where each level's key changes along the rows, then the groups from that alone.
     groups_.clear();
-    roots_.clear();
-    groupOf_.assign(size_t(n), -1);
-    if (active_ && !groupBy_.isEmpty() && n > 0)
-        addGroups(keys, 0, 0, n, -1);
+    const int levels = int(groupBy_.size());
+    if (active_ && levels > 0 && n > 0) {
+        const int built = std::min(levels, ListGridGroups::maxLevels);
+        std::vector<quint8> newAt(static_cast<size_t>(n), quint8(built));
+        for (int level = built - 1; level >= 0; --level) {
+            const std::vector<int>& ranks = keys[size_t(level)].ranks;
+            for (int p = 1; p < n; ++p)
+                if (ranks[size_t(order_[size_t(p)])] != ranks[size_t(order_[size_t(p - 1)])])
+                    newAt[size_t(p)] = quint8(level);
+        }
+        std::vector<Keys>().swap(keys);
+        groups_.build(built, n, [&](int p) { return int(newAt[size_t(p)]); });
+    }
+    std::vector<Keys>().swap(keys);
 
-    totals_.assign(size_t(summedList_.size()), db::Decimal());
-    for (Group& g : groups_)
-        g.sums.assign(size_t(summedList_.size()), db::Decimal());
-    if (active_) {
-        for (int k = 0; k < summedList_.size(); ++k) {
+    // Each summed column read once in the dataset's order (the rows lie so in memory), then added
+    // up exactly in the grid's order for the total and the groups: a column of amounts sums to
+    // what the database's SUM gives.
+    const int summed = int(summedList_.size());
+    totals_.assign(size_t(summed), db::Decimal());
+    groups_.setSumColumns(summed);
+    if (active_ && n > 0) {
+        std::vector<db::Decimal> values(static_cast<size_t>(n));
+        for (int k = 0; k < summed; ++k) {
             const db::Field* f = fieldOf(summedList_[k]);
             if (!f)
                 continue;
-            // Exact decimals: a column of amounts sums to what the database's SUM gives.
+            for (int r = 0; r < n; ++r)
+                values[size_t(r)] = db::Decimal::fromVariant(set->valueAt(r, f->index())).value_or(db::Decimal());
             db::DecimalSum total;
-            std::vector<db::DecimalSum> sums(groups_.size());
-            for (int p = 0; p < n; ++p) {
-                const auto v = db::Decimal::fromVariant(set->valueAt(order_[size_t(p)], f->index()));
-                if (!v)
-                    continue;
-                total.add(*v);
-                for (int g = groupOf_[size_t(p)]; g >= 0; g = groups_[size_t(g)].parent)
-                    sums[size_t(g)].add(*v);
-            }
+            for (int p = 0; p < n; ++p)
+                total.add(values[size_t(order_[size_t(p)])]);
             totals_[size_t(k)] = total.value();
-            for (size_t g = 0; g < groups_.size(); ++g)
-                groups_[g].sums[size_t(k)] = sums[g].value();
+            groups_.addColumn(k, [&](int p) { return values[size_t(order_[size_t(p)])]; });
         }
     }
     flatten();
+#ifdef __GLIBC__
+    // The keys, the values read and the old view rows are freed by now; their memory goes back to
+    // the system before the view sizes itself for the new rows, else a regrouped million rows keep
+    // tens of megabytes.
+    malloc_trim(0);
+#endif
     endResetModel();
     indicatorRow_ = -1;
     emit rebuilt();
@@ -380,74 +406,39 @@ void ListGridModel::rebuild()
     moveIndicator();
 }
 
-void ListGridModel::addGroups(const std::vector<Keys>& keys, int level, int first, int count, int parent)
-{
-    const Keys& key = keys[size_t(level)];
-    int start = first;
-    const int end = first + count;
-    while (start < end) {
-        int stop = start + 1;
-        while (stop < end && key.compare(order_[size_t(start)], order_[size_t(stop)]) == 0)
-            ++stop;
-        const int g = int(groups_.size());
-        Group group;
-        group.level = level;
-        group.first = start;
-        group.count = stop - start;
-        group.parent = parent;
-        groups_.push_back(std::move(group));
-        if (parent < 0)
-            roots_.push_back(g);
-        else
-            groups_[size_t(parent)].children.push_back(g);
-        if (level + 1 < groupBy_.size()) {
-            addGroups(keys, level + 1, start, stop - start, g);
-        } else {
-            for (int p = start; p < stop; ++p)
-                groupOf_[size_t(p)] = g;
-        }
-        start = stop;
-    }
-}
-
 void ListGridModel::flatten()
 {
     const size_t n = order_.size();
-    flat_.clear();
-    flatOfPosition_.assign(n, -1);
-    if (groups_.empty()) {
-        flat_.reserve(n);
+    if (groups_.isEmpty()) {
+        flatOfPosition_.resize(n);
+        flat_.resize(n);
         for (size_t p = 0; p < n; ++p) {
-            flat_.push_back({RowKind::Data, int(p)});
+            flat_[p] = ViewRow::of(ListGridGroups::Kind::Data, int(p));
             flatOfPosition_[p] = int(p);
         }
         return;
     }
-    for (int g : roots_)
-        emitGroup(g);
+    flatOfPosition_.resize(n);
+    groups_.flatten(groupFooters_ && !summedList_.isEmpty(), flat_, flatOfPosition_);
 }
 
-void ListGridModel::emitGroup(int group)
+db::Decimal ListGridModel::groupSum(int group, int k) const
 {
-    flat_.push_back({RowKind::GroupHeader, group});
-    const Group& g = groups_[size_t(group)];
-    if (!g.expanded)
-        return;
-    if (!g.children.empty()) {
-        for (int c : g.children)
-            emitGroup(c);
-    } else {
-        for (int p = g.first; p < g.first + g.count; ++p) {
-            flatOfPosition_[size_t(p)] = int(flat_.size());
-            flat_.push_back({RowKind::Data, p});
-        }
-    }
-    if (!summedList_.isEmpty())
-        flat_.push_back({RowKind::GroupFooter, group});
+    const db::Field* f = fieldOf(summedList_.value(k, -1));
+    if (!f)
+        return db::Decimal();
+    return groups_
+        .sum(group, k,
+             [&](int p) {
+                 return db::Decimal::fromVariant(dataSet()->valueAt(order_[size_t(p)], f->index()))
+                     .value_or(db::Decimal());
+             })
+        .value();
 }
 
-QString ListGridModel::groupText(const Group& group) const
+QString ListGridModel::groupText(int index) const
 {
+    const ListGridGroups::Group group = groups_[index];
     const int column = groupBy_.value(group.level, -1);
     const db::Field* f = fieldOf(column);
     QString title = columnTitle(columns_, column, f).toString();
@@ -498,27 +489,27 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= flat_.size() || index.column() >= columns_.size())
         return {};
-    const Entry& e = flat_[size_t(index.row())];
+    const ViewRow e = flat_[size_t(index.row())];
+    const RowKind rowKind = kind(index.row());
     if (role == KindRole)
-        return int(e.kind);
+        return int(rowKind);
     if (role == RecordRole)
-        return e.kind == RowKind::Data ? order_[size_t(e.index)] : -1;
+        return rowKind == RowKind::Data ? order_[size_t(e.index())] : -1;
     if (role == LevelRole)
-        return e.kind == RowKind::Data ? int(groupBy_.size()) : groups_[size_t(e.index)].level;
-    switch (e.kind) {
+        return rowKind == RowKind::Data ? int(groupBy_.size()) : int(groups_[e.index()].level);
+    switch (rowKind) {
     case RowKind::Data:
-        return cellData(order_[size_t(e.index)], index.column(), role);
+        return cellData(order_[size_t(e.index())], index.column(), role);
     case RowKind::GroupHeader:
         if (role == Qt::DisplayRole)
-            return groupText(groups_[size_t(e.index)]);
+            return groupText(e.index());
         if (role == Qt::BackgroundRole)
             return groupBackground;
         return {};
     case RowKind::GroupFooter: {
-        const Group& g = groups_[size_t(e.index)];
         const int k = int(summedList_.indexOf(index.column()));
         if (role == Qt::DisplayRole && k >= 0)
-            return sumText(index.column(), g.sums[size_t(k)]);
+            return sumText(index.column(), groupSum(e.index(), k));
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role == Qt::BackgroundRole)

@@ -4,6 +4,7 @@
 
 #include "DataSetModel.h"
 #include "Decimal.h"
+#include "ListGridGroups.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -29,9 +30,9 @@ namespace ui {
 
 // The rows of a dataset as the list windows show them: sorted by one column, grouped by several
 // columns (each group a header row that collapses and expands, and a footer row with the group's
-// sums), with the sums of every row for the summary footer. The model holds row numbers and a few
-// typed keys, never the cells: a cell is read from the dataset when the view paints it, so a result
-// of a million rows costs a few vectors of integers.
+// sums), with the sums of every row for the summary footer. The model holds row numbers and the
+// groups' flat arrays, never the cells: a cell is read from the dataset when the view paints it, so
+// a result of a million rows costs a few vectors of integers, grouped or not.
 class ListGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -92,28 +93,14 @@ signals:
     void currentMoved();
 
 private:
-    struct Group {
-        int level = 0;
-        int first = 0; // range in order_
-        int count = 0;
-        int parent = -1;
-        bool expanded = true;
-        std::vector<int> children;
-        std::vector<db::Decimal> sums; // one per summed column, in summedList_ order
-    };
-    struct Entry {
-        RowKind kind;
-        int index; // position in order_ for data rows, group number for group rows
-    };
+    using ViewRow = ListGridGroups::Row;
 
     void rebuild();
-    void regroup();
     void flatten();
     void sync(bool rowsMayHaveChanged);
     struct Keys;
-    void addGroups(const std::vector<Keys>& keys, int level, int first, int count, int parent);
-    void emitGroup(int group);
-    QString groupText(const Group& group) const;
+    QString groupText(int group) const;
+    db::Decimal groupSum(int group, int k) const;
     QString sumText(int column, const db::Decimal& value) const;
     QVariant cellData(int record, int column, int role) const;
     void moveIndicator();
@@ -131,10 +118,8 @@ private:
 
     std::vector<int> order_;      // dataset rows in grid order
     std::vector<int> positionOf_; // dataset row -> position in order_
-    std::vector<int> groupOf_;    // position in order_ -> innermost group (-1 ungrouped)
-    std::vector<Group> groups_;
-    std::vector<int> roots_;
-    std::vector<Entry> flat_;
+    ListGridGroups groups_;
+    std::vector<ViewRow> flat_;
     std::vector<int> flatOfPosition_; // position -> view row, -1 inside a collapsed group
     std::vector<db::Decimal> totals_;
 };

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <functional>
 
 using ui::GridColumn;
 using ui::ListGrid;
@@ -26,6 +28,23 @@ QList<GridColumn> columns()
     flag.checkBox = true;
     GridColumn date{QStringLiteral("fDate"), QStringLiteral("日期"), 0, QStringLiteral("yyyy-MM-dd")};
     return {code, name, qty, flag, date};
+}
+
+// A view row as the test reads it: D:<code> for a data row, H<level>:<header text> for a group's
+// header, F<level>:<its sum of 数量> for its footer.
+QString describe(const ListGridModel& m, int row)
+{
+    const QModelIndex first = m.index(row, 0);
+    const int level = first.data(ListGridModel::LevelRole).toInt();
+    switch (m.kind(row)) {
+    case ListGridModel::RowKind::Data:
+        return QStringLiteral("D:") + first.data().toString();
+    case ListGridModel::RowKind::GroupHeader:
+        return QStringLiteral("H%1:").arg(level) + first.data().toString();
+    case ListGridModel::RowKind::GroupFooter:
+        return QStringLiteral("F%1:").arg(level) + m.index(row, 2).data().toString();
+    }
+    return {};
 }
 
 } // namespace
@@ -188,6 +207,151 @@ private slots:
         const QString date = xlsxread::cell(sheet, QStringLiteral("D7")); // A5, 2024-05-06 = day 45418
         QVERIFY2(date.contains(QStringLiteral("<v>45418</v>")), qPrintable(date));
         QVERIFY(xlsxread::cell(sheet, QStringLiteral("C8")).contains(QStringLiteral("<v>15.75</v>")));
+    }
+
+    // Groups, their order, counts, sums, footers and collapsed groups against the rows worked out
+    // here from the dataset alone. 乙 holds more rows than a group keeps sums for below (its sums
+    // are kept), the others fewer (added up when shown).
+    void groupedRowsAreTheirDefinition_data()
+    {
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<int>("collapse"); // the n-th outermost group collapsed, -1 none
+        QTest::addColumn<bool>("footers");
+        QTest::newRow("name") << QList<int>{1} << -1 << false << -1 << true;
+        QTest::newRow("name, flag") << QList<int>{1, 3} << -1 << false << -1 << true;
+        QTest::newRow("flag, name") << QList<int>{3, 1} << -1 << false << -1 << true;
+        QTest::newRow("name, flag, date") << QList<int>{1, 3, 4} << -1 << false << -1 << true;
+        QTest::newRow("name by quantity down") << QList<int>{1} << 2 << true << -1 << true;
+        QTest::newRow("name, flag by code") << QList<int>{1, 3} << 0 << false << -1 << true;
+        QTest::newRow("name sorted down by itself") << QList<int>{1, 3} << 1 << true << -1 << true;
+        QTest::newRow("date (nulls), flag") << QList<int>{4, 3} << -1 << false << -1 << true;
+        QTest::newRow("name, flag, one collapsed") << QList<int>{1, 3} << -1 << false << 1 << true;
+        QTest::newRow("name, flag, no footers") << QList<int>{1, 3} << 2 << false << 0 << false;
+        QTest::newRow("no groups, by quantity") << QList<int>{} << 2 << false << -1 << true;
+    }
+    void groupedRowsAreTheirDefinition()
+    {
+        QFETCH(QList<int>, groups);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, descending);
+        QFETCH(int, collapse);
+        QFETCH(bool, footers);
+        for (int i = 0; i < 14; ++i)
+            db_->add(QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), i < 10 ? QStringLiteral("乙") : QStringLiteral("丁"),
+                     (i * 37 % 11) * 0.25 + 0.1, i % 3 == 0, i % 4 == 0 ? QDate() : QDate(2024, 1, 1 + i % 4), {});
+        db_->set.close();
+        db_->set.open();
+        ListGridModel* m = grid_->model();
+        grid_->setRowFooterVisible(footers);
+        m->sort(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        for (int c : groups)
+            m->groupBy(c);
+
+        // The rows in order: the group keys ascending (the sort column's own way when grouped by
+        // it), then the sort column; nulls first; ties in the dataset's order.
+        const db::DataSet& set = db_->set;
+        auto value = [&](int record, int column) { return set.valueAt(record, m->fieldOf(column)->index()); };
+        auto compare = [&](int a, int b, int column) {
+            const QVariant x = value(a, column), y = value(b, column);
+            if (x.isNull() || y.isNull())
+                return int(y.isNull()) - int(x.isNull());
+            const db::FieldType type = m->fieldOf(column)->type();
+            if (type == db::FieldType::DateTime)
+                return x.toDateTime() < y.toDateTime() ? -1 : (y.toDateTime() < x.toDateTime() ? 1 : 0);
+            if (db::isTextType(type))
+                return x.toString() < y.toString() ? -1 : (y.toString() < x.toString() ? 1 : 0);
+            return x.toDouble() < y.toDouble() ? -1 : (y.toDouble() < x.toDouble() ? 1 : 0);
+        };
+        QList<int> keys = groups;
+        if (sortColumn >= 0 && !groups.contains(sortColumn))
+            keys << sortColumn;
+        QList<int> records;
+        for (int r = 0; r < set.recordCount(); ++r)
+            records << r;
+        std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
+            for (int column : keys) {
+                int c = compare(a, b, column);
+                if (column == sortColumn && descending)
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+
+        QStringList expected;
+        int outermost = 0;
+        int collapsing = -1;
+        std::function<void(int, int, int)> emitRows = [&](int level, int first, int end) {
+            if (level == groups.size()) {
+                for (int i = first; i < end; ++i)
+                    expected << QStringLiteral("D:") + value(records[i], 0).toString();
+                return;
+            }
+            const int column = groups[level];
+            for (int start = first; start < end;) {
+                int stop = start + 1;
+                while (stop < end && compare(records[start], records[stop], column) == 0)
+                    ++stop;
+                const QString text = m->fieldOf(column)->textOf(value(records[start], column), columns()[column].displayFormat);
+                expected << QStringLiteral("H%1:%2 : %3 (%4)")
+                                .arg(level)
+                                .arg(m->headerData(column, Qt::Horizontal).toString(), text)
+                                .arg(stop - start);
+                const bool collapsed = level == 0 && outermost++ == collapsing;
+                if (!collapsed) {
+                    emitRows(level + 1, start, stop);
+                    double sum = 0;
+                    for (int i = start; i < stop; ++i)
+                        sum += value(records[i], 2).toDouble();
+                    if (footers)
+                        expected << QStringLiteral("F%1:").arg(level) + QString::number(sum, 'f', 2);
+                }
+                start = stop;
+            }
+        };
+        auto shownRows = [&] {
+            QStringList shown;
+            for (int row = 0; row < m->rowCount(); ++row)
+                shown << describe(*m, row);
+            return shown;
+        };
+        emitRows(0, 0, int(records.size()));
+        const QStringList expanded = expected;
+        QCOMPARE(shownRows(), expanded);
+
+        if (collapse >= 0) {
+            expected.clear();
+            outermost = 0;
+            collapsing = collapse;
+            emitRows(0, 0, int(records.size()));
+            int seen = 0;
+            for (int row = 0; row < m->rowCount(); ++row)
+                if (m->kind(row) == ListGridModel::RowKind::GroupHeader && m->index(row, 0).data(ListGridModel::LevelRole).toInt() == 0
+                    && seen++ == collapse) {
+                    m->setExpanded(row, false);
+                    break;
+                }
+        }
+        QCOMPARE(shownRows(), expected);
+        // Every data row found again from its dataset row; rows of the collapsed group hidden.
+        int hidden = 0;
+        for (int r = 0; r < set.recordCount(); ++r) {
+            const int row = m->rowOfRecord(r);
+            if (row < 0)
+                ++hidden;
+            else
+                QCOMPARE(m->recordAt(row), r);
+        }
+        QCOMPARE(hidden, set.recordCount() - int(expected.filter(QRegularExpression(QStringLiteral("^D:"))).size()));
+        double total = 0;
+        for (int r : records)
+            total += value(r, 2).toDouble();
+        QCOMPARE(m->totalText(2), QString::number(total, 'f', 2));
+        m->setAllExpanded(true);
+        QCOMPARE(shownRows(), expanded);
     }
 
     void reopenedDataSetRebuilds()
