@@ -150,6 +150,8 @@ void ListGridModel::setDataSource(db::DataSource* source)
             if (row >= 0 && !columns_.isEmpty())
                 emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
         });
+        connect(source_, &db::DataSource::rowsAppended, this, &ListGridModel::appendRecords);
+        connect(source_, &db::DataSource::readFinished, this, &ListGridModel::readFinished);
     }
     rebuild();
 }
@@ -188,9 +190,54 @@ double ListGridModel::total(int column) const
     return k < 0 || size_t(k) >= totals_.size() ? 0.0 : totals_[size_t(k)];
 }
 
+bool ListGridModel::isComplete() const
+{
+    const db::DataSet* set = dataSet();
+    return !set || set->isComplete();
+}
+
 QString ListGridModel::totalText(int column) const
 {
-    return summed_.contains(column) && active_ ? sumText(column, total(column)) : QString();
+    if (!summed_.contains(column) || !active_)
+        return QString();
+    return isComplete() ? sumText(column, total(column)) : stillComing();
+}
+
+QString ListGridModel::stillComing()
+{
+    return QStringLiteral("…");
+}
+
+// More rows read at the end. Shown at once in the dataset's order; sorted or grouped rows wait for
+// the last one, as do the sums.
+void ListGridModel::appendRecords(int first, int count)
+{
+    if (!active_ || first != records_ || count <= 0 || !groupBy_.isEmpty() || sortColumn_ >= 0)
+        return;
+    const int end = first + count;
+    beginInsertRows(QModelIndex(), int(flat_.size()), int(flat_.size()) + count - 1);
+    for (int p = first; p < end; ++p) {
+        order_.push_back(p);
+        positionOf_.push_back(p);
+        groupOf_.push_back(-1);
+        flatOfPosition_.push_back(int(flat_.size()));
+        flat_.push_back({RowKind::Data, p});
+    }
+    records_ = end;
+    addToSums(first, end);
+    endInsertRows();
+}
+
+void ListGridModel::readFinished()
+{
+    const db::DataSet* set = dataSet();
+    const bool active = set && set->isActive();
+    if (active != active_ || (active && set->recordCount() != records_))
+        rebuild();
+    else
+        emit rebuilt();
+    if (set && !set->readError().isEmpty())
+        emit readFailed(set->readError());
 }
 
 QString ListGridModel::sumText(int column, double value) const
@@ -360,25 +407,31 @@ void ListGridModel::rebuild()
     totals_.assign(size_t(summedList_.size()), 0.0);
     for (Group& g : groups_)
         g.sums.assign(size_t(summedList_.size()), 0.0);
-    if (active_) {
-        for (int k = 0; k < summedList_.size(); ++k) {
-            const db::Field* f = fieldOf(summedList_[k]);
-            if (!f)
-                continue;
-            for (int p = 0; p < n; ++p) {
-                const double v = set->valueAt(order_[size_t(p)], f->index()).toDouble();
-                totals_[size_t(k)] += v;
-                for (int g = groupOf_[size_t(p)]; g >= 0; g = groups_[size_t(g)].parent)
-                    groups_[size_t(g)].sums[size_t(k)] += v;
-            }
-        }
-    }
+    if (active_)
+        addToSums(0, n);
     flatten();
     endResetModel();
     indicatorRow_ = -1;
     emit rebuilt();
     emit currentMoved();
     moveIndicator();
+}
+
+// The rows at these positions into the totals and their groups' sums.
+void ListGridModel::addToSums(int from, int to)
+{
+    const db::DataSet* set = dataSet();
+    for (int k = 0; k < summedList_.size(); ++k) {
+        const db::Field* f = fieldOf(summedList_[k]);
+        if (!f)
+            continue;
+        for (int p = from; p < to; ++p) {
+            const double v = set->valueAt(order_[size_t(p)], f->index()).toDouble();
+            totals_[size_t(k)] += v;
+            for (int g = groupOf_[size_t(p)]; g >= 0; g = groups_[size_t(g)].parent)
+                groups_[size_t(g)].sums[size_t(k)] += v;
+        }
+    }
 }
 
 void ListGridModel::addGroups(const std::vector<Keys>& keys, int level, int first, int count, int parent)
@@ -519,7 +572,7 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const
         const Group& g = groups_[size_t(e.index)];
         const int k = int(summedList_.indexOf(index.column()));
         if (role == Qt::DisplayRole && k >= 0)
-            return sumText(index.column(), g.sums[size_t(k)]);
+            return isComplete() ? sumText(index.column(), g.sums[size_t(k)]) : stillComing();
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role == Qt::BackgroundRole)
@@ -888,6 +941,10 @@ ListGrid::ListGrid(QWidget* parent)
     setFocusProxy(view_);
 
     connect(model_, &ListGridModel::currentMoved, this, &ListGrid::followDataSet);
+    // A read in slices that failed halfway keeps the rows it read and says why it stopped.
+    connect(model_, &ListGridModel::readFailed, this, [this](const QString& text) {
+        Messages::instance().error(this, QStringLiteral("数据没有读完：") + text);
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, &ListGrid::applyWidths);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { rowChosen(current); });

@@ -52,7 +52,11 @@ public:
     void setSummed(int column, bool on);
     bool isSummed(int column) const { return summed_.contains(column); }
     double total(int column) const;
+    // The footer's text: "…" while the dataset's rows are still being read.
     QString totalText(int column) const;
+    static QString stillComing();
+    // Every row of the dataset is read (a dataset reading in slices has read its last one).
+    bool isComplete() const;
 
     // Grouping: the columns in their level order. A group level is added at the end, or at a place.
     void groupBy(int column, int level = -1);
@@ -93,6 +97,8 @@ signals:
     void rebuilt();
     // The dataset moved to another row, or changed the current one.
     void currentMoved();
+    // A read in slices stopped on an error; the rows read so far stay.
+    void readFailed(const QString& text);
 
 private:
     struct Group {
@@ -110,6 +116,9 @@ private:
     };
 
     void rebuild();
+    void appendRecords(int first, int count);
+    void readFinished();
+    void addToSums(int from, int to);
     void regroup();
     void flatten();
     void sync(bool rowsMayHaveChanged);
