@@ -1,7 +1,8 @@
 // The real windows on the bench database, driven offscreen as the tests drive them: 送货明细's 查询
 // to its first painted rows for a week, a month, a year and everything (/Window), beside the
 // engine's own C API reading the first 200 rows of the same statement on the same session (/Floor).
-// The counter all_s is the window's time until its last row is read, its sums shown.
+// The counter all_s is the window's time until its last row is read, its sums shown; /AtOnce is the
+// window reading every row before it shows any (a year, everything), as it did before.
 
 #include "BenchDatabase.h"
 
@@ -16,6 +17,7 @@
 #include "app/Enter.h"
 #include "app/Globals.h"
 #include "app/Main.h"
+#include "Messages.h"
 #include "database/Database.h"
 #include "reports/DeliveryReport.h"
 
@@ -73,9 +75,13 @@ void waitForAllRows(TDeliveryReport* w)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void BM_Details_Window(benchmark::State& state, Period period)
+// atOnce: the window reading every row before it shows any, as it did before reading in slices.
+void BM_Details_Window(benchmark::State& state, Period period, bool atOnce = false)
 {
     TDeliveryReport* w = openDetails();
+    const int firstRows = w->qrkmx->firstSliceRows();
+    if (atOnce)
+        w->qrkmx->setReadInSlices(0);
     w->dt1->setDate(period.from);
     w->dt2->setDate(period.to);
     double all = 0;
@@ -93,6 +99,7 @@ void BM_Details_Window(benchmark::State& state, Period period)
     state.counters["rows"] = w->qrkmx->recordCount();
     state.counters["all_s"] = all;
     w->qrkmx->close();
+    w->qrkmx->setReadInSlices(firstRows);
 }
 
 // The first rows of the window's own statement through the engine's C API, on its session.
@@ -235,6 +242,9 @@ int main(int argc, char** argv)
                            + QDir(envOr("GOODS_BENCH_DIR", QStringLiteral("/tmp"))).absoluteFilePath(QStringLiteral("goods-bench.db"));
         writeDataLink(folder.filePath(QStringLiteral("condb.udl")), properties);
         setProgramFolder(folder.path());
+        // A message box would wait for an answer nobody gives: said on stderr instead.
+        ui::ScriptedMessages messages;
+        messages.onShown = [](const ui::ShownMessage& m) { std::fprintf(stderr, "message: %s\n", qPrintable(m.text)); };
         setModalRunner([](QWidget&) { return 0; });
         DM = new TDM;
         installAppHost();
@@ -246,6 +256,7 @@ int main(int argc, char** argv)
         // The first activation connects, as at start-up.
         QEvent activation(QEvent::WindowActivate);
         QCoreApplication::sendEvent(frmmain, &activation);
+        reconnectBoth();
         settle();
 
         const struct {
@@ -259,6 +270,12 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(3);
+            if (p.period.from.year() != 2024 || p.period.from.month() != 6)
+                benchmark::RegisterBenchmark((std::string("Details") + p.name + "/AtOnce").c_str(),
+                                             [period](benchmark::State& s) { BM_Details_Window(s, period, true); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1);
             benchmark::RegisterBenchmark((std::string("Details") + p.name + "/Floor").c_str(),
                                          [period](benchmark::State& s) { BM_Details_Floor(s, period); })
                 ->Unit(benchmark::kMillisecond)
