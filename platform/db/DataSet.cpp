@@ -297,7 +297,7 @@ void DataSet::readRows(int limit, int budgetMs)
 void DataSet::listRows(quint32 from)
 {
     const RowStore& store = *store_;
-    rows_.reserve(store.rowCount());
+    // Grown by push_back: a reserve to the exact count every slice would copy every row each time.
     for (quint32 i = from; i < store.rowCount(); ++i) {
         Row row;
         row.values = row.original = i;
