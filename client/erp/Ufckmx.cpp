@@ -61,6 +61,7 @@ Tufckmxform::Tufckmxform(QWidget* owner)
       Qproduct(new db::DataSet(DM->ADOCon, this)), Panel2(new QWidget(Panel1))
 {
     setWindowTitle(QStringLiteral("用友发货数据导入"));
+    Qrkmx->setReadInSlices(ui::firstScreenRows);
     setButtonShown(ToolButton1, false);
     setButtonShown(ToolButton2, false);
     setButtonShown(ToolButton3, false);

@@ -252,6 +252,8 @@ void Tbaseform::ToolButton4Click()
     if (chosen.isEmpty())
         return;
     const QString path = xlsx::withXlsxExtension(chosen);
+    if (db::DataSet* set = dxDBGrid1->dataSet(); set && !ui::readAllRows(this, *set))
+        return;
     const qint64 rows = dxDBGrid1->model()->recordCount();
     std::unique_ptr<QProgressDialog> progress;
     if (rows >= progressFrom) {

@@ -89,6 +89,7 @@ PickDialog::PickDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(setu
     list_ = new db::DataSet(connection, this);
     list_->setObjectName(setup.listSetName);
     list_->setSql(setup.listSql);
+    list_->setReadInSlices(ui::firstScreenRows);
     listSource_ = new db::DataSource(list_, this);
     treeColumn_ = setup.treeColumn;
 

@@ -111,6 +111,8 @@ TDeliveryReport::TDeliveryReport(Kind kind, const QString& formName, QWidget* ow
     Qseller->setSql(kSellers);
     QSHCH->setSql(kVehicles);
     S_rkmx->setAutoEdit(false);
+    // The grid shows the first rows at once and the rest as they are read.
+    qrkmx->setReadInSlices(ui::firstScreenRows);
 
     // The values held until the first query.
     for (const char* p : {"@ddh", "@tag1", "@fKH", "@fshch", "@fcpcode", "@fcpname", "@fspec", "@fywy"})
@@ -481,6 +483,8 @@ report::Report* makeReport(TDeliveryReport* window)
 
 void TDeliveryReport::ToolButton11Click()
 {
+    if (qrkmx->isActive() && !ui::readAllRows(this, *qrkmx))
+        return;
     if (!grpt)
         grpt = makeReport(this);
     grpt->loadFromFile(templatePath(), this);
@@ -493,6 +497,8 @@ void TDeliveryReport::ToolButton11Click()
 
 void TDeliveryReport::ToolButton10Click()
 {
+    if (qrkmx->isActive() && !ui::readAllRows(this, *qrkmx))
+        return;
     if (!grpt)
         grpt = makeReport(this);
     grpt->loadFromFile(templatePath(), this);

@@ -96,6 +96,7 @@ TfrmQueryStore::TfrmQueryStore(QWidget* owner)
       QProduct(new db::DataSet(dmClient->adocnClothing, this))
 {
     setWindowTitle(QStringLiteral("成品库存报表"));
+    proc_kccx->setReadInSlices(ui::firstScreenRows);
     acFind->setText(QStringLiteral("过滤"));
     acFind->setToolTip(QStringLiteral("过滤"));
     QStorage->setSql(kStorages);
@@ -245,6 +246,8 @@ void TfrmQueryStore::acPrintExecute()
 {
     const QString chosen = ui::chooseSaveFile(this, QStringLiteral("*.xls"));
     if (chosen.isEmpty())
+        return;
+    if (proc_kccx->isActive() && !ui::readAllRows(this, *proc_kccx))
         return;
     dxDBGrid1->exportXlsx(xlsx::withXlsxExtension(chosen));
 }

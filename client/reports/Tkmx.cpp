@@ -45,6 +45,7 @@ Ttkmxform::Ttkmxform(QWidget* owner)
       Qproduct(new db::DataSet(DM->ADOCon, this)), Panel2(new QWidget(Panel1))
 {
     setWindowTitle(QStringLiteral("成品退库明细"));
+    qrkmx->setReadInSlices(ui::firstScreenRows);
     setButtonShown(ToolButton1, false);
     setButtonShown(ToolButton2, false);
     setButtonShown(ToolButton3, false);

@@ -56,6 +56,7 @@ Ttmcxform::Ttmcxform(QWidget* owner)
       S_rkmx(new db::DataSource(Qrkmx, this)), Panel2(new QWidget(Panel1))
 {
     setWindowTitle(QStringLiteral("条码信息查询"));
+    Qrkmx->setReadInSlices(ui::firstScreenRows);
     setButtonShown(ToolButton1, false);
     setButtonShown(ToolButton2, false);
     setButtonShown(ToolButton3, false);

@@ -5,6 +5,7 @@
 #include "RowReader.h"
 #include "SqlText.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSet>
 #include <QSqlRecord>
@@ -130,6 +131,7 @@ DataSet::DataSet(Connection* connection, QObject* parent) : QObject(parent)
 
 DataSet::~DataSet()
 {
+    pending_.reset();
     for (DataSource* s : std::as_const(sources_))
         s->set_ = nullptr;
     link_.setSource(nullptr);
@@ -213,8 +215,21 @@ void DataSet::open()
     link_.fillParams(params_);
     std::unique_ptr<RowReader> rows = runSelect();
     buildFields(rows->columns());
-    loadRows(*rows);
-    rows.reset();
+    readError_.clear();
+    if (firstRows_ > 0) {
+        rows_.clear();
+        newStore();
+        pending_ = std::move(rows);
+        try {
+            readRows(firstRows_, -1);
+        } catch (...) {
+            dropPending();
+            throw;
+        }
+    } else {
+        loadRows(*rows);
+        rows.reset();
+    }
     cur_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -228,6 +243,156 @@ void DataSet::open()
         afterOpen(*this);
     notifyState();
     notifyData(nullptr);
+    if (pending_) {
+        if (!sliceTimer_) {
+            sliceTimer_ = new QTimer(this);
+            sliceTimer_->setSingleShot(true);
+            connect(sliceTimer_, &QTimer::timeout, this, &DataSet::readSlice);
+        }
+        sliceTimer_->start(0);
+    }
+}
+
+void DataSet::setReadInSlices(int firstRows, int sliceRows)
+{
+    firstRows_ = std::max(firstRows, 0);
+    sliceRows_ = std::max(sliceRows, 0);
+}
+
+void DataSet::dropPending()
+{
+    // The reader's end finishes (resets) the statement and hands it back to the connection.
+    pending_.reset();
+    if (sliceTimer_)
+        sliceTimer_->stop();
+}
+
+void DataSet::readRows(int limit, int budgetMs)
+{
+    RowStore& store = *store_;
+    const quint32 from = store.rowCount();
+    QElapsedTimer clock;
+    clock.start();
+    bool more = true;
+    try {
+        for (int n = 0; n < limit;) {
+            if (!pending_->next()) {
+                more = false;
+                break;
+            }
+            pending_->fill(store, store.addRow());
+            if ((++n & 63) == 0 && budgetMs >= 0 && clock.elapsed() >= budgetMs)
+                break;
+        }
+    } catch (...) {
+        listRows(from);
+        throw;
+    }
+    listRows(from);
+    if (!more)
+        dropPending();
+}
+
+// The store's rows from this one on are rows as read.
+void DataSet::listRows(quint32 from)
+{
+    const RowStore& store = *store_;
+    // Grown by push_back: a reserve to the exact count every slice would copy every row each time.
+    for (quint32 i = from; i < store.rowCount(); ++i) {
+        Row row;
+        row.values = row.original = i;
+        row.order = double(i);
+        rows_.push_back(row);
+    }
+    if (onCalcFields) {
+        for (size_t i = rows_.size() - (store.rowCount() - from); i < rows_.size(); ++i)
+            computeRow(rows_[i]);
+    } else if (hasComputedFields()) {
+        for (quint32 i = from; i < store.rowCount(); ++i)
+            store_->setUncomputed(i);
+    }
+}
+
+void DataSet::readSlice()
+{
+    if (!pending_ || slicing_)
+        return;
+    slicing_ = true;
+    const int first = int(rows_.size());
+    bool failed = false;
+    try {
+        readRows(sliceRows_ > 0 ? sliceRows_ : INT_MAX, sliceRows_ > 0 ? -1 : 25);
+    } catch (const std::exception& e) {
+        readError_ = QString::fromUtf8(e.what());
+        dropPending();
+        failed = true;
+    }
+    slicing_ = false;
+    rowsArrived(first, failed);
+    if (pending_)
+        sliceTimer_->start(0);
+}
+
+void DataSet::rowsArrived(int first, bool failed)
+{
+    rowsChanged();
+    if (cur_ < 0 && !rows_.empty()) {
+        cur_ = 0;
+        eof_ = false;
+    }
+    if (controlsDisabled_ > 0) {
+        pendingDataNotice_ = true;
+        return;
+    }
+    const int count = int(rows_.size()) - first;
+    const auto sources = sources_;
+    for (DataSource* s : sources) {
+        if (count > 0)
+            emit s->rowsAppended(first, count);
+        if (!pending_ || failed)
+            emit s->readFinished();
+    }
+}
+
+bool DataSet::fetchAll(const std::function<bool(int)>& progress)
+{
+    if (!pending_ || slicing_)
+        return !pending_;
+    slicing_ = true;
+    const int first = int(rows_.size());
+    try {
+        if (!progress) {
+            // Nobody watches: the reader's own fastest way to the end.
+            RowStore& store = *store_;
+            const quint32 from = store.rowCount();
+            std::unique_ptr<RowReader> rows = std::move(pending_);
+            dropPending();
+            try {
+                rows->readAll(store);
+            } catch (...) {
+                listRows(from);
+                throw;
+            }
+            listRows(from);
+        } else {
+            while (pending_) {
+                readRows(sliceRows_ > 0 ? sliceRows_ : INT_MAX, sliceRows_ > 0 ? -1 : 50);
+                if (pending_ && !progress(int(rows_.size())))
+                    break;
+            }
+        }
+    } catch (const std::exception& e) {
+        readError_ = QString::fromUtf8(e.what());
+        dropPending();
+        slicing_ = false;
+        rowsArrived(first, true);
+        throw;
+    }
+    slicing_ = false;
+    rowsArrived(first, false);
+    if (pending_ && sliceTimer_)
+        sliceTimer_->start(0);
+    return !pending_;
 }
 
 void DataSet::buildFields(const QVector<ColumnInfo>& columns)
@@ -305,6 +470,7 @@ void DataSet::close()
         return;
     if (beforeClose)
         beforeClose(*this);
+    dropPending();
     rows_.clear();
     deleted_.clear();
     store_.reset();
@@ -413,6 +579,7 @@ void DataSet::first()
 
 void DataSet::last()
 {
+    fetchAll();
     guardDetails(nullptr);
     checkBrowseMode();
     doScroll([this] {
@@ -424,6 +591,8 @@ void DataSet::last()
 
 void DataSet::next()
 {
+    if (pending_ && cur_ + 1 >= int(rows_.size()))
+        fetchAll();
     if (cur_ + 1 < int(rows_.size()) || state_ == DataSetState::Insert)
         guardDetails(nullptr);
     checkBrowseMode();
@@ -480,6 +649,7 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOp
     if (isEditing())
         guardDetails(nullptr);
     checkBrowseMode();
+    fetchAll();
     const QStringList names = splitNames(fields);
     QVector<int> idx;
     for (const QString& n : names)
@@ -514,6 +684,7 @@ const QVector<int>& DataSet::indexesOf(const QString& names) const
 
 QVariant DataSet::lookup(const QString& keyFields, const QVariantList& values, const QString& resultField) const
 {
+    const_cast<DataSet*>(this)->fetchAll();
     const QVector<int> idx = indexesOf(keyFields);
     auto matchesRow = [&](const Row& row) {
         for (int k = 0; k < idx.size(); ++k)
@@ -750,6 +921,7 @@ void DataSet::beginInsert(bool atEnd)
         throw Exception(QStringLiteral("数据集没有打开"));
     guardDetails(nullptr);
     checkBrowseMode();
+    fetchAll(); // new rows come after every row as read
     const Cursor before{cur_, bof_, eof_};
     int position = atEnd ? int(rows_.size()) : std::max(cur_, 0);
     if (beforeInsert)
@@ -808,6 +980,7 @@ void DataSet::edit()
         append();
         return;
     }
+    fetchAll();
     if (beforeEdit)
         beforeEdit(*this);
     editRow_ = rows_[size_t(cur_)];
@@ -929,6 +1102,7 @@ void DataSet::remove()
     }
     if (!isActive())
         throw Exception(QStringLiteral("数据集没有打开"));
+    fetchAll();
     if (rows_.empty())
         throw Exception(QStringLiteral("没有可以删除的记录"));
     if (beforeDelete)
@@ -1174,6 +1348,7 @@ void DataSet::cancelBatch()
 
 DataSet::Snapshot DataSet::snapshot() const
 {
+    const_cast<DataSet*>(this)->fetchAll();
     Snapshot s;
     s.valid_ = true;
     for (const auto& f : fields_)

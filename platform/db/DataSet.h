@@ -9,10 +9,12 @@
 #include "RowWriter.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -68,6 +70,21 @@ public:
     void open();
     void close();
     void requery();
+
+    // Reading in slices, for read-only lists: open() reads the first firstRows rows and returns;
+    // the rest are read from the event loop a slice at a time (sliceRows rows, or about 25 ms when
+    // 0), the sources told of every slice (rowsAppended) and of the end (readFinished). The
+    // statement stays leased meanwhile and is finished by close() or the end. Whatever needs every
+    // row (last, locate, lookup, editing, a snapshot) reads the rest first. 0 reads everything at open.
+    void setReadInSlices(int firstRows, int sliceRows = 0);
+    int firstSliceRows() const { return firstRows_; }
+    // Every row of the open result is read (always so when not reading in slices).
+    bool isComplete() const { return !pending_; }
+    // Reads the rest of a result still coming. progress(rows read so far) is asked between
+    // slices and stops the read where it is when it says false. Returns whether every row is read.
+    bool fetchAll(const std::function<bool(int)>& progress = {});
+    // The text of the error that ended a read in slices early (empty when none).
+    const QString& readError() const { return readError_; }
     bool isActive() const { return state_ != DataSetState::Inactive; }
     DataSetState state() const { return state_; }
     bool isEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
@@ -201,6 +218,13 @@ private:
 
     void buildFields(const QVector<ColumnInfo>& columns);
     void loadRows(RowReader& rows);
+    // Rows of the pending reader up to limit or, with budgetMs >= 0, about that long; the reader
+    // goes when it has no more.
+    void readRows(int limit, int budgetMs);
+    void listRows(quint32 from);
+    void readSlice();
+    void rowsArrived(int first, bool failed);
+    void dropPending();
     void newStore();
     QVariant cell(const Row& row, int fieldIndex) const
     {
@@ -267,6 +291,13 @@ private:
 
     QList<DataSource*> sources_;
     MasterLink link_{*this};
+
+    std::unique_ptr<RowReader> pending_; // the result still being read in slices
+    int firstRows_ = 0;
+    int sliceRows_ = 0;
+    bool slicing_ = false; // a slice is being read (no second one from a nested event loop)
+    QTimer* sliceTimer_ = nullptr;
+    QString readError_;
 };
 
 // A copy of what a window shows of a dataset; restore() puts it back.

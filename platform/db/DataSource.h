@@ -36,6 +36,10 @@ public:
 signals:
     void stateChanged();
     void dataChanged(db::Field* field); // nullptr: the row moved or the set was (re)opened
+    // A dataset reading in slices took in count more rows at the end, from first on.
+    void rowsAppended(int first, int count);
+    // ... and has read its last row, or stopped early on an error (DataSet::readError()).
+    void readFinished();
 
 private:
     friend class DataSet;

@@ -153,6 +153,8 @@ public:
                 return false;
             prepared_ = true;
         }
+        // Outside a transaction a read left halfway can be cancelled; inside, that would abort it.
+        cancellable_ = PQtransactionStatus(session_) == PQTRANS_IDLE;
         QList<QByteArray> texts;
         texts.reserve(values.size());
         std::vector<const char*> pointers(size_t(values.size()), nullptr);
@@ -235,9 +237,18 @@ public:
         if (result_)
             PQclear(result_);
         result_ = nullptr;
-        if (active_ && session_)
+        if (active_ && session_) {
+            // The rows of a read left halfway are not all fetched only to be dropped: the server
+            // stops sending them. What was sent meanwhile, and the error the stop gives, are dropped.
+            if (!ended_ && cancellable_)
+                if (PGcancel* cancel = PQgetCancel(session_)) {
+                    char text[256];
+                    PQcancel(cancel, text, int(sizeof text));
+                    PQfreeCancel(cancel);
+                }
             while (PGresult* r = PQgetResult(session_))
                 PQclear(r);
+        }
         active_ = false;
         dropParked();
         row_ = -1;
@@ -341,6 +352,7 @@ private:
     bool active_ = false; // results of the last run still come from the session
     bool ended_ = false;  // the last run's end (or its error) has come
     bool lost_ = false;   // the results stopped before their end
+    bool cancellable_ = false; // the last run began outside a transaction
     std::deque<PGresult*> parked_;
     PGresult* result_ = nullptr;
     int row_ = -1;

@@ -13,10 +13,6 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
-#include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -174,8 +170,8 @@ ColumnInfo fromDeclared(const QString& declared, ColumnInfo c)
     return c;
 }
 
-// One value of a row as the statement handed it out. Text and blob bytes are at an address, or at
-// an offset into the bytes of the batch holding the cell.
+// One value of a row as the statement handed it out; text and blob bytes stay where SQLite keeps
+// them until the next step.
 struct Cell {
     int type;
     int size;
@@ -224,8 +220,8 @@ public:
         if (fromQuery_)
             return engine_.fromDb(query_.value(column), columns_[column]);
         Cell cell;
-        pack(column, cell, nullptr);
-        return engine_.fromDb(raw(cell, 0), columns_[column]);
+        pack(column, cell);
+        return engine_.fromDb(raw(cell), columns_[column]);
     }
 
     void fill(RowStore& store, quint32 row) const override
@@ -236,15 +232,13 @@ public:
         cells_.resize(n);
         hashes_.resize(n);
         for (size_t i = 0; i < n; ++i)
-            pack(int(i), cells_[i], nullptr);
-        storeRow(store, row, cells_.data(), 0, hashes_.data());
+            pack(int(i), cells_[i]);
+        storeRow(store, row, cells_.data(), hashes_.data());
     }
 
-    void readAll(RowStore& store) override;
 
-    // The current row's value of a column as it stands in the statement; its bytes stay where
-    // SQLite keeps them until the next step, or are copied to the end of bytes.
-    void pack(int column, Cell& cell, std::vector<char>* bytes) const
+    // The current row's value of a column as it stands in the statement.
+    void pack(int column, Cell& cell) const
     {
         cell.type = sqlite3_column_type(statement_, column);
         cell.size = 0;
@@ -268,19 +262,14 @@ public:
             data = "";
             cell.size = 0;
         }
-        if (!bytes) {
-            cell.bytes = quintptr(data);
-            return;
-        }
-        cell.bytes = bytes->size();
-        bytes->insert(bytes->end(), static_cast<const char*>(data), static_cast<const char*>(data) + cell.size);
+        cell.bytes = quintptr(data);
     }
 
     // A row's values into a row of the store that is still all nulls: straight into its columns, no
     // variant, dates parsed from their UTF-8 text. Anything not in the usual form of its column goes
-    // the way value() takes. base: where the cells' bytes are counted from. Touches nothing but the
+    // the way value() takes. Touches nothing but the
     // store, the cells and hashes.
-    void storeRow(RowStore& store, quint32 row, const Cell* cells, quintptr base, size_t* hashes) const
+    void storeRow(RowStore& store, quint32 row, const Cell* cells, size_t* hashes) const
     {
         const int n = int(columns_.size());
         // The texts' index look-ups are started first and finished below, so that their cache
@@ -288,7 +277,7 @@ public:
         for (int i = 0; i < n; ++i) {
             const Cell& c = cells[i];
             hashes[i] = c.type == SQLITE_TEXT && isTextType(columns_[i].type)
-                            ? store.prepareTextUtf8(i, text(c, base), c.size)
+                            ? store.prepareTextUtf8(i, text(c), c.size)
                             : 0;
         }
         for (int i = 0; i < n; ++i) {
@@ -322,7 +311,7 @@ public:
                     break;
                 qint64 day = 0;
                 int ms = 0;
-                if (!parseWallClock(text(cell, base), cell.size, day, ms))
+                if (!parseWallClock(text(cell), cell.size, day, ms))
                     break;
                 store.setWallClock(row, i, day, ms);
                 continue;
@@ -332,20 +321,20 @@ public:
             case FieldType::Memo:
                 if (type != SQLITE_TEXT)
                     break;
-                store.setTextUtf8(row, i, text(cell, base), cell.size, hashes[i]);
+                store.setTextUtf8(row, i, text(cell), cell.size, hashes[i]);
                 continue;
             default:
                 break;
             }
-            store.set(row, i, engine_.fromDb(raw(cell, base), c));
+            store.set(row, i, engine_.fromDb(raw(cell), c));
         }
     }
 
 private:
-    static const char* text(const Cell& cell, quintptr base) { return reinterpret_cast<const char*>(base + cell.bytes); }
+    static const char* text(const Cell& cell) { return reinterpret_cast<const char*>(cell.bytes); }
 
     // A value as the driver would give it, for the general conversion.
-    static QVariant raw(const Cell& cell, quintptr base)
+    static QVariant raw(const Cell& cell)
     {
         switch (cell.type) {
         case SQLITE_NULL:
@@ -355,9 +344,9 @@ private:
         case SQLITE_FLOAT:
             return cell.real;
         case SQLITE_BLOB:
-            return QByteArray(text(cell, base), cell.size);
+            return QByteArray(text(cell), cell.size);
         default:
-            return QString::fromUtf8(text(cell, base), cell.size);
+            return QString::fromUtf8(text(cell), cell.size);
         }
     }
 
@@ -372,127 +361,6 @@ private:
     bool fromQuery_ = false;
     bool done_ = false;
 };
-
-// A large result is read by two threads at once: this one steps the statement and copies each
-// row's values into batches, a worker files the batches into the store meanwhile. SQLite is only
-// ever called from this thread; the store is the worker's until it is done.
-class Filing {
-public:
-    Filing(SqliteRows& reader, RowStore& store) : reader_(reader), store_(store), columns_(size_t(reader.columnCount())) {}
-
-    // False when no worker could be started: nothing is read then.
-    bool run()
-    {
-        std::thread worker;
-        try {
-            worker = std::thread([this] { work(); });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        quint32 k = 0; // batches handed over
-        try {
-            for (bool more = true; more; ++k) {
-                quint32 f = filed_.load(std::memory_order_acquire);
-                while (k - (f & ~endBit) >= ringSize && !(f & endBit)) {
-                    filed_.wait(f, std::memory_order_acquire);
-                    f = filed_.load(std::memory_order_acquire);
-                }
-                if (f & endBit)
-                    break; // the worker failed: its error below
-                Batch& b = batches_[k % ringSize];
-                b.rows = 0;
-                b.bytes.clear();
-                b.cells.resize(batchRows * columns_);
-                while (b.rows < batchRows && b.bytes.size() < batchBytes && (more = reader_.next())) {
-                    Cell* cells = &b.cells[b.rows * columns_];
-                    for (size_t i = 0; i < columns_; ++i)
-                        reader_.pack(int(i), cells[i], &b.bytes);
-                    ++b.rows;
-                }
-                handed_.store(k + 1, std::memory_order_release);
-                // The worker is usually the faster and waits asleep: woken for every batch, it would
-                // cost a system call each time.
-                if (k + 1 - (filed_.load(std::memory_order_relaxed) & ~endBit) >= wakeAfter)
-                    handed_.notify_one();
-            }
-        } catch (...) {
-            finish(worker, k);
-            throw;
-        }
-        finish(worker, k);
-        if (failure_)
-            std::rethrow_exception(failure_);
-        return true;
-    }
-
-private:
-    static constexpr quint32 endBit = 0x80000000u;
-    static constexpr quint32 ringSize = 8;
-    static constexpr quint32 wakeAfter = ringSize / 2; // batches waiting before the worker is woken
-    static constexpr size_t batchRows = 128;
-    static constexpr size_t batchBytes = 256 * 1024; // a batch ends early on large texts or pictures
-
-    struct Batch {
-        std::vector<Cell> cells;
-        std::vector<char> bytes;
-        size_t rows = 0;
-    };
-
-    void finish(std::thread& worker, quint32 handed)
-    {
-        handed_.store(handed | endBit, std::memory_order_release);
-        handed_.notify_one();
-        worker.join();
-    }
-
-    void work()
-    {
-        try {
-            std::vector<size_t> hashes(columns_);
-            for (quint32 k = 0;; ++k) {
-                quint32 h = handed_.load(std::memory_order_acquire);
-                while ((h & ~endBit) == k) {
-                    if (h & endBit)
-                        return;
-                    handed_.wait(h, std::memory_order_acquire);
-                    h = handed_.load(std::memory_order_acquire);
-                }
-                const Batch& b = batches_[k % ringSize];
-                const quintptr base = quintptr(b.bytes.data());
-                for (size_t r = 0; r < b.rows; ++r)
-                    reader_.storeRow(store_, store_.addRow(), &b.cells[r * columns_], base, hashes.data());
-                filed_.store(k + 1, std::memory_order_release);
-                filed_.notify_one();
-            }
-        } catch (...) {
-            failure_ = std::current_exception();
-            filed_.fetch_or(endBit, std::memory_order_acq_rel);
-            filed_.notify_one();
-        }
-    }
-
-    SqliteRows& reader_;
-    RowStore& store_;
-    const size_t columns_;
-    Batch batches_[ringSize];
-    std::atomic<quint32> handed_{0}; // batches handed to the worker; endBit once no more come
-    std::atomic<quint32> filed_{0};  // batches filed by the worker; endBit when it stopped on an error
-    std::exception_ptr failure_;
-};
-
-// Rows read before a worker is worth starting.
-constexpr quint32 readAlone = 1024;
-
-void SqliteRows::readAll(RowStore& store)
-{
-    for (quint32 i = 0; i < readAlone; ++i) {
-        if (!next())
-            return;
-        fill(store, store.addRow());
-    }
-    if (!Filing(*this, store).run())
-        RowReader::readAll(store);
-}
 
 sqlite3_stmt* statementOf(const QSqlQuery& query)
 {

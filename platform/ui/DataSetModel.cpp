@@ -5,7 +5,9 @@
 #include "Field.h"
 #include "Messages.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QItemSelectionModel>
 
 namespace ui {
@@ -57,6 +59,22 @@ void moveToChosenRow(db::DataSet& set, int row)
     set.moveTo(target);
 }
 
+bool readAllRows(QWidget* parent, db::DataSet& set)
+{
+    if (set.isComplete())
+        return true;
+    QProgressDialog progress(QStringLiteral("正在读取数据…"), QStringLiteral("取消"), 0, 0, parent);
+    progress.setWindowTitle(parent ? parent->windowTitle() : QString());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    return set.fetchAll([&](int rows) {
+        progress.setLabelText(QStringLiteral("正在读取数据… 已读 %1 行").arg(rows));
+        progress.setValue(0);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
 // ---- DataSetModel ------------------------------------------------------------------------------
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent)
@@ -93,6 +111,14 @@ void DataSetModel::setDataSource(db::DataSource* source)
                 fieldChanged(f);
             else
                 sync(true);
+        });
+        // Rows read in slices come in at the end without a reset, so the view keeps its place.
+        connect(source_, &db::DataSource::rowsAppended, this, [this](int first, int count) {
+            if (!active_ || first != rows_ || count <= 0)
+                return;
+            beginInsertRows(QModelIndex(), first, first + count - 1);
+            rows_ += count;
+            endInsertRows();
         });
     }
     emit synced();

@@ -30,6 +30,14 @@ QVariant columnTitle(const QList<GridColumn>& columns, int column, const db::Fie
 // row disappears when left, and the rows after it move up. A refused post throws.
 void moveToChosenRow(db::DataSet& set, int row);
 
+// The rows a list reading in slices reads before it first shows: more than a screenful.
+constexpr int firstScreenRows = 200;
+
+// Reads the rest of a dataset still reading in slices, for work that needs every row (an export, a
+// print), behind a progress window once it takes a moment. False when the user stopped it; a
+// failed read throws.
+bool readAllRows(QWidget* parent, db::DataSet& set);
+
 // The rows of a dataset as a read-only table, one column per GridColumn. It follows the data
 // source: a change of the row count or of the dataset's activity resets it; moves, requeries with
 // the same number of rows and field changes repaint the rows they touch.

@@ -147,6 +147,8 @@ void ListGridModel::setDataSource(db::DataSource* source)
             if (row >= 0 && !columns_.isEmpty())
                 emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
         });
+        connect(source_, &db::DataSource::rowsAppended, this, &ListGridModel::appendRecords);
+        connect(source_, &db::DataSource::readFinished, this, &ListGridModel::readFinished);
     }
     rebuild();
 }
@@ -176,9 +178,53 @@ db::Decimal ListGridModel::total(int column) const
     return k < 0 || size_t(k) >= totals_.size() ? db::Decimal() : totals_[size_t(k)];
 }
 
+bool ListGridModel::isComplete() const
+{
+    const db::DataSet* set = dataSet();
+    return !set || set->isComplete();
+}
+
 QString ListGridModel::totalText(int column) const
 {
-    return summed_.contains(column) && active_ ? sumText(column, total(column)) : QString();
+    if (!summed_.contains(column) || !active_)
+        return QString();
+    return isComplete() ? sumText(column, total(column)) : stillComing();
+}
+
+QString ListGridModel::stillComing()
+{
+    return QStringLiteral("…");
+}
+
+// More rows read at the end. Shown at once in the dataset's order; sorted or grouped rows wait for
+// the last one, as do the sums.
+void ListGridModel::appendRecords(int first, int count)
+{
+    if (!active_ || first != records_ || count <= 0 || !groupBy_.isEmpty() || sortColumn_ >= 0)
+        return;
+    const int end = first + count;
+    beginInsertRows(QModelIndex(), int(flat_.size()), int(flat_.size()) + count - 1);
+    for (int p = first; p < end; ++p) {
+        order_.push_back(p);
+        positionOf_.push_back(p);
+        flatOfPosition_.push_back(int(flat_.size()));
+        flat_.push_back(ViewRow::of(ListGridGroups::Kind::Data, p));
+    }
+    records_ = end;
+    addToTotals(first, end);
+    endInsertRows();
+}
+
+void ListGridModel::readFinished()
+{
+    const db::DataSet* set = dataSet();
+    const bool active = set && set->isActive();
+    if (active != active_ || (active && set->recordCount() != records_))
+        rebuild();
+    else
+        emit rebuilt();
+    if (set && !set->readError().isEmpty())
+        emit readFailed(set->readError());
 }
 
 QString ListGridModel::sumText(int column, const db::Decimal& value) const
@@ -406,6 +452,22 @@ void ListGridModel::rebuild()
     moveIndicator();
 }
 
+// The rows at these positions into the totals (an ungrouped list growing at its end).
+void ListGridModel::addToTotals(int from, int to)
+{
+    const db::DataSet* set = dataSet();
+    for (int k = 0; k < summedList_.size(); ++k) {
+        const db::Field* f = fieldOf(summedList_[k]);
+        if (!f)
+            continue;
+        db::DecimalSum sum;
+        sum.add(totals_[size_t(k)]);
+        for (int p = from; p < to; ++p)
+            sum.add(set->valueAt(order_[size_t(p)], f->index()));
+        totals_[size_t(k)] = sum.value();
+    }
+}
+
 void ListGridModel::flatten()
 {
     const size_t n = order_.size();
@@ -419,7 +481,7 @@ void ListGridModel::flatten()
         return;
     }
     flatOfPosition_.resize(n);
-    groups_.flatten(groupFooters_ && !summedList_.isEmpty(), flat_, flatOfPosition_);
+    groups_.flatten(!summedList_.isEmpty(), flat_, flatOfPosition_);
 }
 
 db::Decimal ListGridModel::groupSum(int group, int k) const
@@ -509,7 +571,7 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const
     case RowKind::GroupFooter: {
         const int k = int(summedList_.indexOf(index.column()));
         if (role == Qt::DisplayRole && k >= 0)
-            return sumText(index.column(), groupSum(e.index(), k));
+            return isComplete() ? sumText(index.column(), groupSum(e.index(), k)) : stillComing();
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role == Qt::BackgroundRole)
@@ -878,6 +940,10 @@ ListGrid::ListGrid(QWidget* parent)
     setFocusProxy(view_);
 
     connect(model_, &ListGridModel::currentMoved, this, &ListGrid::followDataSet);
+    // A read in slices that failed halfway keeps the rows it read and says why it stopped.
+    connect(model_, &ListGridModel::readFailed, this, [this](const QString& text) {
+        Messages::instance().error(this, QStringLiteral("数据没有读完：") + text);
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, &ListGrid::applyWidths);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { rowChosen(current); });

@@ -54,7 +54,11 @@ public:
     void setSummed(int column, bool on);
     bool isSummed(int column) const { return summed_.contains(column); }
     db::Decimal total(int column) const;
+    // The footer's text: "…" while the dataset's rows are still being read.
     QString totalText(int column) const;
+    static QString stillComing();
+    // Every row of the dataset is read (a dataset reading in slices has read its last one).
+    bool isComplete() const;
 
     // Grouping: the columns in their level order. A group level is added at the end, or at a place.
     void groupBy(int column, int level = -1);
@@ -91,11 +95,16 @@ signals:
     void rebuilt();
     // The dataset moved to another row, or changed the current one.
     void currentMoved();
+    // A read in slices stopped on an error; the rows read so far stay.
+    void readFailed(const QString& text);
 
 private:
     using ViewRow = ListGridGroups::Row;
 
     void rebuild();
+    void appendRecords(int first, int count);
+    void readFinished();
+    void addToTotals(int from, int to);
     void flatten();
     void sync(bool rowsMayHaveChanged);
     struct Keys;

@@ -391,7 +391,6 @@ private slots:
         QCOMPARE(m->totalText(12), QStringLiteral("461764.50"));
         QCOMPARE(m->total(12), stored->rounded(2));
         m->groupBy(1); // 客户: 客户一 holds N1's 502 lines and N3's
-        m->setGroupFooters(true);
         m->setAllExpanded(true);
         QStringList groupSums;
         for (int r = 0; r < m->rowCount(); ++r)
@@ -407,6 +406,91 @@ private slots:
         QCOMPARE(sums, 1 + 505 + 1);
         const QString total = xlsxread::cell(sheet, QStringLiteral("M%1").arg(sums));
         QVERIFY2(total.contains(QStringLiteral("<v>461764.5</v>")), qPrintable(total));
+    }
+
+    // Rows still arriving: the footer says so until the last row is in, then shows the exact sums;
+    // a new 查询 or closing the window stops the read and the connection goes on; export and
+    // print wait for the rest and cover every row.
+    void rowsStillArriving_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("read to the end") << "";
+        QTest::newRow("查询 again") << "query";
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("export") << "export";
+    }
+    void rowsStillArriving()
+    {
+        QFETCH(QString, during);
+        QTemporaryDir dir;
+        auto* w = open(Kind::Details);
+        w->qrkmx->setReadInSlices(2, 1);
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 31));
+        ui::ListGridModel* m = w->dxDBGrid1->model();
+        fx_->messages().clear();
+        w->ToolButton6->click();
+        QVERIFY(!w->qrkmx->isComplete());
+        QCOMPARE(m->recordCount(), 2);
+        QCOMPARE(m->totalText(10), ui::ListGridModel::stillComing());
+        QCOMPARE(m->totalText(12), ui::ListGridModel::stillComing());
+        QVERIFY(fx_->messages().shown().isEmpty());
+        const QStringList all{"N4/CD-02", "N1/AB-01", "N1/CD-02", "N2/AB-01", "N3/AB-01"};
+        if (during == u"query") {
+            w->dt1->setDate(QDate(2024, 3, 2));
+            w->ToolButton6->click();
+            QTRY_VERIFY(w->qrkmx->isComplete());
+            QCOMPARE(resultRows(w), (QStringList{"N2/AB-01", "N3/AB-01"}));
+            QCOMPARE(m->totalText(12), QStringLiteral("7.50"));
+            return;
+        }
+        if (during == u"close") {
+            w->ToolButton9->click();
+            apptest::settle();
+            QVERIFY(!fhmxform);
+            // The connection reads on: the same report whole in a new window.
+            w = open(Kind::Details);
+            w->dt1->setDate(QDate(2024, 2, 1));
+            w->dt2->setDate(QDate(2024, 3, 31));
+            w->ToolButton6->click();
+            QVERIFY(w->qrkmx->isComplete());
+            QCOMPARE(resultRows(w), all);
+            return;
+        }
+        if (during == u"export") {
+            ui::setSaveFileChooser([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("明细")); });
+            w->ToolButton4->click();
+            QVERIFY(w->qrkmx->isComplete());
+            const QString sheet = xlsxread::part(dir.filePath(QStringLiteral("明细.xlsx")));
+            QCOMPARE(xlsxread::rowCount(sheet), 1 + 5 + 1);
+            QVERIFY(xlsxread::cell(sheet, QStringLiteral("A6")).contains(QStringLiteral("N3")));
+            QVERIFY(xlsxread::cell(sheet, QStringLiteral("M7")).contains(QStringLiteral("<v>30.5</v>")));
+        } else {
+            QTRY_VERIFY(w->qrkmx->isComplete());
+        }
+        QCOMPARE(resultRows(w), all);
+        QCOMPARE(m->totalText(10), QStringLiteral("12.00"));
+        QCOMPARE(m->totalText(12), QStringLiteral("30.50"));
+        QVERIFY(fx_->messages().shown().isEmpty());
+    }
+
+    // 打印 while the rows are still coming prints every one of them.
+    void printWaitsForTheRest()
+    {
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmdzd*>(open(Kind::Statement));
+        w->qrkmx->setReadInSlices(1, 1);
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dblk1->setText(QStringLiteral("客户一"));
+        w->ToolButton6->click();
+        QVERIFY(!w->qrkmx->isComplete());
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        w->ToolButton11->click();
+        QVERIFY(w->qrkmx->isComplete());
+        QCOMPARE(ui.calls.size(), 1);
+        const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
+        QVERIFY2(texts.contains(QStringLiteral("螺丝")) && texts.contains(QStringLiteral("垫片")), qPrintable(texts.join(u'|')));
     }
 
     void closingAlwaysShowsTheToolBar()

@@ -364,6 +364,51 @@ private slots:
         QCOMPARE(grid_->model()->rowCount(), 14);
     }
 
+    // Rows read in slices: the grid grows as they come, the sums show they are still coming and
+    // are exact once the last row is in; sorting or grouping asked meanwhile covers every row.
+    void rowsArrivingInSlices_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QStringList>("codes"); // data rows in the grid's order once complete
+        QTest::newRow("as read") << "" << QStringList{"A1", "A2", "A3", "A4", "A5", "A6"};
+        QTest::newRow("sorted meanwhile") << "sort" << QStringList{"A6", "A5", "A3", "A2", "A1", "A4"};
+        QTest::newRow("grouped meanwhile") << "group" << QStringList{"A4", "A3", "A2", "A6", "A1", "A5"};
+    }
+    void rowsArrivingInSlices()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QStringList, codes);
+        ListGridModel* m = grid_->model();
+        db_->set.close();
+        db_->set.setReadInSlices(2, 1);
+        db_->set.open();
+        QVERIFY(!db_->set.isComplete());
+        QCOMPARE(m->recordCount(), 2);
+        QCOMPARE(m->totalText(2), ListGridModel::stillComing());
+        QVERIFY(!grid_->footer()->grab().isNull());
+        QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+        if (asked == u"sort")
+            m->sort(2, Qt::DescendingOrder);
+        else if (asked == u"group")
+            m->groupBy(1);
+        QTRY_VERIFY(db_->set.isComplete());
+        QCOMPARE(m->recordCount(), 6);
+        QCOMPARE(m->totalText(2), QStringLiteral("15.75"));
+        QStringList shown;
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (m->kind(row) == ListGridModel::RowKind::Data)
+                shown << m->index(row, 0).data().toString();
+        QCOMPARE(shown, codes);
+        if (asked == u"group")
+            QCOMPARE(m->index(m->rowCount() - 1, 2).data().toString(), QStringLiteral("5.50")); // 甲's footer
+        if (asked.isEmpty()) {
+            // Grown row by row, never reset (the view keeps its place).
+            QCOMPARE(inserted.size(), 4);
+            QCOMPARE(reset.size(), 0);
+        }
+    }
+
 private:
     std::unique_ptr<UiDb> db_;
     std::unique_ptr<ListGrid> grid_;

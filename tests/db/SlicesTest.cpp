@@ -1,0 +1,183 @@
+#include "DataSource.h"
+#include "DbFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+// A result read in slices: the first rows at open, the rest from the event loop.
+class SlicesTest : public DbFixture {
+protected:
+    static constexpr int total = 60;
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        con->beginTransaction();
+        for (int i = 0; i < total; ++i)
+            addItem(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("n"), i + 0.25);
+        con->commit();
+    }
+
+    std::unique_ptr<db::DataSet> sliced(int first = 10, int each = 7)
+    {
+        auto set = query(QStringLiteral("SELECT fCode, fQty FROM tItem ORDER BY fCode"));
+        set->setReadInSlices(first, each);
+        return set;
+    }
+
+    static bool settle(db::DataSet& set)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!set.isComplete() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        return set.isComplete();
+    }
+
+    static QStringList codes(const db::DataSet& set)
+    {
+        QStringList out;
+        for (int r = 0; r < set.recordCount(); ++r)
+            out << set.valueAt(r, 0).toString();
+        return out;
+    }
+
+    QStringList allCodes()
+    {
+        auto whole = query(QStringLiteral("SELECT fCode, fQty FROM tItem ORDER BY fCode"));
+        whole->open();
+        return codes(*whole);
+    }
+};
+
+TEST_F(SlicesTest, FirstRowsAtOpenTheRestFromTheEventLoop)
+{
+    auto set = sliced();
+    db::DataSource source(set.get());
+    QList<std::pair<int, int>> appended;
+    int finished = 0;
+    QObject::connect(&source, &db::DataSource::rowsAppended, [&](int first, int count) { appended << std::pair{first, count}; });
+    QObject::connect(&source, &db::DataSource::readFinished, [&] { ++finished; });
+    set->open();
+    EXPECT_EQ(set->recordCount(), 10);
+    EXPECT_FALSE(set->isComplete());
+    EXPECT_EQ(set->recNo(), 0);
+    ASSERT_TRUE(settle(*set));
+    EXPECT_EQ(finished, 1);
+    int next = 10;
+    for (const auto& [first, count] : appended) {
+        EXPECT_EQ(first, next);
+        EXPECT_LE(count, 7);
+        next += count;
+    }
+    EXPECT_EQ(next, total);
+    EXPECT_EQ(codes(*set), allCodes());
+    double sum = 0;
+    for (int r = 0; r < set->recordCount(); ++r)
+        sum += set->valueAt(r, 1).toDouble();
+    EXPECT_DOUBLE_EQ(sum, total * (total - 1) / 2.0 + total * 0.25);
+
+    // A small result is whole at open.
+    auto few = query(QStringLiteral("SELECT fCode FROM tItem WHERE fCode < 'C005'"));
+    few->setReadInSlices(10);
+    few->open();
+    EXPECT_TRUE(few->isComplete());
+    EXPECT_EQ(few->recordCount(), 5);
+}
+
+// Whatever needs every row reads the rest first.
+TEST_F(SlicesTest, WorkOnEveryRowReadsTheRest)
+{
+    const struct {
+        const char* what;
+        std::function<void(db::DataSet&)> run;
+        int recNo;
+    } cases[] = {
+        {"last", [](db::DataSet& s) { s.last(); }, total - 1},
+        {"locate beyond the rows read", [](db::DataSet& s) { EXPECT_TRUE(s.locate(QStringLiteral("fCode"), QStringLiteral("C050"))); }, 50},
+        {"lookup", [](db::DataSet& s) {
+             EXPECT_EQ(s.lookup(QStringLiteral("fCode"), {QStringLiteral("C059")}, QStringLiteral("fQty")).toDouble(), 59.25);
+         }, 0},
+        {"next past the rows read", [](db::DataSet& s) { for (int i = 0; i < 12; ++i) s.next(); }, 12},
+        {"a snapshot", [](db::DataSet& s) { (void)s.snapshot(); }, 0},
+        {"all with progress", [](db::DataSet& s) { EXPECT_TRUE(s.fetchAll([](int) { return true; })); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = sliced();
+        set->open();
+        ASSERT_FALSE(set->isComplete());
+        c.run(*set);
+        EXPECT_TRUE(set->isComplete());
+        EXPECT_EQ(set->recordCount(), total);
+        EXPECT_EQ(set->recNo(), c.recNo);
+        EXPECT_EQ(codes(*set), allCodes());
+    }
+    // A progress that says stop leaves the read where it is; the event loop goes on with it.
+    auto set = sliced();
+    set->open();
+    EXPECT_FALSE(set->fetchAll([](int) { return false; }));
+    EXPECT_FALSE(set->isComplete());
+    ASSERT_TRUE(settle(*set));
+    EXPECT_EQ(codes(*set), allCodes());
+}
+
+// A read stopped halfway (closed, asked again) leaves the connection usable, in and outside a
+// transaction: its statement is finished, the same SQL runs again, writes go through.
+TEST_F(SlicesTest, ReadStoppedHalfwayLeavesTheConnectionUsable)
+{
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside");
+        if (inTransaction)
+            con->beginTransaction();
+        auto set = sliced();
+        set->open();
+        ASSERT_FALSE(set->isComplete());
+        set->requery(); // a new 查询 during the read
+        EXPECT_EQ(set->recordCount(), 10);
+        set->close();
+        EXPECT_TRUE(set->isComplete());
+        // The same statement at once, whole, on the same connection.
+        EXPECT_EQ(allCodes().size(), total);
+        addItem(inTransaction ? QStringLiteral("T1") : QStringLiteral("O1"), QStringLiteral("after"));
+        if (inTransaction)
+            con->commit();
+        EXPECT_EQ(count(QStringLiteral("tItem")), total + 1);
+        // Opened again it reads everything.
+        set->open();
+        ASSERT_TRUE(settle(*set));
+        EXPECT_EQ(set->recordCount(), total + 1);
+        set->close();
+        con->execute(QStringLiteral("DELETE FROM tItem WHERE fName = 'after'"));
+    }
+    // The dataset going away mid-read ends its statement too.
+    {
+        auto set = sliced();
+        set->open();
+        ASSERT_FALSE(set->isComplete());
+    }
+    EXPECT_EQ(allCodes().size(), total);
+}
+
+// Other statements on the connection while rows are still coming (a save in another window) are
+// neither mixed into the rows nor cut off by them.
+TEST_F(SlicesTest, OtherStatementsWhileTheRowsAreComing)
+{
+    auto set = sliced();
+    set->open();
+    ASSERT_FALSE(set->isComplete());
+    const QStringList before = allCodes();
+    {
+        db::TransactionScope scope(*con);
+        addItem(QStringLiteral("A00"), QStringLiteral("new")); // sorts before the rows still to come
+        scope.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("tItem")), total + 1);
+    auto other = sliced(5, 5);
+    other->open();
+    ASSERT_TRUE(settle(*set));
+    ASSERT_TRUE(settle(*other));
+    EXPECT_EQ(codes(*set), before);
+    EXPECT_EQ(other->recordCount(), total + 1);
+    EXPECT_EQ(other->valueAt(0, 0).toString(), QStringLiteral("A00"));
+}
