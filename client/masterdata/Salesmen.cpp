@@ -1,6 +1,7 @@
 #include "Salesmen.h"
 
 #include "DataSet.h"
+#include "EnterMovesOn.h"
 #include "ListGrid.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,14 +43,6 @@ QFont songFont()
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(13);
     return font;
-}
-
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 db::DataSet& sellers()
@@ -185,7 +177,7 @@ void Tbmszeditform::editbuttonClick()
 // Enter moves on to the next field and never starts a new line in the notes.
 bool Tbmszeditform::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isEnter(event)) {
+    if (ui::isEnterPress(event)) {
         focusNextChild();
         return true;
     }
@@ -260,7 +252,7 @@ void Tbmszform::FormShow()
 
 bool Tbmszform::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == Edit1 || watched == Edit2) && isEnter(event)) {
+    if ((watched == Edit1 || watched == Edit2) && ui::isEnterPress(event)) {
         ui::guarded(this, [this] { Button1Click(); });
         return true;
     }
