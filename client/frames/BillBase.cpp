@@ -3,6 +3,7 @@
 
 #include "ActionList.h"
 #include "AdoErrors.h"
+#include "BillStatus.h"
 #include "DataGrid.h"
 #include "DbControls.h"
 #include "Messages.h"
@@ -413,22 +414,23 @@ void TfrmBillBase::showTopLevel()
 void TfrmBillBase::dsMasterStateChange()
 {
     const bool edit = QMaster->isEditing();
-    const bool submitted = flag(QMaster, "fSubmitFlag");
-    const bool cancelled = flag(QMaster, "fCancelFlag");
+    const BillStatus status = BillStatus::of(*QMaster);
+    const bool submitted = status.submitted();
+    const bool cancelled = status.cancelled();
     const db::Field* id = QMaster->isActive() ? QMaster->findField(QStringLiteral("fID")) : nullptr;
     const bool hasId = id && !id->isNull();
 
     acSave->setEnabled(edit);
     acNew->setEnabled(FCanNew && !edit);
-    acModify->setEnabled(FCanModify && !edit && !submitted);
+    acModify->setEnabled(FCanModify && !edit && status.allowsChange());
     acCancel->setEnabled(edit);
-    acDelete->setEnabled(FCanDelete && !submitted);
+    acDelete->setEnabled(FCanDelete && status.allowsChange());
     acPrint->setEnabled(FCanPrint);
     acAddLine->setEnabled(edit);
     acDelLine->setEnabled(edit);
     wwDGDetail->setReadOnly(!edit);
-    acConfirm->setEnabled(FCanConfirm && hasId && !cancelled && !edit);
-    acCounteract->setEnabled(FCanCounteract && submitted && !cancelled);
+    acConfirm->setEnabled(FCanConfirm && hasId && status.allowsSigning() && !edit);
+    acCounteract->setEnabled(FCanCounteract && status.allowsVoid());
     acFind->setEnabled(!edit);
     acConfirm->setCaption(submitted ? kUnconfirm : kConfirm);
     lblSubmit->setVisible(submitted);
@@ -470,7 +472,7 @@ void TfrmBillBase::acNewExecute()
 
 void TfrmBillBase::acModifyExecute()
 {
-    if (!storedStillAllows([this] { return !flag(QMaster, "fSubmitFlag"); }))
+    if (!storedStillAllows(&BillStatus::allowsChange))
         return;
     QMaster->edit();
     FocusFirstField();
@@ -482,12 +484,12 @@ void TfrmBillBase::acDeleteExecute()
         return;
     if (!askWarning(this, kAskDelete))
         return;
-    if (!storedStillAllows([this] { return !flag(QMaster, "fSubmitFlag"); }))
+    if (!storedStillAllows(&BillStatus::allowsChange))
         return;
     QMaster->remove();
 }
 
-bool TfrmBillBase::storedStillAllows(const std::function<bool()>& allowed)
+bool TfrmBillBase::storedStillAllows(const std::function<bool(const BillStatus&)>& allowed)
 {
     if (QMaster->isEditing() || QMaster->isEmpty())
         return true;
@@ -495,7 +497,7 @@ bool TfrmBillBase::storedStillAllows(const std::function<bool()>& allowed)
         errorBox(this, kBillGone);
         return false;
     }
-    if (!allowed()) {
+    if (!allowed(BillStatus::of(*QMaster))) {
         errorBox(this, kBillChanged);
         return false;
     }
@@ -527,9 +529,7 @@ void TfrmBillBase::acConfirmExecute()
     const bool signing = acConfirm->caption() == kConfirm;
     if (!askWarning(this, signing ? kAskConfirm : kAskUnconfirm))
         return;
-    if (!storedStillAllows([this, signing] {
-            return flag(QMaster, "fSubmitFlag") != signing && !flag(QMaster, "fCancelFlag");
-        }))
+    if (!storedStillAllows([signing](const BillStatus& stored) { return stored.allowsSigning(signing); }))
         return;
     stampAndPost([this, signing] {
         QMaster->field(QStringLiteral("fSubmitFlag")).setValue(signing);
@@ -542,7 +542,7 @@ void TfrmBillBase::acCounteractExecute()
 {
     if (!askWarning(this, kAskVoid))
         return;
-    if (!storedStillAllows([this] { return flag(QMaster, "fSubmitFlag") && !flag(QMaster, "fCancelFlag"); }))
+    if (!storedStillAllows(&BillStatus::allowsVoid))
         return;
     const QVariant id = QMaster->field(QStringLiteral("fID")).value();
     const bool posted = stampAndPost([this] {
@@ -703,15 +703,7 @@ void TfrmBillBase::QMasterBeforeCommit()
     const QVariant id = QMaster->field(QStringLiteral("fID")).value();
     db::Connection& connection = *QMaster->connection();
     const QString relation = QMaster->updateRelation();
-    const db::Params expected = {{"id", id},
-                                 {"submitted", flag(QMaster, "fSubmitFlag")},
-                                 {"cancelled", flag(QMaster, "fCancelFlag")}};
-    if (connection.execute(QStringLiteral("UPDATE %1 SET fID = fID WHERE fID = :id"
-                                          " AND COALESCE(fSubmitFlag, FALSE) = :submitted"
-                                          " AND COALESCE(fCancelFlag, FALSE) = :cancelled")
-                               .arg(relation),
-                           expected)
-        == 1)
+    if (BillStatus::of(*QMaster).lockIfUnchanged(connection, relation, id))
         return;
     const bool stored =
         connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE fID = :id").arg(relation), {{"id", id}}).toInt() > 0;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 
+class BillStatus;
 struct WriteFailure;
 
 class QLabel;
@@ -178,7 +179,7 @@ private:
 
     // Reads the current bill again before an action that its stored flags must allow; says so and
     // returns false when it is gone or another user changed it.
-    bool storedStillAllows(const std::function<bool()>& allowed);
+    bool storedStillAllows(const std::function<bool(const BillStatus&)>& allowed);
     // Ends a failed save or delete: the window back where it stood, the error box, a silent abort.
     [[noreturn]] void failWrite(const QString& text);
     [[noreturn]] void failWrite(const WriteFailure& failure);
