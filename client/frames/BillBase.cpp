@@ -2,7 +2,6 @@
 #include "FrameHost.h"
 
 #include "ActionList.h"
-#include "AdoErrors.h"
 #include "BillStatus.h"
 #include "DataGrid.h"
 #include "DbControls.h"
@@ -648,7 +647,7 @@ void TfrmBillBase::QMasterAfterInsert()
 void TfrmBillBase::QMasterBeforePost()
 {
     // What the window shows before the save, so that any failure up to the commit puts it back.
-    write_.prepare({QMaster, QDetail});
+    write_.prepare({QMaster, QDetail}, texts::saveFailed);
     if (QMaster->state() == db::DataSetState::Insert) {
         try {
             spGetOutNumber->param(QStringLiteral("BillType")).value = FBillType;
@@ -661,37 +660,23 @@ void TfrmBillBase::QMasterBeforePost()
         QMaster->field(QStringLiteral("fNO")).setValue(spGetOutNumber->param(QStringLiteral("OutNumber")).asString().trimmed());
     }
     detachDetail();
-    try {
-        write_.begin();
-    } catch (const std::exception& e) {
-        failWrite(texts::saveFailed + GetADOErrorText(&e));
-    }
+    write_.begin();
 }
 
 void TfrmBillBase::QMasterPostError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    const WriteFailure shown = describeWriteFailure(texts::saveFailed, *frameHost().connection(), &error);
-    write_.fail();
-    reportWriteFailure(this, shown, action);
+    write_.refused(error, action);
 }
 
 void TfrmBillBase::QMasterAfterPost()
 {
-    try {
-        QDetail->applyBatch();
-        QMasterBeforeCommit();
-    } catch (const db::Abort&) {
-        write_.fail();
-        throw;
-    } catch (const std::exception& e) {
-        failWrite(describeStepFailure(kLinesSaveFailed, kCrLf, e));
-    }
-    try {
-        write_.commit();
-    } catch (const std::exception& e) {
-        failWrite(texts::saveFailed + GetADOErrorText(&e));
-    }
-    write_.clear();
+    write_.step(
+        [this] {
+            QDetail->applyBatch();
+            QMasterBeforeCommit();
+        },
+        kLinesSaveFailed, kCrLf);
+    write_.commit();
     attachDetail();
 }
 
@@ -710,18 +695,6 @@ void TfrmBillBase::QMasterBeforeCommit()
     throw db::Exception(stored ? kBillChanged : kBillGone);
 }
 
-void TfrmBillBase::failWrite(const QString& text)
-{
-    failWrite(WriteFailure{text, {}});
-}
-
-void TfrmBillBase::failWrite(const WriteFailure& failure)
-{
-    write_.fail();
-    showWriteFailure(this, failure);
-    db::abortSilently();
-}
-
 void TfrmBillBase::QMasterBeforeCancel()
 {
     QDetail->cancelBatch();
@@ -735,22 +708,13 @@ void TfrmBillBase::QMasterAfterCancel()
 
 void TfrmBillBase::QMasterBeforeDelete()
 {
-    write_.prepare({QMaster, QDetail});
-    try {
-        write_.begin();
-    } catch (const std::exception& e) {
-        failWrite(texts::deleteFailed + GetADOErrorText(&e));
-    }
+    write_.prepare({QMaster, QDetail}, texts::deleteFailed);
+    write_.begin();
 }
 
 void TfrmBillBase::QMasterAfterDelete()
 {
-    try {
-        write_.commit();
-    } catch (const std::exception& e) {
-        failWrite(texts::deleteFailed + GetADOErrorText(&e));
-    }
-    write_.clear();
+    write_.commit();
     // Unsaved line changes of a deleted bill go with it.
     QDetail->cancelBatch();
     attachDetail();
@@ -758,9 +722,7 @@ void TfrmBillBase::QMasterAfterDelete()
 
 void TfrmBillBase::QMasterDeleteError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    const WriteFailure shown = describeWriteFailure(texts::deleteFailed, *frameHost().connection(), &error);
-    write_.fail();
-    reportWriteFailure(this, shown, action);
+    write_.refused(error, action);
 }
 
 // ---- lines -----------------------------------------------------------------------------------
@@ -802,11 +764,6 @@ void TfrmBillBase::attachDetail()
 void TfrmBillBase::detachDetail()
 {
     QDetail->setMasterSource(nullptr);
-}
-
-QString TfrmBillBase::GetADOErrorText(const std::exception* failure) const
-{
-    return ::GetADOErrorText(*frameHost().connection(), failure);
 }
 
 // ---- closing ---------------------------------------------------------------------------------
