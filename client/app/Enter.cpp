@@ -1,12 +1,12 @@
 #include "Enter.h"
 
 #include "DataModules.h"
+#include "EnterMovesOn.h"
 #include "Globals.h"
 #include "Main.h"
 #include "Messages.h"
 #include "database/Database.h"
 
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -19,14 +19,6 @@ const QString kChangePasswordSql =
 const QString kPrefix = QStringLiteral("[操作员] ");
 const QString kLabelCode = QStringLiteral("帐户：");
 const QString kLabelPassword = QStringLiteral("密码：");
-
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 QLineEdit* newEdit(QWidget* parent, const char* name, const QRect& geometry, bool password = false)
 {
@@ -126,7 +118,7 @@ void TEnter_F::FormShow()
 bool TEnter_F::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter belongs to the edits' own handlers (or to nobody): it never reaches a default button.
-    if (isEnter(event)) {
+    if (ui::isEnterPress(event)) {
         if (watched == RzEdit2)
             ui::guarded(this, [this] { RzEdit2KeyPress(); });
         else if (watched == RzEdit1)

@@ -2,7 +2,7 @@
 #include "FrameHost.h"
 
 #include "ActionList.h"
-#include "AdoErrors.h"
+#include "BillStatus.h"
 #include "DataGrid.h"
 #include "DbControls.h"
 #include "Decimal.h"
@@ -414,22 +414,23 @@ void TfrmBillBase::showTopLevel()
 void TfrmBillBase::dsMasterStateChange()
 {
     const bool edit = QMaster->isEditing();
-    const bool submitted = flag(QMaster, "fSubmitFlag");
-    const bool cancelled = flag(QMaster, "fCancelFlag");
+    const BillStatus status = BillStatus::of(*QMaster);
+    const bool submitted = status.submitted();
+    const bool cancelled = status.cancelled();
     const db::Field* id = QMaster->isActive() ? QMaster->findField(QStringLiteral("fID")) : nullptr;
     const bool hasId = id && !id->isNull();
 
     acSave->setEnabled(edit);
     acNew->setEnabled(FCanNew && !edit);
-    acModify->setEnabled(FCanModify && !edit && !submitted);
+    acModify->setEnabled(FCanModify && !edit && status.allowsChange());
     acCancel->setEnabled(edit);
-    acDelete->setEnabled(FCanDelete && !submitted);
+    acDelete->setEnabled(FCanDelete && status.allowsChange());
     acPrint->setEnabled(FCanPrint);
     acAddLine->setEnabled(edit);
     acDelLine->setEnabled(edit);
     wwDGDetail->setReadOnly(!edit);
-    acConfirm->setEnabled(FCanConfirm && hasId && !cancelled && !edit);
-    acCounteract->setEnabled(FCanCounteract && submitted && !cancelled);
+    acConfirm->setEnabled(FCanConfirm && hasId && status.allowsSigning() && !edit);
+    acCounteract->setEnabled(FCanCounteract && status.allowsVoid());
     acFind->setEnabled(!edit);
     acConfirm->setCaption(submitted ? kUnconfirm : kConfirm);
     lblSubmit->setVisible(submitted);
@@ -471,7 +472,7 @@ void TfrmBillBase::acNewExecute()
 
 void TfrmBillBase::acModifyExecute()
 {
-    if (!storedStillAllows([this] { return !flag(QMaster, "fSubmitFlag"); }))
+    if (!storedStillAllows(&BillStatus::allowsChange))
         return;
     QMaster->edit();
     FocusFirstField();
@@ -483,12 +484,12 @@ void TfrmBillBase::acDeleteExecute()
         return;
     if (!askWarning(this, kAskDelete))
         return;
-    if (!storedStillAllows([this] { return !flag(QMaster, "fSubmitFlag"); }))
+    if (!storedStillAllows(&BillStatus::allowsChange))
         return;
     QMaster->remove();
 }
 
-bool TfrmBillBase::storedStillAllows(const std::function<bool()>& allowed)
+bool TfrmBillBase::storedStillAllows(const std::function<bool(const BillStatus&)>& allowed)
 {
     if (QMaster->isEditing() || QMaster->isEmpty())
         return true;
@@ -496,7 +497,7 @@ bool TfrmBillBase::storedStillAllows(const std::function<bool()>& allowed)
         errorBox(this, kBillGone);
         return false;
     }
-    if (!allowed()) {
+    if (!allowed(BillStatus::of(*QMaster))) {
         errorBox(this, kBillChanged);
         return false;
     }
@@ -528,9 +529,7 @@ void TfrmBillBase::acConfirmExecute()
     const bool signing = acConfirm->caption() == kConfirm;
     if (!askWarning(this, signing ? kAskConfirm : kAskUnconfirm))
         return;
-    if (!storedStillAllows([this, signing] {
-            return flag(QMaster, "fSubmitFlag") != signing && !flag(QMaster, "fCancelFlag");
-        }))
+    if (!storedStillAllows([signing](const BillStatus& stored) { return stored.allowsSigning(signing); }))
         return;
     stampAndPost([this, signing] {
         QMaster->field(QStringLiteral("fSubmitFlag")).setValue(signing);
@@ -543,7 +542,7 @@ void TfrmBillBase::acCounteractExecute()
 {
     if (!askWarning(this, kAskVoid))
         return;
-    if (!storedStillAllows([this] { return flag(QMaster, "fSubmitFlag") && !flag(QMaster, "fCancelFlag"); }))
+    if (!storedStillAllows(&BillStatus::allowsVoid))
         return;
     const QVariant id = QMaster->field(QStringLiteral("fID")).value();
     const bool posted = stampAndPost([this] {
@@ -649,7 +648,7 @@ void TfrmBillBase::QMasterAfterInsert()
 void TfrmBillBase::QMasterBeforePost()
 {
     // What the window shows before the save, so that any failure up to the commit puts it back.
-    write_.prepare({QMaster, QDetail});
+    write_.prepare({QMaster, QDetail}, texts::saveFailed);
     if (QMaster->state() == db::DataSetState::Insert) {
         try {
             spGetOutNumber->param(QStringLiteral("BillType")).value = FBillType;
@@ -662,37 +661,23 @@ void TfrmBillBase::QMasterBeforePost()
         QMaster->field(QStringLiteral("fNO")).setValue(spGetOutNumber->param(QStringLiteral("OutNumber")).asString().trimmed());
     }
     detachDetail();
-    try {
-        write_.begin();
-    } catch (const std::exception& e) {
-        failWrite(texts::saveFailed + GetADOErrorText(&e));
-    }
+    write_.begin();
 }
 
 void TfrmBillBase::QMasterPostError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    const WriteFailure shown = describeWriteFailure(texts::saveFailed, *frameHost().connection(), &error);
-    write_.fail();
-    reportWriteFailure(this, shown, action);
+    write_.refused(error, action);
 }
 
 void TfrmBillBase::QMasterAfterPost()
 {
-    try {
-        QDetail->applyBatch();
-        QMasterBeforeCommit();
-    } catch (const db::Abort&) {
-        write_.fail();
-        throw;
-    } catch (const std::exception& e) {
-        failWrite(describeStepFailure(kLinesSaveFailed, kCrLf, e));
-    }
-    try {
-        write_.commit();
-    } catch (const std::exception& e) {
-        failWrite(texts::saveFailed + GetADOErrorText(&e));
-    }
-    write_.clear();
+    write_.step(
+        [this] {
+            QDetail->applyBatch();
+            QMasterBeforeCommit();
+        },
+        kLinesSaveFailed, kCrLf);
+    write_.commit();
     attachDetail();
 }
 
@@ -704,31 +689,11 @@ void TfrmBillBase::QMasterBeforeCommit()
     const QVariant id = QMaster->field(QStringLiteral("fID")).value();
     db::Connection& connection = *QMaster->connection();
     const QString relation = QMaster->updateRelation();
-    const db::Params expected = {{"id", id},
-                                 {"submitted", flag(QMaster, "fSubmitFlag")},
-                                 {"cancelled", flag(QMaster, "fCancelFlag")}};
-    if (connection.execute(QStringLiteral("UPDATE %1 SET fID = fID WHERE fID = :id"
-                                          " AND COALESCE(fSubmitFlag, FALSE) = :submitted"
-                                          " AND COALESCE(fCancelFlag, FALSE) = :cancelled")
-                               .arg(relation),
-                           expected)
-        == 1)
+    if (BillStatus::of(*QMaster).lockIfUnchanged(connection, relation, id))
         return;
     const bool stored =
         connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE fID = :id").arg(relation), {{"id", id}}).toInt() > 0;
     throw db::Exception(stored ? kBillChanged : kBillGone);
-}
-
-void TfrmBillBase::failWrite(const QString& text)
-{
-    failWrite(WriteFailure{text, {}});
-}
-
-void TfrmBillBase::failWrite(const WriteFailure& failure)
-{
-    write_.fail();
-    showWriteFailure(this, failure);
-    db::abortSilently();
 }
 
 void TfrmBillBase::QMasterBeforeCancel()
@@ -744,22 +709,13 @@ void TfrmBillBase::QMasterAfterCancel()
 
 void TfrmBillBase::QMasterBeforeDelete()
 {
-    write_.prepare({QMaster, QDetail});
-    try {
-        write_.begin();
-    } catch (const std::exception& e) {
-        failWrite(texts::deleteFailed + GetADOErrorText(&e));
-    }
+    write_.prepare({QMaster, QDetail}, texts::deleteFailed);
+    write_.begin();
 }
 
 void TfrmBillBase::QMasterAfterDelete()
 {
-    try {
-        write_.commit();
-    } catch (const std::exception& e) {
-        failWrite(texts::deleteFailed + GetADOErrorText(&e));
-    }
-    write_.clear();
+    write_.commit();
     // Unsaved line changes of a deleted bill go with it.
     QDetail->cancelBatch();
     attachDetail();
@@ -767,9 +723,7 @@ void TfrmBillBase::QMasterAfterDelete()
 
 void TfrmBillBase::QMasterDeleteError(const db::DatabaseError& error, db::ErrorAction& action)
 {
-    const WriteFailure shown = describeWriteFailure(texts::deleteFailed, *frameHost().connection(), &error);
-    write_.fail();
-    reportWriteFailure(this, shown, action);
+    write_.refused(error, action);
 }
 
 // ---- lines -----------------------------------------------------------------------------------
@@ -827,11 +781,6 @@ void TfrmBillBase::attachDetail()
 void TfrmBillBase::detachDetail()
 {
     QDetail->setMasterSource(nullptr);
-}
-
-QString TfrmBillBase::GetADOErrorText(const std::exception* failure) const
-{
-    return ::GetADOErrorText(*frameHost().connection(), failure);
 }
 
 // ---- closing ---------------------------------------------------------------------------------

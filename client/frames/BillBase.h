@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WriteUnit.h"
+#include "WindowWrite.h"
 #include "FormBase.h"
 
 #include "DataSet.h"
@@ -12,7 +12,7 @@
 #include <QString>
 #include <functional>
 
-struct WriteFailure;
+class BillStatus;
 
 class QLabel;
 class QSplitter;
@@ -178,14 +178,9 @@ private:
     void detachDetail();
     // Sign-back, undoing, void and finish: edit, stamp, post, each failure in one box.
     bool stampAndPost(const std::function<void()>& stamp);
-    QString GetADOErrorText(const std::exception* failure) const;
 
     // Reads the current bill again before an action that its stored flags must allow; says so and
     // returns false when it is gone or another user changed it.
-    bool storedStillAllows(const std::function<bool()>& allowed);
-    // Ends a failed save or delete: the window back where it stood, the error box, a silent abort.
-    [[noreturn]] void failWrite(const QString& text);
-    [[noreturn]] void failWrite(const WriteFailure& failure);
-
-    WriteUnit write_;
+    bool storedStillAllows(const std::function<bool(const BillStatus&)>& allowed);
+    WindowWrite write_{this};
 };

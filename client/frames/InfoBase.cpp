@@ -273,14 +273,9 @@ void TfrmInfoBase::QBaseInfoBeforePost(db::DataSet&)
 // Ends a post or, bound to AfterDelete as well, a delete: the write is done when its commit is.
 void TfrmInfoBase::QBaseInfoAfterPost(db::DataSet&)
 {
-    try {
-        if (saving_ && write_.prepared())
-            WriteWithRow();
-        write_.commit();
-    } catch (const std::exception& E) {
-        failWrite(writeFailure_, E);
-    }
-    write_.clear();
+    if (saving_ && write_.active())
+        write_.step([this] { WriteWithRow(); });
+    write_.commit();
 }
 
 void TfrmInfoBase::QBaseInfoBeforeDelete(db::DataSet&)
@@ -290,41 +285,19 @@ void TfrmInfoBase::QBaseInfoBeforeDelete(db::DataSet&)
 
 void TfrmInfoBase::beginWrite(const QString& failure, bool saving)
 {
-    writeFailure_ = failure;
     saving_ = saving;
-    write_.prepare(WriteSets());
-    try {
-        write_.begin();
-    } catch (const std::exception& E) {
-        failWrite(failure, E);
-    }
-}
-
-void TfrmInfoBase::failWrite(const QString& failure, const std::exception& E)
-{
-    const WriteFailure shown = describeWriteFailure(failure, *QBaseInfo->connection(), &E);
-    write_.fail();
-    showWriteFailure(this, shown);
-    db::abortSilently();
+    write_.prepare(WriteSets(), failure);
+    write_.begin();
 }
 
 void TfrmInfoBase::QBaseInfoPostError(db::DataSet&, const db::DatabaseError& E, db::ErrorAction& Action)
 {
-    reportFailure(texts::saveFailed, E, Action);
+    write_.refused(E, Action);
 }
 
 void TfrmInfoBase::QBaseInfoDeleteError(db::DataSet&, const db::DatabaseError& E, db::ErrorAction& Action)
 {
-    reportFailure(texts::deleteFailed, E, Action);
-}
-
-// The text is taken before the rollback (which clears the connection's errors), and the box is
-// shown only after it: no transaction stays open while the user reads it.
-void TfrmInfoBase::reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action)
-{
-    const WriteFailure shown = describeWriteFailure(failure, *QBaseInfo->connection(), &E);
-    write_.fail();
-    reportWriteFailure(this, shown, Action);
+    write_.refused(E, Action);
 }
 
 TfrmBaseInfoBase::TfrmBaseInfoBase(const QString& formName, QWidget* owner) : TfrmInfoBase(formName, owner)

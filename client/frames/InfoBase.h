@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WriteUnit.h"
+#include "WindowWrite.h"
 
 #include "ActionList.h"
 #include "DataSetModel.h"
@@ -125,13 +125,9 @@ protected:
     }
 
 private:
-    void reportFailure(const QString& failure, const db::DatabaseError& E, db::ErrorAction& Action);
     void beginWrite(const QString& failure, bool saving);
-    // A write that failed after its start: rolled back, the window put back, the box, a silent abort.
-    [[noreturn]] void failWrite(const QString& failure, const std::exception& E);
 
-    WriteUnit write_;
-    QString writeFailure_; // the prefix of the write in progress: save or delete
+    WindowWrite write_{this};
     bool saving_ = false;
 
     QWidget* clientArea_;

@@ -1,5 +1,6 @@
 #include "LookupBase.h"
 
+#include "EnterMovesOn.h"
 #include "Messages.h"
 
 #include <QFrame>
@@ -81,8 +82,7 @@ void TfrmLookupBase::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Enter that no control took: a focused button presses itself, anything else the default button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (ui::isEnterKey(event)) {
         auto* button = qobject_cast<QPushButton*>(focusWidget());
         (button && button->isEnabled() ? button : bitbtnOk)->click();
         return;

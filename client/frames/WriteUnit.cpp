@@ -1,9 +1,12 @@
 #include "WriteUnit.h"
 
 #include "Connection.h"
+#include "Errors.h"
 
 namespace {
 const QString kSavepoint = QStringLiteral("goods_window_write");
+const QString kTwoConnections =
+    QStringLiteral("一次保存的数据必须使用同一个数据库连接（%1 与 %2 的连接不同），未保存任何数据。");
 }
 
 WriteUnit::~WriteUnit()
@@ -21,6 +24,12 @@ void WriteUnit::prepare(const QList<db::DataSet*>& sets)
     rollback();
     snapshots_.clear();
     connection_ = nullptr;
+    // One transaction covers one connection: a dataset of another would write outside it, and
+    // its rows would stay when the unit rolls back.
+    for (db::DataSet* set : sets) {
+        if (set->connection() != sets.first()->connection())
+            throw db::Exception(kTwoConnections.arg(sets.first()->objectName(), set->objectName()));
+    }
     for (db::DataSet* set : sets) {
         if (!connection_)
             connection_ = set->connection();

@@ -19,7 +19,8 @@ public:
     WriteUnit(const WriteUnit&) = delete;
     WriteUnit& operator=(const WriteUnit&) = delete;
 
-    // Takes the snapshots; the first dataset's connection carries the transaction.
+    // Takes the snapshots; the datasets' one connection carries the transaction. Datasets of two
+    // connections are refused (db::Exception) before anything is taken.
     void prepare(std::initializer_list<db::DataSet*> sets);
     void prepare(const QList<db::DataSet*>& sets);
     bool prepared() const { return connection_ != nullptr; }

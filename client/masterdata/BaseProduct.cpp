@@ -12,8 +12,8 @@
 #include "Messages.h"
 #include "StoredProc.h"
 #include "app/Globals.h"
-#include "frames/AdoErrors.h"
 #include "frames/Texts.h"
+#include "frames/WindowWrite.h"
 #include "frames/ProductFilter.h"
 
 #include <QApplication>
@@ -30,6 +30,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
@@ -677,22 +678,15 @@ void TfrmBaseProduct::writeLines()
 
 void TfrmBaseProduct::acSaveLineExecute()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WriteUnit write;
-    try {
-        write.prepare({QBOM});
-        write.begin();
-        writeLines();
-        write.commit();
-        write.clear();
-    } catch (const std::exception& e) {
-        const WriteFailure failure = describeStepFailure(kLinesSaveFailed, QStringLiteral("\n"), e);
-        write.fail();
-        QApplication::restoreOverrideCursor();
-        showWriteFailure(this, failure);
-        db::abortSilently();
-    }
-    QApplication::restoreOverrideCursor();
+    WindowWrite(this).run(
+        {QBOM}, kLinesSaveFailed,
+        [this] {
+            // The wait cursor goes before a failure's box shows.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            writeLines();
+        },
+        kLinesSaveFailed, QStringLiteral("\n"));
 }
 
 void TfrmBaseProduct::acCancelLineExecute()

@@ -1,11 +1,13 @@
 #include "Salesmen.h"
 
 #include "DataSet.h"
+#include "EnterMovesOn.h"
 #include "ListGrid.h"
 #include "Messages.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
-#include "frames/WriteUnit.h"
+#include "frames/Texts.h"
+#include "frames/WindowWrite.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -14,7 +16,6 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,14 +46,6 @@ QFont songFont()
     return font;
 }
 
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 db::DataSet& sellers()
 {
     return *DM->Qdepartment;
@@ -61,20 +54,14 @@ db::DataSet& sellers()
 // A write of its own transaction, committed before it counts. A save the database refused leaves
 // no row pending in the shared query: the error is shown and the list is as it was before.
 template <class Write>
-void saveOrDrop(Write write)
+void saveOrDrop(QWidget* owner, const QString& failure, Write write)
 {
     db::DataSet& set = sellers();
     if (!set.isActive())
         set.open();
-    WriteUnit unit;
-    unit.prepare({&set});
     try {
-        unit.begin();
-        write(set);
-        unit.commit();
-        unit.clear();
+        WindowWrite(owner).run({&set}, failure, [&] { write(set); });
     } catch (...) {
-        unit.fail();
         if (set.isEditing())
             set.cancel();
         throw;
@@ -158,7 +145,7 @@ void Tbmszeditform::SpeedButton1Click()
 {
     if (!fieldsValid())
         return;
-    saveOrDrop([this](db::DataSet& set) {
+    saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.append();
         set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
         set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
@@ -173,7 +160,7 @@ void Tbmszeditform::editbuttonClick()
 {
     if (!fieldsValid())
         return;
-    saveOrDrop([this](db::DataSet& set) {
+    saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.edit();
         set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
         set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
@@ -185,7 +172,7 @@ void Tbmszeditform::editbuttonClick()
 // Enter moves on to the next field and never starts a new line in the notes.
 bool Tbmszeditform::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isEnter(event)) {
+    if (ui::isEnterPress(event)) {
         focusNextChild();
         return true;
     }
@@ -260,7 +247,7 @@ void Tbmszform::FormShow()
 
 bool Tbmszform::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == Edit1 || watched == Edit2) && isEnter(event)) {
+    if ((watched == Edit1 || watched == Edit2) && ui::isEnterPress(event)) {
         ui::guarded(this, [this] { Button1Click(); });
         return true;
     }
@@ -331,7 +318,7 @@ void Tbmszform::ToolButton3Click()
     if (ui::Messages::instance().box(this, QStringLiteral("您确认要删除[ ") + name + QStringLiteral(" ]区域信息吗？"),
                                      QStringLiteral("提示"), ui::Icon::Question, ui::Button::Ok | ui::Button::Cancel)
         == ui::Button::Ok)
-        saveOrDrop([](db::DataSet& rows) { rows.remove(); });
+        saveOrDrop(this, texts::deleteFailed, [](db::DataSet& rows) { rows.remove(); });
 }
 
 void Tbmszform::FormClose(CloseAction& action)

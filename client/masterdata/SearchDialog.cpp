@@ -1,5 +1,6 @@
 #include "SearchDialog.h"
 
+#include "EnterMovesOn.h"
 #include "LookupTreeView.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -75,9 +76,7 @@ bool SearchDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && !(treeBox->isDroppedDown())) {
+        if (ui::isEnterKey(key) && !treeBox->isDroppedDown()) {
             if (auto* b = qobject_cast<QPushButton*>(watched); b && b != btOk)
                 b->click();
             else

@@ -5,6 +5,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "EnterMovesOn.h"
 #include "Field.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
@@ -22,7 +23,6 @@
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -75,14 +75,6 @@ ui::GridColumn tick(const char* field, const QString& title, int width)
     ui::GridColumn c{QString::fromUtf8(field), title, width};
     c.checkBox = true;
     return c;
-}
-
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
@@ -321,7 +313,7 @@ void TDeliveryReport::FormShow()
 
 bool TDeliveryReport::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == dt1 || watched == dt2) && isEnter(event)) {
+    if ((watched == dt1 || watched == dt2) && ui::isEnterPress(event)) {
         ui::guarded(this, [this] { ToolButton6Click(); });
         return true;
     }

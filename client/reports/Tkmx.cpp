@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "DbControls.h"
+#include "EnterMovesOn.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
 #include "Messages.h"
@@ -14,7 +15,6 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -27,14 +27,6 @@ const QString kNothingFound = QStringLiteral("无相应数据!");
 ui::GridColumn column(const char* field, const QString& title, int width, const QString& format = {})
 {
     return {QString::fromUtf8(field), title, width, format};
-}
-
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
@@ -168,7 +160,7 @@ void Ttkmxform::FormShow()
 
 bool Ttkmxform::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isEnter(event)) {
+    if (ui::isEnterPress(event)) {
         if (watched == dt1 || watched == dt2) {
             ui::guarded(this, [this] { ToolButton6Click(); });
             return true;

@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "DbControls.h"
+#include "EnterMovesOn.h"
 #include "ListGrid.h"
 #include "Messages.h"
 #include "app/DataModules.h"
@@ -14,7 +15,6 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -150,21 +150,18 @@ void Ttmcxform::FormShow()
 
 bool Ttmcxform::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) {
-                ui::guarded(this, [this] { Edit1KeyPress(); });
-                return true;
-            }
-            if (watched == Edit2) {
-                ui::guarded(this, [this] { Edit2KeyPress(); });
-                return true;
-            }
-            if (watched == Edit3) {
-                ui::guarded(this, [this] { Edit3KeyPress(); });
-                return true;
-            }
+    if (ui::isEnterPress(event)) {
+        if (watched == Edit1) {
+            ui::guarded(this, [this] { Edit1KeyPress(); });
+            return true;
+        }
+        if (watched == Edit2) {
+            ui::guarded(this, [this] { Edit2KeyPress(); });
+            return true;
+        }
+        if (watched == Edit3) {
+            ui::guarded(this, [this] { Edit3KeyPress(); });
+            return true;
         }
     }
     return Tbaseform::eventFilter(watched, event);

@@ -2,6 +2,8 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "DbControls.h"
+#include "EnterMovesOn.h"
 #include "Errors.h"
 #include "Field.h"
 #include "Messages.h"
@@ -30,27 +32,6 @@ bool isNull(const QVariant& v)
 bool isText(const db::Field& f)
 {
     return db::isTextType(f.type());
-}
-
-// What an editor offers for changing a value: the value itself, without the display format.
-QString editText(const db::Field& f, const QVariant& v)
-{
-    if (isNull(v))
-        return {};
-    if ((f.type() == db::FieldType::Decimal || f.type() == db::FieldType::Float) && f.scale() >= 0)
-        return QString::number(v.toDouble(), 'f', f.scale());
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    return v.toString();
-}
-
-bool isEnter(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 } // namespace
@@ -231,7 +212,7 @@ protected:
             return false;
         if (grid_->committing_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
             return true;
-        if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+        if (isEnterPress(event)) {
             if (grid_->commitEditor())
                 grid_->moveToNextCell();
             return true;
@@ -518,7 +499,7 @@ void DataGrid::emitLookupDoubleClick(int column)
 
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (isEnter(event)) {
+    if (isEnterKey(event)) {
         moveToNextCell();
         event->accept();
         return;

@@ -8,8 +8,10 @@
 #include "Messages.h"
 
 #include <QCalendarWidget>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPixmap>
 #include <QValidator>
 
@@ -32,16 +34,6 @@ private:
 bool isText(const db::Field& f)
 {
     return db::isTextType(f.type());
-}
-
-// The text an edit offers for changing: the value itself, without the display format.
-QString editText(const db::Field& f)
-{
-    if (f.isNull())
-        return {};
-    if ((f.type() == db::FieldType::Decimal || f.type() == db::FieldType::Float) && f.scale() >= 0)
-        return QString::number(f.asFloat(), 'f', f.scale());
-    return f.asString();
 }
 
 class UpperCaseValidator : public QValidator {
@@ -272,6 +264,28 @@ void DbEdit::setUpperCase(bool on)
     }
 }
 
+QString editText(const db::Field& f, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if ((f.type() == db::FieldType::Decimal || f.type() == db::FieldType::Float) && f.scale() >= 0)
+        return QString::number(v.toDouble(), 'f', f.scale());
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        // The shortest text that reads back as the same number: nothing is rounded away.
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
 void limitToColumn(QLineEdit* edit, const QString& table, const QString& column)
 {
     if (const int size = db::Catalog::instance().textSize(table, column); size > 0)
@@ -295,7 +309,7 @@ void DbEdit::showField(const db::Field* f)
         return;
     }
     // Focused and changeable it offers the value itself; otherwise the text as the field shows it.
-    setText(hasFocus() && link().isEditable() ? editText(*f) : f->displayText());
+    setText(hasFocus() && link().isEditable() ? editText(*f, f->value()) : f->displayText());
 }
 
 QVariant DbEdit::controlValue() const

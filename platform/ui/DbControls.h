@@ -106,6 +106,12 @@ private:
     FieldLink link_;
 };
 
+// The text an editor offers for changing a field's value v: the value itself, without the display
+// format. Numbers with a scale show that many decimals, other floats every digit they hold, flags
+// the field's own words (True/False) and date-times their date, with the time when there is one.
+// Edit boxes and grid cells offer the same text.
+QString editText(const db::Field& f, const QVariant& v);
+
 // A criterion's entry holds no more than the text column it is compared with, so a search never
 // sends the database more than the column could match. A column of unknown size sets no limit.
 void limitToColumn(QLineEdit* edit, const QString& table, const QString& column);

@@ -25,20 +25,23 @@ bool insideCellEditor(const QWidget* w)
     return false;
 }
 
-bool isEnter(const QKeyEvent* key)
-{
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return false;
-    // Ctrl+Enter and Alt+Enter are other keys to the window.
-    return !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
 // Tab's own traversal is protected in QWidget; a member pointer taken through a subclass reaches it.
 struct FocusChain : QWidget {
     static bool next(QWidget* w) { return (w->*(&FocusChain::focusNextPrevChild))(true); }
 };
 
 } // namespace
+
+bool isEnterKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool isEnterPress(const QEvent* event)
+{
+    return event->type() == QEvent::KeyPress && isEnterKey(static_cast<const QKeyEvent*>(event));
+}
 
 bool isEditControl(const QWidget* w)
 {
@@ -84,7 +87,7 @@ bool EnterMovesOn::eventFilter(QObject* watched, QEvent* event)
     auto* target = static_cast<QWidget*>(watched);
     if (target != window_ && !window_->isAncestorOf(target))
         return false;
-    if (!isEnter(static_cast<QKeyEvent*>(event)))
+    if (!isEnterKey(static_cast<QKeyEvent*>(event)))
         return false;
     const bool edit = check_ ? check_() : isEditControl(window_->focusWidget());
     if (!edit)

@@ -4,9 +4,17 @@
 #include <QPointer>
 #include <functional>
 
+class QEvent;
+class QKeyEvent;
 class QWidget;
 
 namespace ui {
+
+// Return or the keypad's Enter, pressed without Ctrl, Alt or Meta: with those it is another key to
+// the window.
+bool isEnterKey(const QKeyEvent* key);
+// A key press of that Enter.
+bool isEnterPress(const QEvent* event);
 
 // Whether Enter in this widget should move on rather than reach it: single- and multi-line edits,
 // combo boxes (and the edit inside an editable one), spin boxes and date edits, and an editor open

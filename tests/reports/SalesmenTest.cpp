@@ -178,8 +178,10 @@ private slots:
         };
         w->ToolButton1->click();
         testsupport::allowCommits(*DM->ADOCon, QStringLiteral("tseller"));
-        QVERIFY(!fx_->messages().shown().isEmpty());
-        QCOMPARE(fx_->messages().last().kind, ui::ShownMessage::Error);
+        // The save's error box, as every window shows it.
+        QCOMPARE(fx_->messages().shown().size(), 1);
+        QCOMPARE(fx_->messages().last().icon, ui::Icon::Error);
+        QVERIFY(fx_->messages().last().text.startsWith(QStringLiteral("存盘失败!")));
         QCOMPARE(DM->Qdepartment->state(), db::DataSetState::Browse);
         QCOMPARE(DM->Qdepartment->recordCount(), 3);
         QCOMPARE(fx_->count(QStringLiteral("tseller")), 3);
@@ -258,8 +260,9 @@ private slots:
             e.editbutton->click();
         };
         w->ToolButton2->click();
-        QVERIFY(!fx_->messages().shown().isEmpty());
-        QCOMPARE(fx_->messages().last().kind, ui::ShownMessage::Error);
+        QCOMPARE(fx_->messages().shown().size(), 1);
+        QCOMPARE(fx_->messages().last().icon, ui::Icon::Error);
+        QVERIFY(fx_->messages().last().text.startsWith(QStringLiteral("存盘失败!")));
         QVERIFY(fx_->messages().last().text.contains(db::DataSet::conflictText()));
         QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S01'")).toString(), QStringLiteral("他人"));
         QCOMPARE(DM->Qdepartment->state(), db::DataSetState::Browse);

@@ -1,3 +1,4 @@
+#include "DataGrid.h"
 #include "DbControls.h"
 #include "Errors.h"
 #include "Messages.h"
@@ -94,6 +95,8 @@ private slots:
     void upperCaseAndLength();
     void windowReadOnly();
     void picture();
+    void editBoxAndGridCellOfferTheSameText_data();
+    void editBoxAndGridCellOfferTheSameText();
 
 private:
     std::unique_ptr<UiDb> db_;
@@ -433,3 +436,51 @@ void DbControlsTest::picture()
 
 GOODS_QT_TEST(DbControlsTest)
 #include "DbControlsTest.moc"
+
+// An edit box in the focus and a grid cell's editor offer the same text for a value: every digit a
+// float holds (never rounded to 15), a flag in the field's own words, a date without a midnight.
+void DbControlsTest::editBoxAndGridCellOfferTheSameText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("float of 17 digits") << "fSum" << 0 << "0.30000000000000004";
+    QTest::newRow("large float") << "fBig" << 0 << "1234567890123456.8";
+    QTest::newRow("flag set") << "fFlag" << 0 << "True";
+    QTest::newRow("flag clear") << "fFlag" << 1 << "False";
+    QTest::newRow("decimal of scale 2") << "fQty" << 0 << "1.50";
+    QTest::newRow("date at midnight") << "fDate" << 0 << "2024-03-01";
+    QTest::newRow("no date") << "fDate" << 1 << "";
+    QTest::newRow("text") << "fName" << 0 << "甲";
+}
+
+void DbControlsTest::editBoxAndGridCellOfferTheSameText()
+{
+    QFETCH(QString, field);
+    QFETCH(int, row);
+    QFETCH(QString, offered);
+    db::DataSet& set = db_->set;
+    set.close();
+    set.setSql(QStringLiteral("SELECT g.*, CAST(0.1 AS DOUBLE PRECISION) + CAST(0.2 AS DOUBLE PRECISION) AS fSum,"
+                              " CAST(1234567890123456.75 AS DOUBLE PRECISION) AS fBig FROM tGadget g ORDER BY fCode"));
+    set.open();
+    set.moveTo(row);
+
+    ui::DataGrid grid;
+    grid.setDataSource(&db_->source);
+    grid.setColumns({ui::GridColumn{field}});
+    QCOMPARE(grid.model()->index(row, 0).data(Qt::EditRole).toString(), offered);
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new DbEdit(&db_->source, field);
+    auto* other = new QLineEdit;
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus(Qt::TabFocusReason);
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), offered);
+}

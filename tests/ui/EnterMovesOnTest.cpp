@@ -93,6 +93,8 @@ struct Form {
 class EnterMovesOnTest : public QObject {
     Q_OBJECT
 private slots:
+    void whatIsEnter_data();
+    void whatIsEnter();
     void editControls_data();
     void editControls();
     void enterMovesOn_data();
@@ -101,6 +103,36 @@ private slots:
     void windowMayOverrideTheCheck();
     void otherWindowsKeepTheirEnter();
 };
+
+// Return and the keypad's Enter, also with Shift; with Ctrl, Alt or Meta they are other keys.
+void EnterMovesOnTest::whatIsEnter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("enter");
+    const int press = QEvent::KeyPress;
+    QTest::newRow("Return") << press << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << press << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("Shift+Return") << press << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("Ctrl+Return") << press << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Alt+Enter") << press << int(Qt::Key_Enter) << int(Qt::AltModifier) << false;
+    QTest::newRow("Meta+Return") << press << int(Qt::Key_Return) << int(Qt::MetaModifier) << false;
+    QTest::newRow("Tab") << press << int(Qt::Key_Tab) << int(Qt::NoModifier) << false;
+    QTest::newRow("Return let go") << int(QEvent::KeyRelease) << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+}
+
+void EnterMovesOnTest::whatIsEnter()
+{
+    QFETCH(int, type);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, enter);
+    QKeyEvent event(QEvent::Type(type), key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(ui::isEnterPress(&event), enter);
+    if (type == QEvent::KeyPress)
+        QCOMPARE(ui::isEnterKey(&event), enter);
+}
 
 void EnterMovesOnTest::editControls_data()
 {
