@@ -111,7 +111,7 @@ void createObjects(db::Connection& c)
             c.execute(statement);
     for (const QString& statement : detail::viewStatements(c.engine().name()))
         c.execute(statement);
-    c.execute(QStringLiteral("INSERT INTO tuser (fcode, fname, fpwd) VALUES (:code, :name, :pwd)"),
+    c.execute(QStringLiteral("INSERT INTO tuser (fCode, fName, fpwd) VALUES (:code, :name, :pwd)"),
               {{"code", kInitialUserCode}, {"name", kInitialUserName}, {"pwd", hashPassword(kInitialUserPassword)}});
     // New notes ship from warehouse 31, and no window maintains warehouses.
     c.execute(QStringLiteral("INSERT INTO tStorage (fID, fCode, fName) VALUES (:id, :code, :name)"),

@@ -176,7 +176,7 @@ void deliveryTotals(ProcContext& ctx)
 }
 
 const QString kReturns = QStringLiteral(
-    "SELECT k.fscpo AS fscpo, k.fboxno AS fBoxno, r.fbarcode AS FBARCODE, k.fdate AS fdate, c.fName AS fmc,"
+    "SELECT k.fscpo AS fscpo, k.fboxno AS fBoxno, r.fbarcode AS FBARCODE, k.fDate AS fdate, c.fName AS fmc,"
     " r.ftkrq AS ftkrq, r.fRemarks AS fRemarks, r.ftkno AS ftkno, p.fCode AS FCPCODE, p.fName AS FNAME,"
     " p.fxs AS FXS, r.fqty AS fqty"
     " FROM tStockReturn r"

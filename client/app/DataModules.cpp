@@ -7,7 +7,7 @@
 namespace {
 
 const QString kUsersSql = QStringLiteral("select * from tuser");
-const QString kSellersSql = QStringLiteral("select fcode,fname,fnotes from Tseller order by fname");
+const QString kSellersSql = QStringLiteral("select fCode,fName,fNotes from Tseller order by fName");
 const QString kCompanySql = QStringLiteral("Select * from tCompanyInfo");
 const QString kErpLinkFile = QStringLiteral("erp.udl");
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kUserByCodeSql = QStringLiteral("SELECT * FROM tuser where rtrim(fcode)=:code");
+const QString kUserByCodeSql = QStringLiteral("SELECT * FROM tuser where rtrim(fCode)=:code");
 const QString kChangePasswordSql =
-    QStringLiteral("update tuser set fpwd=:newpwd where rtrim(fcode)=:code and fpwd=:oldpwd");
+    QStringLiteral("update tuser set fpwd=:newpwd where rtrim(fCode)=:code and fpwd=:oldpwd");
 
 const QString kPrefix = QStringLiteral("[操作员] ");
 const QString kLabelCode = QStringLiteral("帐户：");
@@ -140,7 +140,7 @@ void TEnter_F::RzEdit2KeyPress()
         RzEdit2->setFocus();
         return;
     }
-    RzEdit3->setText(Q1->field(QStringLiteral("fname")).asString());
+    RzEdit3->setText(Q1->field(QStringLiteral("fName")).asString());
     RzEdit1->setFocus();
 }
 

@@ -507,7 +507,7 @@ void Tfrmmain::CheckLogin(const QString& Code, const QString& Password)
     ui::Messages& messages = ui::Messages::instance();
     try {
         db::DataSet query(DM->ADOCon);
-        query.setSql(QStringLiteral("select * from tuser where fcode=:帐号"));
+        query.setSql(QStringLiteral("select * from tuser where fCode=:帐号"));
         query.param(QStringLiteral("帐号")).value = Code;
         query.open();
         if (query.isEmpty()) {

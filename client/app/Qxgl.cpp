@@ -151,8 +151,8 @@ void TQXGL_F::QXZX_FBtnClick()
     db::DataSet& users = *DM->Q_qxgl;
     users.append();
     try {
-        users.field(QStringLiteral("fcode")).setValue(QXBH_FE->text().trimmed());
-        users.field(QStringLiteral("fname")).setValue(QXXM_FE->text().trimmed());
+        users.field(QStringLiteral("fCode")).setValue(QXBH_FE->text().trimmed());
+        users.field(QStringLiteral("fName")).setValue(QXXM_FE->text().trimmed());
         users.field(QStringLiteral("fpwd")).setValue(database::hashPassword(XMM_FE->text().trimmed()));
         users.post();
     } catch (...) {

@@ -32,11 +32,11 @@ namespace {
 const QString kCaption = QStringLiteral("送货单");
 const QString kMasterSql = QStringLiteral("Select * from vCustomerOut ");
 const QString kDetailSql = QStringLiteral("select * from tSellOutSub where fID=:fID");
-const QString kCustomerSql = QStringLiteral("Select fID,fCode,fName,faddress,ftel from tCustomer\norder by fname");
-const QString kStorageSql = QStringLiteral("select fId,fCode,fName from tStorage Order by fCode");
+const QString kCustomerSql = QStringLiteral("Select fID,fCode,fName,fAddress,fTel from tCustomer\norder by fName");
+const QString kStorageSql = QStringLiteral("select fID,fCode,fName from tStorage Order by fCode");
 const QString kSellOrderSql = QStringLiteral("Select fID,fNO,fCustomerID from vSOWorking");
-const QString kSellerSql = QStringLiteral("Select fcode,fname from tseller order by fcode");
-const QString kShchSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
+const QString kSellerSql = QStringLiteral("Select fCode,fName from tseller order by fCode");
+const QString kShchSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY fShch");
 const QString kAccountSql = QStringLiteral("Select fPaySum,fRemain\nfrom tAccountC where fCustomerID=:CustomerID");
 
 const QString kOpenFailed = QStringLiteral("连接数据表失败!");
@@ -485,7 +485,7 @@ void TfrmCustomerOut::DBLK_SELLERCloseUp()
         return;
     db::Field& seller = QMaster->field(QStringLiteral("fseller"));
     if (!DBLK_SELLER->text().isEmpty())
-        seller.setValue(Qseller->field(QStringLiteral("fname")).asString());
+        seller.setValue(Qseller->field(QStringLiteral("fName")).asString());
     else
         seller.setValue(QStringLiteral("")); // empty, not null
 }

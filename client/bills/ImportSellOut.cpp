@@ -17,7 +17,7 @@ const QString kOrdersSql = QStringLiteral(
     "Where a.fSubmitFlag=TRUE and a.fCancelFlag=FALSE and a.fFinishFlag=FALSE\n"
     "  and a.fCustomerID = b.fID\n"
     "Order by fNO desc");
-const QString kOrderLinesSql = QStringLiteral("select * from tSellOrdersub where fid=:fid");
+const QString kOrderLinesSql = QStringLiteral("select * from tSellOrdersub where fID=:fid");
 const QString kProductsSql = QStringLiteral("Select fID,fCode,fName,fSpec,fColor,fUnitsName From tProduct");
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");

@@ -23,10 +23,10 @@ QPointer<TfrmLookupCustomerOut> frmLookupCustomerOut;
 namespace {
 
 const QString kCustomersSql = QStringLiteral("Select fID,fCode,fName from tCustomer");
-const QString kStoragesSql = QStringLiteral("select fId,fCode,fName from tStorage Order by fCode");
+const QString kStoragesSql = QStringLiteral("select fID,fCode,fName from tStorage Order by fCode");
 
 // The search's SQL, one condition at a time; every value is a parameter.
-const QString kSearchSql = QStringLiteral("Select * from vCustomerOut where fid>=0");
+const QString kSearchSql = QStringLiteral("Select * from vCustomerOut where fID>=0");
 const QString kByNumber = QStringLiteral(" and fNO like :fNO escape '!'");
 const QString kByOrderNumber = QStringLiteral(" and fHandWorkNO like :fHandWorkNO escape '!'");
 const QString kByCustomer = QStringLiteral(" and fCustomerID=:fCustomerID");
@@ -35,7 +35,7 @@ const QString kByDate = QStringLiteral(" and fDate>=:fDateBegin and fDate<=:fDat
 const QString kBySubmitDate = QStringLiteral(" and fSubmitDate>=:fSubmitDateBegin and fSubmitDate<=:fSubmitDateEnd");
 const QString kByMaker = QStringLiteral(" and fMaker=:fMaker");
 const QString kBySubmitUser = QStringLiteral(" and fSubmitUser=:fSubmitUser");
-const QString kOrder = QStringLiteral(" order by fdate,fid");
+const QString kOrder = QStringLiteral(" order by fDate,fID");
 
 const QString kEndBeforeStart = QStringLiteral("不能小于起始日期！");
 const QString kSaveFirst = QStringLiteral("请先保存或取消当前单据！");

@@ -16,12 +16,12 @@ const QString kTag = QStringLiteral("XSFH");
 constexpr int kRows = 6;
 
 // The note's own rows, never another tag's or another note's; the id is bound.
-const QString kDeleteSql = QStringLiteral("delete from print_temp where RTRIM(ftag) = :tag AND fid = :fid");
+const QString kDeleteSql = QStringLiteral("delete from print_temp where RTRIM(ftag) = :tag AND fID = :fid");
 const QString kInsertSql = QStringLiteral(
-    "insert into print_temp (fid, fname, fspec, fcolor, fdw, fxh, fqty, fprice, fje, ftag) "
+    "insert into print_temp (fID, fName, fSpec, fColor, fdw, fxh, fQty, fprice, fje, ftag) "
     "values (:fid, :fname, :fspec, :fcolor, :fdw, :fxh, :fqty, :fprice, :fje, :ftag)");
 const QString kSelectSql =
-    QStringLiteral("select * from print_temp where RTRIM(ftag) = :tag AND fid = :fid order by fxh, fLineID");
+    QStringLiteral("select * from print_temp where RTRIM(ftag) = :tag AND fID = :fid order by fxh, fLineID");
 // Locks the stored note for the rest of the preparation, so that two workstations printing it
 // at once take turns instead of deleting and adding each other's rows.
 const QString kLockSql = QStringLiteral("UPDATE tSellOut SET fID = fID WHERE fID = :fid");
@@ -69,7 +69,7 @@ bool NotePrinting::prepare()
     if (note_.QMaster->isEmpty())
         return false;
     // The id as the window holds it; a note whose numbering failed has none and prints no rows.
-    const QVariant id = note_.QMaster->field(QStringLiteral("fid")).value();
+    const QVariant id = note_.QMaster->field(QStringLiteral("fID")).value();
     db::Connection& connection = *note_.Qprint->connection();
     note_.Qprint->close();
     {

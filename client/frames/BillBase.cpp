@@ -25,7 +25,7 @@
 namespace {
 
 const QString kCaption = QStringLiteral("所有单据管理的基类");
-const QString kProductsSql = QStringLiteral("select fID,fCode,fName,fSpec,fcolor,fUnitsName from vProduct");
+const QString kProductsSql = QStringLiteral("select fID,fCode,fName,fSpec,fColor,fUnitsName from vProduct");
 const QString kInNumberProc = QStringLiteral("pGetInNumber;1");
 const QString kOutNumberProc = QStringLiteral("pGetOutNumber;1");
 

@@ -16,7 +16,7 @@ PickDialog::Setup customerSetup()
     s.treeCaption = QStringLiteral("地　　区：");
     s.treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName\nfrom tArea");
     s.codeCaption = QStringLiteral("客户代码：");
-    s.listSql = QStringLiteral("Select fid,fCode,fAreaCode,fName from vCustomer");
+    s.listSql = QStringLiteral("Select fID,fCode,fAreaCode,fName from vCustomer");
     s.treeColumn = QStringLiteral("fAreaCode");
     s.listTable = QStringLiteral("tcustomer");
     s.treeSetName = QStringLiteral("QArea");

@@ -199,13 +199,13 @@ ui::LookupCombo* Tbaseform::criteriaCombo(QWidget* panel, const char* name, db::
 
 const QString& Tbaseform::customerListSql()
 {
-    static const QString sql = QStringLiteral("select fcode,fname from tcustomer order by fname");
+    static const QString sql = QStringLiteral("select fCode,fName from tcustomer order by fName");
     return sql;
 }
 
 const QString& Tbaseform::productListSql()
 {
-    static const QString sql = QStringLiteral("select fcode,fname,fspec from tproduct order by fcode,fname");
+    static const QString sql = QStringLiteral("select fCode,fName,fSpec from tproduct order by fCode,fName");
     return sql;
 }
 
@@ -213,8 +213,8 @@ void Tbaseform::showPickedProduct(const ui::LookupCombo* combo, const db::DataSe
                                   QLineEdit* size)
 {
     if (!combo->text().trimmed().isEmpty() && products->isActive() && !products->isEmpty()) {
-        name->setText(products->field(QStringLiteral("fname")).asString());
-        size->setText(products->field(QStringLiteral("fspec")).asString());
+        name->setText(products->field(QStringLiteral("fName")).asString());
+        size->setText(products->field(QStringLiteral("fSpec")).asString());
     } else {
         name->clear();
         size->clear();

@@ -18,7 +18,7 @@ PickDialog::Setup productSetup()
     s.treeCaption = QStringLiteral("类　　别：");
     s.treeSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName from tProductType");
     s.codeCaption = QStringLiteral("产品代码：");
-    s.listSql = QStringLiteral("Select fid,fCode,fTypeCode,fName,fSpec,fColor,fUnitsName from vProduct");
+    s.listSql = QStringLiteral("Select fID,fCode,fTypeCode,fName,fSpec,fColor,fUnitsName from vProduct");
     s.treeColumn = QStringLiteral("fTypeCode");
     s.listTable = QStringLiteral("tProduct");
     s.treeSetName = QStringLiteral("QProductType");

@@ -10,7 +10,7 @@ CodeTreeKind areaKind()
     k.formName = QStringLiteral("frmBaseArea");
     k.caption = QStringLiteral("地区基础资料");
     k.sql = QStringLiteral("Select * from tArea\nOrder by fCode");
-    k.uniqueSql = QStringLiteral("select fid from tArea where fcode=:Code");
+    k.uniqueSql = QStringLiteral("select fID from tArea where fCode=:Code");
     k.codeLabel = QStringLiteral("地区编号：");
     k.nameLabel = QStringLiteral("地区名称：");
     k.codeCaption = QStringLiteral("编号");

@@ -29,11 +29,11 @@ namespace {
 
 const QString kCustomerSql = QStringLiteral("Select * from tcustomer");
 const QString kBaseSql = QStringLiteral("Select * from tCustomer");
-const QString kAreaFilter = QStringLiteral(" Where fareaCode like :areaCode escape '!'");
+const QString kAreaFilter = QStringLiteral(" Where fAreaCode like :areaCode escape '!'");
 const QString kTypeTreeSql = QStringLiteral("Select * from tarea\nOrder by fCode");
 const QString kAreaSql = QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName\nfrom tArea");
 const QString kCTypeSql = QStringLiteral("select * from tCType");
-const QString kUniqueSql = QStringLiteral("select fID from tCustomer where fcode =:Code");
+const QString kUniqueSql = QStringLiteral("select fID from tCustomer where fCode =:Code");
 
 const QString kDuplicateCode = QStringLiteral("供应商编码重复，请重新输入");
 const QString kEmptyCode = QStringLiteral("客户编号不能为空，请重新输入！");

@@ -10,7 +10,7 @@ CodeTreeKind productTypeKind()
     k.formName = QStringLiteral("frmBaseProductType");
     k.caption = QStringLiteral("产品类型基础资料");
     k.sql = QStringLiteral("Select * from tProductType\nOrder by fCode");
-    k.uniqueSql = QStringLiteral("select fid from tProductType where fcode =:code");
+    k.uniqueSql = QStringLiteral("select fID from tProductType where fCode =:code");
     k.codeLabel = QStringLiteral("类型代码：");
     k.nameLabel = QStringLiteral("类型名称：");
     k.codeCaption = QStringLiteral("类型代码");

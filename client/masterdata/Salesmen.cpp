@@ -26,8 +26,8 @@ namespace {
 
 // Typed text is matched literally: its own % and _ are escaped, and the patterns go in bound.
 const QString kSearchSql = QStringLiteral(
-    "select fcode,fname,fnotes from tseller where lower(rtrim(fcode)) like lower(:code) escape '!' "
-    "and lower(rtrim(fname)) like lower(:name) escape '!' order by fcode");
+    "select fCode,fName,fNotes from tseller where lower(rtrim(fCode)) like lower(:code) escape '!' "
+    "and lower(rtrim(fName)) like lower(:name) escape '!' order by fCode");
 
 QString containsPattern(const QString& text)
 {
@@ -147,9 +147,9 @@ void Tbmszeditform::SpeedButton1Click()
         return;
     saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.append();
-        set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
-        set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
-        set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
+        set.field(QStringLiteral("fCode")).setValue(FlatEdit1->text().trimmed());
+        set.field(QStringLiteral("fName")).setValue(FlatEdit2->text().trimmed());
+        set.field(QStringLiteral("fNotes")).setValue(FlatMemo1->toPlainText().trimmed());
         set.post();
         set.next();
     });
@@ -162,9 +162,9 @@ void Tbmszeditform::editbuttonClick()
         return;
     saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.edit();
-        set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
-        set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
-        set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
+        set.field(QStringLiteral("fCode")).setValue(FlatEdit1->text().trimmed());
+        set.field(QStringLiteral("fName")).setValue(FlatEdit2->text().trimmed());
+        set.field(QStringLiteral("fNotes")).setValue(FlatMemo1->toPlainText().trimmed());
         set.post();
     });
 }
@@ -288,9 +288,9 @@ Tbmszeditform* Tbmszform::testclick()
         return nullptr;
     Tbmszeditform* dialog = newDialog(true);
     set.edit();
-    dialog->FlatEdit1->setText(set.field(QStringLiteral("fcode")).asString());
-    dialog->FlatEdit2->setText(set.field(QStringLiteral("fname")).asString());
-    dialog->FlatMemo1->setPlainText(set.field(QStringLiteral("fnotes")).asString());
+    dialog->FlatEdit1->setText(set.field(QStringLiteral("fCode")).asString());
+    dialog->FlatEdit2->setText(set.field(QStringLiteral("fName")).asString());
+    dialog->FlatMemo1->setPlainText(set.field(QStringLiteral("fNotes")).asString());
     // The code stays as it is, unless there is none yet: then it has to be given before a save.
     dialog->FlatEdit1->setEnabled(dialog->FlatEdit1->text().trimmed().isEmpty());
     return dialog;
@@ -314,7 +314,7 @@ void Tbmszform::ToolButton3Click()
         set.open();
     if (set.isEmpty())
         return;
-    const QString name = set.field(QStringLiteral("fname")).asString();
+    const QString name = set.field(QStringLiteral("fName")).asString();
     if (ui::Messages::instance().box(this, QStringLiteral("您确认要删除[ ") + name + QStringLiteral(" ]区域信息吗？"),
                                      QStringLiteral("提示"), ui::Icon::Question, ui::Button::Ok | ui::Button::Cancel)
         == ui::Button::Ok)

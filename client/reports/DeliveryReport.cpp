@@ -31,8 +31,8 @@
 
 namespace {
 
-const QString kSellers = QStringLiteral("Select fcode,fname from tseller order by fcode");
-const QString kVehicles = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
+const QString kSellers = QStringLiteral("Select fCode,fName from tseller order by fCode");
+const QString kVehicles = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY fShch");
 const QString kCustomerById = QStringLiteral("select * from tcustomer where fID = :id");
 const QString kProductById = QStringLiteral("select * from tproduct where fID = :id");
 
@@ -379,7 +379,7 @@ void TDeliveryReport::dblk2CloseUp()
 void TDeliveryReport::DBLK_SELLERChange()
 {
     if (!DBLK_SELLER->text().isEmpty() && Qseller->isActive() && !Qseller->isEmpty())
-        Edit3->setText(Qseller->field(QStringLiteral("fname")).asString());
+        Edit3->setText(Qseller->field(QStringLiteral("fName")).asString());
     else
         Edit3->clear();
 }
@@ -397,9 +397,9 @@ void TDeliveryReport::dblk1DblClick()
     q1->param(QStringLiteral("id")).value = SelectedID;
     q1->open();
     const bool found = !q1->isEmpty();
-    dblk1->setText(found ? q1->field(QStringLiteral("fname")).asString() : QString());
+    dblk1->setText(found ? q1->field(QStringLiteral("fName")).asString() : QString());
     // The picked customer's own code, even where another customer bears the same name.
-    customerCode_ = found ? q1->field(QStringLiteral("fcode")).asString() : QString();
+    customerCode_ = found ? q1->field(QStringLiteral("fCode")).asString() : QString();
     customerKnown_ = true;
     dblk1->setToolTip(customerCode_);
 }
@@ -417,9 +417,9 @@ void TDeliveryReport::dblk2DblClick()
     q1->param(QStringLiteral("id")).value = SelectedID;
     q1->open();
     const bool found = !q1->isEmpty();
-    dblk2->setText(found ? q1->field(QStringLiteral("fcode")).asString() : QString());
-    Edit1->setText(found ? q1->field(QStringLiteral("fname")).asString() : QString());
-    Edit2->setText(found ? q1->field(QStringLiteral("fspec")).asString() : QString());
+    dblk2->setText(found ? q1->field(QStringLiteral("fCode")).asString() : QString());
+    Edit1->setText(found ? q1->field(QStringLiteral("fName")).asString() : QString());
+    Edit2->setText(found ? q1->field(QStringLiteral("fSpec")).asString() : QString());
 }
 
 void TDeliveryReport::dxDBGrid1DblClick()

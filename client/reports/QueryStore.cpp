@@ -28,7 +28,7 @@
 namespace {
 
 const QString kStorages = QStringLiteral("select fID,fCode,fName from tStorage");
-const QString kProducts = QStringLiteral("select fID,fCode,fName,fSpec,fColor,fUnitsName,fPrePrice,ftypecode from tProduct");
+const QString kProducts = QStringLiteral("select fID,fCode,fName,fSpec,fColor,fUnitsName,fPrePrice,fTypeCode from tProduct");
 const QString kCurrentStock = QStringLiteral(
     "select a.fID,a.fProductID,b.fCode,b.fTypeCode,b.fName,b.fSpec,b.fColor,b.fUnitsName,\n"
     "       b.fPrePrice,a.fCurQty\n"

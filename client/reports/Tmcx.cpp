@@ -22,9 +22,9 @@
 
 namespace {
 
-const QString kByBarcode = QStringLiteral("select * from view_scsj where rtrim(fbarcode) = :code order by fdate");
-const QString kByBox = QStringLiteral("select * from view_scsj where rtrim(fboxno) = :code order by fdate");
-const QString kByOrder = QStringLiteral("select * from view_scsj where rtrim(fscpo) = :code order by fdate");
+const QString kByBarcode = QStringLiteral("select * from view_scsj where rtrim(fbarcode) = :code order by fDate");
+const QString kByBox = QStringLiteral("select * from view_scsj where rtrim(fboxno) = :code order by fDate");
+const QString kByOrder = QStringLiteral("select * from view_scsj where rtrim(fscpo) = :code order by fDate");
 // Typed criteria are bound prefixes with their wildcards escaped.
 const QString kSearch = QStringLiteral(
     "select * from view_scsj where rtrim(fbarcode) like :barcode ESCAPE '!' and rtrim(fboxno) like :box ESCAPE '!'"
@@ -32,7 +32,7 @@ const QString kSearch = QStringLiteral(
     " and fdate >= :fromDay and fdate < :afterDay");
 const QString kNotInStock = QStringLiteral(" and rtrim(fbarcode) not in (select rtrim(fbarcode) from tcptmrk where fbarcode is not null)");
 const QString kInStock = QStringLiteral(" and rtrim(fbarcode) in (select rtrim(fbarcode) from tcptmrk)");
-const QString kOrder = QStringLiteral(" order by fdate");
+const QString kOrder = QStringLiteral(" order by fDate");
 
 const QString kAll = QStringLiteral("全部条码");
 const QString kNotStocked = QStringLiteral("未入库条码");

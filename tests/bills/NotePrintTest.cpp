@@ -1,6 +1,6 @@
 #include "NoteFixture.h"
-#include "report/ReportFixture.h"
-#include "ui/QtTestMain.h"
+#include "ReportFixture.h"
+#include "QtTestMain.h"
 
 #include "ActionList.h"
 #include "CommitRefusal.h"

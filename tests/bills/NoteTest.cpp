@@ -1,5 +1,5 @@
 #include "NoteFixture.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "ActionList.h"
 #include "Connection.h"
@@ -521,15 +521,19 @@ private slots:
     {
         NoteSession s;
         TfrmCustomerOut* note = s.openNote();
-        QCOMPARE(note->windowTitle(), QStringLiteral("送货单"));
-        QCOMPARE(note->lblBillCaption->text(), QStringLiteral("送货单"));
-        QCOMPARE(note->ALToolbar->button(QStringLiteral("acCounteract"))->text(), QStringLiteral("作废"));
-        QCOMPARE(note->ALToolbar->button(QStringLiteral("acConfirm"))->text(), QStringLiteral("签回"));
+        const QList<QPair<QString, QString>> texts{
+            {note->windowTitle(), QStringLiteral("送货单")},
+            {note->lblBillCaption->text(), QStringLiteral("送货单")},
+            {note->ALToolbar->button(QStringLiteral("acCounteract"))->text(), QStringLiteral("作废")},
+            {note->ALToolbar->button(QStringLiteral("acConfirm"))->text(), QStringLiteral("签回")},
+            {note->acAddLine->hint(), QStringLiteral("增加明细")},
+        };
+        for (const auto& [shown, expected] : texts)
+            QCOMPARE(shown, expected);
         QVERIFY(!note->acImport->isVisible());
         QCOMPARE(note->acImport->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
         QCOMPARE(note->acNew->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
         QCOMPARE(note->acCancel->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
-        QCOMPARE(note->acAddLine->hint(), QStringLiteral("增加明细"));
         s.onModal([](QWidget& w) { w.close(); });
         note->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(note));
@@ -557,37 +561,6 @@ private slots:
         QVERIFY(frmmain->CoolBar1->isVisibleTo(frmmain));
         QVERIFY(!first.isNull());
         delete first.data();
-    }
-
-    // Not a check: with GOODS_NOTE_SCREENSHOT naming a .png file, a note with two lines is drawn
-    // into it (run under Xvfb to see the window as a user does).
-    void screenshot()
-    {
-        const QString path = qEnvironmentVariable("GOODS_NOTE_SCREENSHOT");
-        if (path.isEmpty())
-            QSKIP("GOODS_NOTE_SCREENSHOT not set");
-        NoteSession s;
-        const Seeded d = seedBasics(s);
-        s.addSeller(QStringLiteral("01"), QStringLiteral("周经理"));
-        TfrmCustomerOut* note = s.openNote();
-        enterNote(note, d.customer, {d.product1, d.product2});
-        note->wwDBLookupCombo3->setValue(d.storage);
-        note->QMaster->field(QStringLiteral("fHandWorkNO")).setValue(QStringLiteral("DD-0815"));
-        note->QMaster->field(QStringLiteral("fRemarks")).setValue(QStringLiteral("下午送达"));
-        note->acSave->trigger();
-        note->acConfirm->trigger();
-        note->resize(1024, 727);
-        QVERIFY(QTest::qWaitForWindowExposed(note));
-        QTest::qWait(200);
-        QVERIFY(note->grab().save(path));
-        note->acNew->trigger();
-        s.onModal([&](QWidget& w) {
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            QTest::qWait(200);
-            QVERIFY(w.grab().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-pick.png"))));
-            dynamic_cast<PickDialog&>(w).btCancel->click();
-        });
-        note->wwDBLKProductCodeDblClick();
     }
 };
 

@@ -1,7 +1,7 @@
 // Several windows and workstations on one database: failed commits, stale copies, the line limit
 // across windows, and the lines following the header after every way of reading it again.
 #include "NoteFixture.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "ActionList.h"
 #include "CommitRefusal.h"

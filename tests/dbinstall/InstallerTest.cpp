@@ -1,4 +1,4 @@
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "C1.h"
 #include "Connection.h"
@@ -245,12 +245,16 @@ private slots:
         QCOMPARE(form.size(), QSize(624, 175));
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-        QCOMPARE(form.TITL->text(), QStringLiteral("创建数据库"));
-        QCOMPARE(form.Label1->text(), QStringLiteral("注意：数据只需创建一次，而且需在SQL SERVER 的机器上创建。"));
-        QCOMPARE(form.RzLabel6->text(), QStringLiteral("服务器名称："));
-        QCOMPARE(form.RzLabel1->text(), QStringLiteral("数据库名称："));
-        QCOMPARE(form.RzBitBtn1->text(), QStringLiteral("创建数据库"));
-        QCOMPARE(form.RzBitBtn2->text(), QStringLiteral("关闭"));
+        const QList<QPair<QString, QString>> texts{
+            {form.TITL->text(), QStringLiteral("创建数据库")},
+            {form.Label1->text(), QStringLiteral("注意：数据只需创建一次，而且需在SQL SERVER 的机器上创建。")},
+            {form.RzLabel6->text(), QStringLiteral("服务器名称：")},
+            {form.RzLabel1->text(), QStringLiteral("数据库名称：")},
+            {form.RzBitBtn1->text(), QStringLiteral("创建数据库")},
+            {form.RzBitBtn2->text(), QStringLiteral("关闭")},
+        };
+        for (const auto& [shown, expected] : texts)
+            QCOMPARE(shown, expected);
         QVERIFY(form.RzEdit1->isReadOnly() && form.RzEdit2->isReadOnly());
         QCOMPARE(form.RzProgressBar1->value(), 0);
         QCOMPARE(form.partsComplete(), 0);

@@ -1,5 +1,5 @@
 #include "ErpFixture.h"
-#include "masterdata/MasterData.h"
+#include "MasterData.h"
 
 #include "CommitRefusal.h"
 #include "DataGrid.h"
@@ -13,7 +13,7 @@
 #include "erp/ErpImport.h"
 #include "erp/Ufckmx.h"
 #include "masterdata/BaseProduct.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,6 +1,6 @@
 // The window frameworks built and used without the program: a host of the test's own gives the
 // connection, and the frameworks reach nothing else of the program.
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "DataSet.h"
 #include "DbControls.h"

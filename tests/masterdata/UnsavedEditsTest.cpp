@@ -1,5 +1,5 @@
 #include "MasterData.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "DbTreeList.h"
 #include "app/Globals.h"

@@ -1,5 +1,5 @@
 #include "MasterData.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "DbControls.h"
 #include "app/Globals.h"

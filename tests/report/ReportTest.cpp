@@ -1,5 +1,5 @@
 #include "ReportFixture.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "DataSet.h"
 #include "Messages.h"
@@ -10,7 +10,7 @@
 #include "StoredProc.h"
 #include "SaveFile.h"
 #include "TestDatabase.h"
-#include "xlsx/XlsxRead.h"
+#include "XlsxRead.h"
 
 #include <QFile>
 #include <QFileInfo>

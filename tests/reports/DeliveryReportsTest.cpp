@@ -1,4 +1,4 @@
-#include "masterdata/MasterData.h"
+#include "MasterData.h"
 
 #include "DataSet.h"
 #include "Decimal.h"
@@ -11,12 +11,12 @@
 #include "reports/Dzd.h"
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
-#include "report/ReportFixture.h"
+#include "ReportFixture.h"
 #include "ReportPreview.h"
 #include "bills/QueryCustomerOut.h"
 #include "frames/PickDialog.h"
-#include "ui/QtTestMain.h"
-#include "xlsx/XlsxRead.h"
+#include "QtTestMain.h"
+#include "XlsxRead.h"
 
 #include <QComboBox>
 #include <QHeaderView>

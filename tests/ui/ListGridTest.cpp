@@ -1,7 +1,7 @@
 #include "ListGrid.h"
 #include "QtTestMain.h"
 #include "UiDbFixture.h"
-#include "xlsx/XlsxRead.h"
+#include "XlsxRead.h"
 
 #include <QAbstractItemModelTester>
 #include <QFontMetricsF>

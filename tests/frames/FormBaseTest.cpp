@@ -1,5 +1,5 @@
 #include "AppFixture.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "app/Globals.h"
 #include "app/Main.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppFixture.h"
+#include "AppFixture.h"
 
 #include "Connection.h"
 #include "DataSet.h"

@@ -1,4 +1,4 @@
-#include "masterdata/MasterData.h"
+#include "MasterData.h"
 
 #include "DataSet.h"
 #include "ListGrid.h"
@@ -8,7 +8,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "reports/QueryStore.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include <QAction>
 #include <QDateEdit>

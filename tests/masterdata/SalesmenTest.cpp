@@ -1,15 +1,15 @@
-#include "masterdata/MasterData.h"
+#include "MasterData.h"
 
 #include "CommitRefusal.h"
 #include "DataSet.h"
 #include "ListGrid.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 #include "SaveFile.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "masterdata/Salesmen.h"
-#include "xlsx/XlsxRead.h"
+#include "XlsxRead.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
