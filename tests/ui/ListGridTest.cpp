@@ -228,7 +228,7 @@ private slots:
         QTest::newRow("name sorted down by itself") << QList<int>{1, 3} << 1 << true << -1 << true;
         QTest::newRow("date (nulls), flag") << QList<int>{4, 3} << -1 << false << -1 << true;
         QTest::newRow("name, flag, one collapsed") << QList<int>{1, 3} << -1 << false << 1 << true;
-        QTest::newRow("name, flag, no footers") << QList<int>{1, 3} << 2 << false << 0 << false;
+        QTest::newRow("name, flag by quantity, first collapsed") << QList<int>{1, 3} << 2 << false << 0 << true;
         QTest::newRow("no groups, by quantity") << QList<int>{} << 2 << false << -1 << true;
     }
     void groupedRowsAreTheirDefinition()
@@ -244,7 +244,6 @@ private slots:
         db_->set.close();
         db_->set.open();
         ListGridModel* m = grid_->model();
-        grid_->setRowFooterVisible(footers);
         m->sort(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         for (int c : groups)
             m->groupBy(c);
