@@ -147,10 +147,7 @@ void Tbmszeditform::SpeedButton1Click()
         return;
     saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.append();
-        set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
-        set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
-        set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
-        set.post();
+        postFields(set);
         set.next();
     });
     clearFields();
@@ -162,11 +159,16 @@ void Tbmszeditform::editbuttonClick()
         return;
     saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.edit();
-        set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
-        set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
-        set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
-        set.post();
+        postFields(set);
     });
+}
+
+void Tbmszeditform::postFields(db::DataSet& set)
+{
+    set.field(QStringLiteral("fcode")).setValue(FlatEdit1->text().trimmed());
+    set.field(QStringLiteral("fname")).setValue(FlatEdit2->text().trimmed());
+    set.field(QStringLiteral("fnotes")).setValue(FlatMemo1->toPlainText().trimmed());
+    set.post();
 }
 
 // Enter moves on to the next field and never starts a new line in the notes.
