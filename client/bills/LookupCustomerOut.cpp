@@ -140,15 +140,9 @@ void TfrmLookupCustomerOut::buildLayout()
     edtSubmitDateBegin = dateBox(QStringLiteral("edtSubmitDateBegin"));
     edtSubmitDateEnd = dateBox(QStringLiteral("edtSubmitDateEnd"));
     edtSubmitUser = edit(QStringLiteral("edtSubmitUser"));
-    const struct {
-        QLineEdit* edit;
-        const char* table;
-        const char* column;
-    } caps[] = {{edtNO, "tSellOut", "fNO"},         {edtHandNO, "tSellOut", "fHandWorkNO"},
-                {edtMaker, "tSellOut", "fMaker"},   {edtSubmitUser, "tSellOut", "fSubmitUser"},
-                {lkcbCustomerCode, "tcustomer", "fCode"}, {lkcbStorage, "tStorage", "fName"}};
-    for (const auto& c : caps)
-        ui::limitToColumn(c.edit, QLatin1String(c.table), QLatin1String(c.column));
+    ui::limitToColumns({{edtNO, "tSellOut", "fNO"}, {edtHandNO, "tSellOut", "fHandWorkNO"},
+                        {edtMaker, "tSellOut", "fMaker"}, {edtSubmitUser, "tSellOut", "fSubmitUser"},
+                        {lkcbCustomerCode, "tcustomer", "fCode"}, {lkcbStorage, "tStorage", "fName"}});
 
     addRow(QStringLiteral("单　　号："), edtNO);
     addRow(QStringLiteral("订单号："), edtHandNO);

@@ -108,9 +108,7 @@ void Tufckmxform::buildCriteria()
     Edit5 = edit("Edit5");
     Edit1 = edit("Edit1");
     Edit2 = edit("Edit2");
-    ui::limitToColumn(dblk1, QStringLiteral("tcustomer"), QStringLiteral("fName"));
-    ui::limitToColumn(dblk2, QStringLiteral("tProduct"), QStringLiteral("fCode"));
-    ui::limitToColumn(Edit5, QStringLiteral("rdrecord"), QStringLiteral("ccode"));
+    ui::limitToColumns({{dblk1, "tcustomer", "fName"}, {dblk2, "tProduct", "fCode"}, {Edit5, "rdrecord", "ccode"}});
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {

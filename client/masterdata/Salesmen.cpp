@@ -147,10 +147,7 @@ void Tbmszeditform::SpeedButton1Click()
         return;
     saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.append();
-        set.field(QStringLiteral("fCode")).setValue(FlatEdit1->text().trimmed());
-        set.field(QStringLiteral("fName")).setValue(FlatEdit2->text().trimmed());
-        set.field(QStringLiteral("fNotes")).setValue(FlatMemo1->toPlainText().trimmed());
-        set.post();
+        postFields(set);
         set.next();
     });
     clearFields();
@@ -162,11 +159,16 @@ void Tbmszeditform::editbuttonClick()
         return;
     saveOrDrop(this, texts::saveFailed, [this](db::DataSet& set) {
         set.edit();
-        set.field(QStringLiteral("fCode")).setValue(FlatEdit1->text().trimmed());
-        set.field(QStringLiteral("fName")).setValue(FlatEdit2->text().trimmed());
-        set.field(QStringLiteral("fNotes")).setValue(FlatMemo1->toPlainText().trimmed());
-        set.post();
+        postFields(set);
     });
+}
+
+void Tbmszeditform::postFields(db::DataSet& set)
+{
+    set.field(QStringLiteral("fCode")).setValue(FlatEdit1->text().trimmed());
+    set.field(QStringLiteral("fName")).setValue(FlatEdit2->text().trimmed());
+    set.field(QStringLiteral("fNotes")).setValue(FlatMemo1->toPlainText().trimmed());
+    set.post();
 }
 
 // Enter moves on to the next field and never starts a new line in the notes.
@@ -228,8 +230,8 @@ Tbmszform::Tbmszform(QWidget* owner)
     Edit2->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { Button1Click(); }); });
 
-    dxDBGrid1->setColumns({{QStringLiteral("fcode"), QStringLiteral("编码"), 106, {}, Qt::AlignLeft},
-                           {QStringLiteral("fname"), QStringLiteral("名称"), 199, {}, Qt::AlignLeft},
+    dxDBGrid1->setColumns({{QStringLiteral("fCode"), QStringLiteral("编码"), 106, {}, Qt::AlignLeft},
+                           {QStringLiteral("fName"), QStringLiteral("名称"), 199, {}, Qt::AlignLeft},
                            {QStringLiteral("fNotes"), QStringLiteral("备注"), 1204}});
     dxDBGrid1->setHeaderSorting(true);
     dxDBGrid1->setDataSource(DM->S_department);

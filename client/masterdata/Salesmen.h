@@ -10,6 +10,10 @@ class QPushButton;
 
 class Tbmszform;
 
+namespace db {
+class DataSet;
+}
+
 // The salesman add/edit dialog. Its mode is fixed at creation: add (SpeedButton1 saves a new
 // salesman and empties the fields for the next) or edit (editbutton saves the row being changed).
 class Tbmszeditform : public Tbaseeditform {
@@ -34,6 +38,8 @@ private:
     // The checks both saves make; false once the user was told why.
     bool fieldsValid();
     void clearFields();
+    // The typed fields into the row being added or changed, then the post.
+    void postFields(db::DataSet& set);
     QPointer<Tbmszform> list_;
     bool editMode_;
 };

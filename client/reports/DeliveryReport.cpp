@@ -177,15 +177,10 @@ void TDeliveryReport::buildCriteria()
         cb1->addItem(s.first);
     cb1->setCurrentText(kind_ == Kind::Statement ? QStringLiteral("已签回") : QStringLiteral("所有"));
 
-    const struct {
-        QLineEdit* edit;
-        const char* table;
-        const char* column;
-    } caps[] = {{dblk1, "tcustomer", "fName"},   {dblk2, "tProduct", "fCode"}, {Edit1, "tProduct", "fName"},
-                {Edit2, "tProduct", "fSpec"},    {DBLK_SELLER, "tSellOut", "fseller"}, {Edit3, "tSellOut", "fseller"},
-                {dblk_ch, "tSellOut", "fShch"}, {Edit4, "tSellOut", "fHandWorkNO"}};
-    for (const auto& c : caps)
-        ui::limitToColumn(c.edit, QLatin1String(c.table), QLatin1String(c.column));
+    ui::limitToColumns({{dblk1, "tcustomer", "fName"}, {dblk2, "tProduct", "fCode"},
+                        {Edit1, "tProduct", "fName"}, {Edit2, "tProduct", "fSpec"},
+                        {DBLK_SELLER, "tSellOut", "fseller"}, {Edit3, "tSellOut", "fseller"},
+                        {dblk_ch, "tSellOut", "fShch"}, {Edit4, "tSellOut", "fHandWorkNO"}});
 
     const bool stats = kind_ == Kind::Statistics;
     grid->addWidget(label(QStringLiteral("日期:")), 0, 0);

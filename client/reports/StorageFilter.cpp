@@ -51,8 +51,7 @@ TfrmStorageFilter::TfrmStorageFilter(QWidget* owner)
     edtCode->setObjectName(QStringLiteral("edtCode"));
     edtName = new QLineEdit(box);
     edtName->setObjectName(QStringLiteral("edtName"));
-    ui::limitToColumn(edtCode, QStringLiteral("tProduct"), QStringLiteral("fCode"));
-    ui::limitToColumn(edtName, QStringLiteral("tProduct"), QStringLiteral("fName"));
+    ui::limitToColumns({{edtCode, "tProduct", "fCode"}, {edtName, "tProduct", "fName"}});
     grid->addWidget(new QLabel(QStringLiteral("类　　别："), box), 0, 0);
     grid->addWidget(lktvTypeCode, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("代　　码："), box), 1, 0);

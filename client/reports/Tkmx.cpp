@@ -81,15 +81,10 @@ Ttkmxform::Ttkmxform(QWidget* owner)
     Edit2 = edit("Edit2");
     Edit3 = edit("Edit3");
     Edit4 = edit("Edit4");
-    const struct {
-        QLineEdit* edit;
-        const char* table;
-        const char* column;
-    } caps[] = {{dblk1, "tcustomer", "fName"}, {Edit5, "tPacking", "fscpo"}, {dblk2, "tProduct", "fName"},
-                {Edit1, "tProduct", "fName"},  {Edit2, "tProduct", "fSpec"},  {Edit3, "tPacking", "fboxno"},
-                {Edit4, "tStockReturn", "fbarcode"}};
-    for (const auto& c : caps)
-        ui::limitToColumn(c.edit, QLatin1String(c.table), QLatin1String(c.column));
+    ui::limitToColumns({{dblk1, "tcustomer", "fName"}, {Edit5, "tPacking", "fscpo"},
+                        {dblk2, "tProduct", "fName"}, {Edit1, "tProduct", "fName"},
+                        {Edit2, "tProduct", "fSpec"}, {Edit3, "tPacking", "fboxno"},
+                        {Edit4, "tStockReturn", "fbarcode"}});
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {

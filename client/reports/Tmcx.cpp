@@ -82,13 +82,8 @@ Ttmcxform::Ttmcxform(QWidget* owner)
     Edit3 = edit("Edit3");
     for (QLineEdit* e : {Edit1, Edit2, Edit3})
         e->installEventFilter(this);
-    const struct {
-        QLineEdit* edit;
-        const char* column;
-    } caps[] = {{Edit1, "fbarcode"}, {Edit2, "fboxno"}, {Edit3, "fscpo"}};
-    for (const auto& c : caps)
-        ui::limitToColumn(c.edit, QStringLiteral("tPacking"), QLatin1String(c.column));
-    ui::limitToColumn(Edit4, QStringLiteral("tProduct"), QStringLiteral("fCode"));
+    ui::limitToColumns({{Edit1, "tPacking", "fbarcode"}, {Edit2, "tPacking", "fboxno"}, {Edit3, "tPacking", "fscpo"},
+                        {Edit4, "tProduct", "fCode"}});
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
     for (QDateEdit* d : {dt1, dt2}) {

@@ -292,6 +292,12 @@ void limitToColumn(QLineEdit* edit, const QString& table, const QString& column)
         edit->setMaxLength(size);
 }
 
+void limitToColumns(std::initializer_list<ColumnEntry> entries)
+{
+    for (const ColumnEntry& e : entries)
+        limitToColumn(e.edit, QLatin1String(e.table), QLatin1String(e.column));
+}
+
 void DbEdit::setMaxLength(int length)
 {
     maxLength_ = std::max(length, 0);

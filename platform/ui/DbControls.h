@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <initializer_list>
 
 
 namespace ui {
@@ -115,6 +116,13 @@ QString editText(const db::Field& f, const QVariant& v);
 // A criterion's entry holds no more than the text column it is compared with, so a search never
 // sends the database more than the column could match. A column of unknown size sets no limit.
 void limitToColumn(QLineEdit* edit, const QString& table, const QString& column);
+// The same for a window's criteria at once.
+struct ColumnEntry {
+    QLineEdit* edit;
+    const char* table;
+    const char* column;
+};
+void limitToColumns(std::initializer_list<ColumnEntry> entries);
 
 // Single-line edit of a field. Its length is limited to the field's size unless set.
 class DbEdit : public QLineEdit, public DataControl {
