@@ -483,7 +483,11 @@ public:
 
     void prepareSession(QSqlDatabase& db) const override
     {
-        for (const QString& sql : {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET datestyle = 'ISO, YMD'")}) {
+        // Statements are prepared once per session; a plan made without the values would take a
+        // report's period for a thousand rows and sort a year of lines before the first one comes,
+        // where the plan for the values reads them in order from the date index.
+        for (const QString& sql : {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET datestyle = 'ISO, YMD'"),
+                                   QStringLiteral("SET plan_cache_mode = force_custom_plan")}) {
             QSqlQuery q(db);
             if (!q.exec(sql)) {
                 const QList<DbError> errors = errorsOf(q.lastError());
