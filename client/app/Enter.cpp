@@ -4,7 +4,7 @@
 #include "Globals.h"
 #include "Main.h"
 #include "Messages.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>

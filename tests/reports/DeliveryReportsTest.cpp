@@ -61,9 +61,9 @@ private slots:
     {
         setModalRunner({});
         ui::setSaveFileChooser({});
-        for (QPointer<QWidget>* ref : {&fhmxform, &frmdzd, &frmshtj})
-            if (*ref)
-                delete ref->data();
+        for (const char* name : {"fhmxform", "frmdzd", "frmshtj"})
+            if (QPointer<QWidget>& ref = frmmain->windowSlot(name))
+                delete ref.data();
         fx_.reset();
     }
 
@@ -375,12 +375,12 @@ private slots:
         QVERIFY(!frmmain->CoolBar1->isVisible());
         details->ToolButton9->click();
         apptest::settle();
-        QVERIFY(!fhmxform);
+        QVERIFY(!frmmain->windowSlot("fhmxform"));
         QVERIFY(frmmain->CoolBar1->isVisible());
         frmmain->CoolBar1->hide();
-        qobject_cast<TDeliveryReport*>(frmdzd.data())->subWindow()->close();
+        qobject_cast<TDeliveryReport*>(frmmain->windowSlot("frmdzd").data())->subWindow()->close();
         apptest::settle();
-        QVERIFY(!frmdzd);
+        QVERIFY(!frmmain->windowSlot("frmdzd"));
         QVERIFY(frmmain->CoolBar1->isVisible());
     }
 
@@ -390,13 +390,13 @@ private:
         switch (kind) {
         case Kind::Details:
             frmmain->N26Click();
-            return show(fhmxform);
+            return show(frmmain->windowSlot("fhmxform"));
         case Kind::Statement:
             frmmain->N15Click();
-            return show(frmdzd);
+            return show(frmmain->windowSlot("frmdzd"));
         case Kind::Statistics:
             frmmain->N18Click();
-            return show(frmshtj);
+            return show(frmmain->windowSlot("frmshtj"));
         }
         return nullptr;
     }
