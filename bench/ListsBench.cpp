@@ -11,7 +11,7 @@
 #include "ListGrid.h"
 #include "StoredProc.h"
 #include "Catalog.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QDir>
