@@ -2,14 +2,16 @@
 // runs without the program, and what the window leaves for the main window reaches the host.
 #include "ui/QtTestMain.h"
 
+#include "CompanyInfo.h"
+#include "DataSet.h"
 #include "DbControls.h"
 #include "FrameHost.h"
 #include "Messages.h"
 #include "TestDatabase.h"
-#include "Units.h"
 #include "WindowHost.h"
 
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTest>
 #include <map>
 
@@ -30,7 +32,7 @@ public:
     int runModal(QWidget&) override { return 0; }
 
     db::Connection* listConnection() override { return connection_; }
-    db::DataSet* companyInfo() override { return nullptr; }
+    db::DataSet* companyInfo() override { return company; }
     db::DataSource* salesmen() override { return nullptr; }
     db::DataSet* spareQuery() override { return nullptr; }
     db::Connection* reconnectErp() override { return nullptr; }
@@ -40,6 +42,7 @@ public:
     void showNote(QWidget*, const QString&) override {}
 
     QMdiArea area;
+    db::DataSet* company = nullptr;
     std::map<QString, QPointer<QWidget>> windows;
     int toolBarShown = 0;
 
@@ -54,36 +57,42 @@ class WindowHostTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void theUnitsWindowSavesAndLeavesThroughTheHost()
+    // The company window edits the host's company record, takes its rights from the host and,
+    // closing, empties its slot and leaves the main tool bar as it was.
+    void theCompanyWindowWorksOnTheHostsRecord()
     {
         testsupport::TestDatabase database;
         std::unique_ptr<db::Connection> connection = database.connect();
         TestHost host(connection.get());
+        db::DataSet company(connection.get());
+        company.setSql(QStringLiteral("Select * from tCompanyInfo"));
+        host.company = &company;
         host.area.show();
         FrameHost* frameBefore = setFrameHost(&host);
         WindowHost* windowBefore = setWindowHost(&host);
         ui::ScriptedMessages messages;
         ui::Messages::install(&messages);
 
-        QPointer<QWidget>& slot = host.windowSlot(QStringLiteral("frmBaseUnits"));
-        auto* window = new TfrmBaseUnits;
+        QPointer<QWidget>& slot = host.windowSlot(QStringLiteral("frmBaseCompanyInfo"));
+        auto* window = new TfrmBaseCompanyInfo;
         slot = window;
         window->showForm();
         QCOMPARE(host.area.subWindowList().size(), 1);
+        QVERIFY(host.allRights());
+        QVERIFY(company.isActive());
 
-        window->acNew->trigger();
-        QTest::keyClicks(window->DBEdit2, QStringLiteral("Box"));
-        window->acSave->trigger();
-        QCOMPARE(messages.shown().size(), 0);
-        QCOMPARE(connection->scalar(QStringLiteral("select count(*) from tUnits where fName = :n"),
-                                    {{QStringLiteral("n"), QStringLiteral("Box")}})
-                     .toInt(),
-                 1);
+        window->btModify->click();
+        QCOMPARE(company.state(), db::DataSetState::Insert);
+        QTest::keyClicks(window->edCompanyName, QStringLiteral("Brim"));
+        window->btSave->click();
+        QCOMPARE(connection->scalar(QStringLiteral("select fCompanyName from tCompanyInfo")).toString(),
+                 QStringLiteral("Brim"));
 
-        window->acExit->trigger();
+        window->btExit->click();
         QCoreApplication::processEvents();
         QVERIFY(!slot);
-        QVERIFY(host.toolBarShown > 0);
+        QCOMPARE(host.toolBarShown, 0);
+        QVERIFY(messages.shown().isEmpty());
 
         ui::Messages::install(nullptr);
         setWindowHost(windowBefore);
