@@ -6,7 +6,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Qxgl.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QTest>
