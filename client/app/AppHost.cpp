@@ -50,8 +50,9 @@ public:
     db::DataSet* spareQuery() override { return dataModule().ADOLook; }
     db::Connection* reconnectErp() override
     {
+        TDM& module = dataModule();
         reconnectYccn();
-        return DM->yccn;
+        return module.yccn;
     }
     QString programFolder() override { return ::programFolder(); }
     bool accountStarted() override { return AccountStarted; }
