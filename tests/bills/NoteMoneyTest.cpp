@@ -1,5 +1,5 @@
 #include "NoteFixture.h"
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "ActionList.h"
 #include "Connection.h"

@@ -1,6 +1,6 @@
 // What the sign-back and void flags allow, in one table: a bill open for changes until it is signed
 // back, signing and taking back never on a voided bill, voiding only a signed, unvoided one.
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "BillStatus.h"
 

@@ -1,6 +1,6 @@
 // The write unit owns one transaction on one connection; the program holds two connections to
 // one database, so a unit over datasets of both would leave the second's rows outside it.
-#include "ui/QtTestMain.h"
+#include "QtTestMain.h"
 
 #include "Connection.h"
 #include "DataSet.h"
