@@ -387,6 +387,8 @@ private slots:
         w->dt1->setDate(QDate(2024, 2, 1));
         w->dt2->setDate(QDate(2024, 3, 31));
         w->ToolButton6->click();
+        // The sums come with the last slice of the rows.
+        QTRY_VERIFY(w->qrkmx->isComplete());
         ui::ListGridModel* m = w->dxDBGrid1->model();
         QCOMPARE(m->totalText(12), QStringLiteral("461764.50"));
         QCOMPARE(m->total(12), stored->rounded(2));
