@@ -2,7 +2,7 @@
 
 #include "DataLink.h"
 #include "Errors.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -12,11 +12,12 @@
 #include "ListGrid.h"
 #include "StoredProc.h"
 #include "Catalog.h"
-#include "database/Database.h"
+#include "Database.h"
 #include "app/AppHost.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
 #include "bills/CustomerOut.h"
+#include "WindowHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -339,7 +340,7 @@ void BM_NoteWindow_OpenToFirstPaint(benchmark::State& state)
     PeakMemory peak(state);
     for (auto _ : state) {
         auto* note = new TfrmCustomerOut;
-        frmCustomerOut = note;
+        windowHost().windowSlot(QStringLiteral("frmCustomerOut")) = note;
         note->showForm();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(note->grab());

@@ -9,7 +9,7 @@
 #include "Field.h"
 #include "ReportEngine.h"
 #include "StoredProc.h"
-#include "database/Database.h"
+#include "Database.h"
 #include "Memory.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "Messages.h"
-#include "database/Database.h"
+#include "Database.h"
 #include "reports/DeliveryReport.h"
 
 #include <QApplication>
@@ -59,9 +59,9 @@ void settle()
 
 TDeliveryReport* openDetails()
 {
-    if (!fhmxform)
+    if (!frmmain->windowSlot("fhmxform"))
         frmmain->N26Click();
-    auto* w = qobject_cast<TDeliveryReport*>(fhmxform.data());
+    auto* w = qobject_cast<TDeliveryReport*>(frmmain->windowSlot("fhmxform").data());
     if (!w)
         throw std::runtime_error("送货明细 did not open");
     w->show();

@@ -9,7 +9,7 @@
 #include "DataSet.h"
 #include "SqlText.h"
 #include "StoredProc.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

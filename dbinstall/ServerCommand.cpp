@@ -5,7 +5,7 @@
 #include "DataLink.h"
 #include "Errors.h"
 #include "RowReader.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

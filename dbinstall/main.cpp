@@ -1,7 +1,7 @@
 #include "Application.h"
 #include "C1.h"
 #include "Messages.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

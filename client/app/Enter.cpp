@@ -5,7 +5,7 @@
 #include "Globals.h"
 #include "Main.h"
 #include "Messages.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QLinearGradient>
 #include <QPainter>

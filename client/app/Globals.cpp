@@ -19,24 +19,6 @@ TdmClient* dmClient = nullptr;
 Tfrmmain* frmmain = nullptr;
 TEnter_F* Enter_F = nullptr;
 
-QPointer<QWidget> frmBaseProductType;
-QPointer<QWidget> frmBaseProduct;
-QPointer<QWidget> frmBaseArea;
-QPointer<QWidget> frmBaseCustomer;
-QPointer<QWidget> bmszform;
-QPointer<QWidget> frmBaseUnits;
-QPointer<QWidget> frmBaseCompanyInfo;
-QPointer<QWidget> frmCustomerOut;
-QPointer<QWidget> fhmxform;
-QPointer<QWidget> frmdzd;
-QPointer<QWidget> frmshtj;
-QPointer<QWidget> tkmxform;
-QPointer<QWidget> frmQueryStore;
-QPointer<QWidget> QXGL_F;
-QPointer<QWidget> tmcxform;
-QPointer<QWidget> ufckmxform;
-QPointer<QWidget> frmImportSellOut;
-
 namespace {
 
 QString& folderOverride()
@@ -120,9 +102,3 @@ void setModalRunner(ModalRunner runner)
     });
 }
 
-int ShowModalForm(const FormClass& formClass, QWidget* owner, QPointer<QWidget>& ref)
-{
-    if (!ref)
-        ref = formClass(owner);
-    return runModal(*ref);
-}

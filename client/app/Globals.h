@@ -11,7 +11,8 @@ class TDM;
 class TdmClient;
 class TwelForm;
 
-// The program-wide state through which the windows meet. Everything starts empty, zero or false.
+// The program's own state. The task windows never read it: what they need of it comes through
+// AppHost (FrameHost, WindowHost). Everything starts empty, zero or false.
 extern QString OperatorName;
 extern bool AllRights;
 extern bool AccountStarted;
@@ -25,25 +26,6 @@ extern TDM* DM;
 extern TdmClient* dmClient;
 extern Tfrmmain* frmmain;
 extern TEnter_F* Enter_F;
-
-// One reference per task window; each empties itself when its window is destroyed.
-extern QPointer<QWidget> frmBaseProductType;
-extern QPointer<QWidget> frmBaseProduct;
-extern QPointer<QWidget> frmBaseArea;
-extern QPointer<QWidget> frmBaseCustomer;
-extern QPointer<QWidget> bmszform;
-extern QPointer<QWidget> frmBaseUnits;
-extern QPointer<QWidget> frmBaseCompanyInfo;
-extern QPointer<QWidget> frmCustomerOut;
-extern QPointer<QWidget> fhmxform;
-extern QPointer<QWidget> frmdzd;
-extern QPointer<QWidget> frmshtj;
-extern QPointer<QWidget> tkmxform;
-extern QPointer<QWidget> frmQueryStore;
-extern QPointer<QWidget> QXGL_F;
-extern QPointer<QWidget> tmcxform;
-extern QPointer<QWidget> ufckmxform;
-extern QPointer<QWidget> frmImportSellOut;
 
 // The folder where condb.udl and goods.ini are looked for: the program's own folder unless a
 // test points it elsewhere (an empty folder restores the default).
@@ -66,6 +48,3 @@ using ModalRunner = std::function<int(QWidget&)>;
 int runModal(QWidget& window);
 void setModalRunner(ModalRunner runner);
 
-// Creates a window of the class into ref when ref is empty, then shows it modally.
-using FormClass = std::function<QWidget*(QWidget* owner)>;
-int ShowModalForm(const FormClass& formClass, QWidget* owner, QPointer<QWidget>& ref);

@@ -8,7 +8,7 @@
 #include "Qxgl.h"
 #include "frames/Texts.h"
 #include "bills/CustomerOut.h"
-#include "database/Database.h"
+#include "Database.h"
 #include "frames/FormBase.h"
 #include "masterdata/Area.h"
 #include "masterdata/BaseCustomer.h"
@@ -220,22 +220,22 @@ QWidget* newUserWindow()
 QList<OpenCommand> buildOpenCommands()
 {
     return {
-        {"N23Click", "frmBaseProductType", &frmBaseProductType, true, true, [] { return new TfrmBaseProductType; }},
-        {"N7Click", "frmBaseProduct", &frmBaseProduct, true, true, [] { return new TfrmBaseProduct; }},
-        {"N22Click", "frmbasearea", &frmBaseArea, true, true, [] { return new TfrmBaseArea; }},
-        {"N12Click", "frmBaseCustomer", &frmBaseCustomer, true, true, [] { return new TfrmBaseCustomer; }},
-        {"N20Click", "bmszform", &bmszform, true, true, [] { return new Tbmszform; }},
-        {"N11Click", "frmbaseunits", &frmBaseUnits, true, true, [] { return new TfrmBaseUnits; }},
-        {"N14Click", "frmBaseCompanyInfo", &frmBaseCompanyInfo, true, true, [] { return new TfrmBaseCompanyInfo; }},
-        {"N13Click", "frmCustomerOut", &frmCustomerOut, true, false, [] { return new TfrmCustomerOut; }},
-        {"N26Click", "fhmxform", &fhmxform, true, true, [] { return new Tfhmxform; }},
-        {"N15Click", "frmdzd", &frmdzd, true, true, [] { return new Tfrmdzd; }},
-        {"N18Click", "frmshtj", &frmshtj, true, true, [] { return new Tfrmshtj; }},
-        {"N21Click", "tkmxform", &tkmxform, true, true, [] { return new Ttkmxform; }},
-        {"N19Click", "frmQueryStore", &frmQueryStore, false, true, [] { return new TfrmQueryStore; }},
-        {"N16Click", "QXGL_F", &QXGL_F, true, false, newUserWindow},
-        {"N24Click", "tmcxform", &tmcxform, true, true, [] { return new Ttmcxform; }},
-        {"N25Click", "ufckmxform", &ufckmxform, true, true, [] { return new Tufckmxform; }},
+        {"N23Click", "frmBaseProductType", "frmBaseProductType", true, true, [] { return new TfrmBaseProductType; }},
+        {"N7Click", "frmBaseProduct", "frmBaseProduct", true, true, [] { return new TfrmBaseProduct; }},
+        {"N22Click", "frmbasearea", "frmBaseArea", true, true, [] { return new TfrmBaseArea; }},
+        {"N12Click", "frmBaseCustomer", "frmBaseCustomer", true, true, [] { return new TfrmBaseCustomer; }},
+        {"N20Click", "bmszform", "bmszform", true, true, [] { return new Tbmszform; }},
+        {"N11Click", "frmbaseunits", "frmBaseUnits", true, true, [] { return new TfrmBaseUnits; }},
+        {"N14Click", "frmBaseCompanyInfo", "frmBaseCompanyInfo", true, true, [] { return new TfrmBaseCompanyInfo; }},
+        {"N13Click", "frmCustomerOut", "frmCustomerOut", true, false, [] { return new TfrmCustomerOut; }},
+        {"N26Click", "fhmxform", "fhmxform", true, true, [] { return new Tfhmxform; }},
+        {"N15Click", "frmdzd", "frmdzd", true, true, [] { return new Tfrmdzd; }},
+        {"N18Click", "frmshtj", "frmshtj", true, true, [] { return new Tfrmshtj; }},
+        {"N21Click", "tkmxform", "tkmxform", true, true, [] { return new Ttkmxform; }},
+        {"N19Click", "frmQueryStore", "frmQueryStore", false, true, [] { return new TfrmQueryStore; }},
+        {"N16Click", "QXGL_F", "QXGL_F", true, false, newUserWindow},
+        {"N24Click", "tmcxform", "tmcxform", true, true, [] { return new Ttmcxform; }},
+        {"N25Click", "ufckmxform", "ufckmxform", true, true, [] { return new Tufckmxform; }},
     };
 }
 
@@ -262,6 +262,13 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent), mdiArea_(new Backdrop
     createMenus();
     createToolBar();
     createStatusBar();
+}
+
+Tfrmmain::~Tfrmmain()
+{
+    // The task windows still to go with this one must not reach a main window half destroyed.
+    if (frmmain == this)
+        frmmain = nullptr;
 }
 
 void Tfrmmain::createMenus()
@@ -573,7 +580,7 @@ void Tfrmmain::openForm(const QString& handler)
                                       [&](const OpenCommand& c) { return c.handler == handler; });
     if (command == commands.end())
         return;
-    QPointer<QWidget>& ref = *command->ref;
+    QPointer<QWidget>& ref = windowSlot(command->slot);
     if (ExistForm(command->formName)) {
         if (ref) {
             if (auto* frame = qobject_cast<QMdiSubWindow*>(ref->parentWidget()))

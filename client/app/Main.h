@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <map>
 
 class QAction;
 class QMdiArea;
@@ -23,7 +24,7 @@ class MdiWindowActions;
 struct OpenCommand {
     QString handler;   // N23Click ...
     QString formName;  // the name passed to ExistForm
-    QPointer<QWidget>* ref;
+    QString slot;      // the main window's reference to the window (windowSlot)
     bool hidesToolBar;
     bool mdiChild;
     std::function<QWidget*()> factory;
@@ -38,12 +39,17 @@ class Tfrmmain : public QMainWindow {
     Q_OBJECT
 public:
     explicit Tfrmmain(QWidget* parent = nullptr);
+    ~Tfrmmain() override;
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     // Puts a window into the MDI area; the frame goes when the window is destroyed.
     QMdiSubWindow* addMdiChild(QWidget* window);
 
     bool ExistForm(const QString& Name) const;
+
+    // The reference to the task window of this name (frmCustomerOut, bmszform ...), empty while
+    // none is open; it empties itself when its window is destroyed.
+    QPointer<QWidget>& windowSlot(const QString& name) { return windows_[name]; }
 
     // Menu items
     QAction* File1;
@@ -135,6 +141,8 @@ private:
     void FormClose(QCloseEvent* event);
 
     QMdiArea* mdiArea_;
+    // A node map: a slot stays where it is while others are added.
+    std::map<QString, QPointer<QWidget>> windows_;
     QTimer* clock_;
     bool activating_ = false;
 };

@@ -5,7 +5,7 @@
 #include "Errors.h"
 #include "Globals.h"
 #include "Messages.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QGuiApplication>
 #include <QScreen>

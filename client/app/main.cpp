@@ -8,7 +8,7 @@
 #include "frames/Texts.h"
 #include "Welcome.h"
 #include "Messages.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QPointer>
 #include <QScreen>

@@ -11,11 +11,9 @@
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "ReportEngine.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "app/Main.h"
-#include "bills/LookupCustomerOut.h"
-#include "frames/CustomerFilter.h"
+#include "CustomerFilter.h"
+#include "FrameHost.h"
+#include "WindowHost.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -80,7 +78,7 @@ TfrmCustomerOut::TfrmCustomerOut(const QString& formName, const QString& masterS
     if (auto* enter = findChild<ui::EnterMovesOn*>(QString(), Qt::FindDirectChildrenOnly))
         enter->setCheck([] { return false; });
 
-    db::Connection* connection = dmClient->adocnClothing;
+    db::Connection* connection = frameHost().connection();
     auto dataSet = [&](const char* name, const QString& sql) {
         auto* set = new db::DataSet(connection, this);
         set->setObjectName(QLatin1String(name));
@@ -141,7 +139,7 @@ TfrmCustomerOut::TfrmCustomerOut(const QString& formName, const QString& masterS
     bindFields();
     grpt->addDataset(QStringLiteral("Rpt_Detail"), Qprint);
     grpt->addDataset(QStringLiteral("rpt_master"), QMaster);
-    grpt->addDataset(QStringLiteral("rmdb_COMPANY"), dmClient->QCompanyInfo);
+    grpt->addDataset(QStringLiteral("rmdb_COMPANY"), windowHost().companyInfo());
     grpt->setMainDataset(QStringLiteral("Rpt_Detail"));
 
     buildHeader();
@@ -359,10 +357,8 @@ void TfrmCustomerOut::FormCreate()
         ui::Messages::instance().dialog(this, kOpenFailed + QStringLiteral("\r\n") + ui::errorText(e), ui::Icon::Error,
                                         ui::Button::Ok);
         failed_ = true;
-        if (frmCustomerOut == this)
-            frmCustomerOut = nullptr;
-        if (frmmain)
-            frmmain->CoolBar1->setVisible(true);
+        releaseWindowSlot(QStringLiteral("frmCustomerOut"), this);
+        frameHost().showMainToolBar();
         deleteLater();
     }
 }
@@ -378,8 +374,7 @@ void TfrmCustomerOut::showTopLevel()
 void TfrmCustomerOut::FormClose(CloseAction& action)
 {
     TfrmBillBase::FormClose(action);
-    if (frmCustomerOut == this)
-        frmCustomerOut = nullptr;
+    releaseWindowSlot(QStringLiteral("frmCustomerOut"), this);
     // The next 查找, from any note window, creates a new search; one owned by this window goes with it.
     frmLookupCustomerOut = nullptr;
 }
@@ -401,7 +396,7 @@ void TfrmCustomerOut::acFindExecute()
 
 void TfrmCustomerOut::acImportExecute()
 {
-    ShowModalForm(&TfrmImportSellOut::create, this, frmImportSellOut);
+    ShowModalForm(&TfrmImportSellOut::create, this, windowHost().windowSlot(QStringLiteral("frmImportSellOut")));
 }
 
 void TfrmCustomerOut::acPrintExecute()
@@ -473,7 +468,7 @@ void TfrmCustomerOut::wwDBLookupCombo2DblClick()
         return;
     if (!frmCustomerFilter)
         frmCustomerFilter = new TfrmCustomerFilter(this);
-    runModal(*frmCustomerFilter);
+    frameHost().runModal(*frmCustomerFilter);
     if (SelectedID > 0)
         QMaster->field(QStringLiteral("fCustomerID")).setValue(SelectedID);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/BillBase.h"
+#include "BillBase.h"
 
 #include <QPointer>
 #include <functional>
@@ -20,7 +20,7 @@ class DbMemo;
 } // namespace ui
 
 // The delivery note (送货单): one row of vCustomerOut with at most six lines of tSellOutSub.
-// Every 送货单 command opens another one; the global frmCustomerOut (app/Globals.h) names the
+// Every 送货单 command opens another one; the main window's slot frmCustomerOut names the
 // most recent.
 class TfrmCustomerOut : public TfrmBillBase {
     Q_OBJECT

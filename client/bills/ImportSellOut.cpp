@@ -2,9 +2,9 @@
 
 #include "ActionList.h"
 #include "DataSetModel.h"
-#include "app/Globals.h"
-#include "bills/CustomerOut.h"
-#include "frames/BillBase.h"
+#include "WindowHost.h"
+#include "CustomerOut.h"
+#include "BillBase.h"
 
 #include <QScreen>
 
@@ -113,6 +113,5 @@ void TfrmImportSellOut::acImportExecute()
 void TfrmImportSellOut::FormClose(CloseAction& action)
 {
     TfrmImportBase::FormClose(action);
-    if (frmImportSellOut == this)
-        frmImportSellOut = nullptr;
+    releaseWindowSlot(QStringLiteral("frmImportSellOut"), this);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frames/ImportBase.h"
+#include "ImportBase.h"
 
 #include <QPointer>
 
-#include "frames/BillBase.h"
+#include "BillBase.h"
 
 // 导入出仓单: lists the sales orders that are signed, not voided and not finished, and copies the
 // chosen one (customer, order, lines) into the new bill of the window that opened it, its owner.

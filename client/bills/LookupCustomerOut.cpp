@@ -5,10 +5,9 @@
 #include "DbControls.h"
 #include "LookupCombo.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "bills/CustomerOut.h"
-#include "frames/BillBase.h"
+#include "FrameHost.h"
+#include "CustomerOut.h"
+#include "BillBase.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -62,8 +61,8 @@ bool shows(const QLineEdit* box)
 
 TfrmLookupCustomerOut::TfrmLookupCustomerOut(TfrmBillBase* owner)
     : TfrmLookupBase(QStringLiteral("frmLookupCustomerOut"), owner),
-      QCustomer(new db::DataSet(dmClient->adocnClothing, this)),
-      QStorage(new db::DataSet(dmClient->adocnClothing, this)),
+      QCustomer(new db::DataSet(frameHost().connection(), this)),
+      QStorage(new db::DataSet(frameHost().connection(), this)),
       note_(owner)
 {
     setWindowTitle(QStringLiteral("查询"));

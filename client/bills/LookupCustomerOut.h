@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/LookupBase.h"
+#include "LookupBase.h"
 
 #include "DataSet.h"
 #include "Params.h"
@@ -8,7 +8,7 @@
 #include <QPointer>
 
 class QLineEdit;
-#include "frames/BillBase.h"
+#include "BillBase.h"
 
 namespace ui {
 class LookupCombo;

@@ -5,7 +5,7 @@
 #include "Connection.h"
 #include "Messages.h"
 #include "ReportEngine.h"
-#include "app/Globals.h"
+#include "WindowHost.h"
 
 #include <QCheckBox>
 
@@ -38,7 +38,7 @@ NotePrinting::NotePrinting(TfrmCustomerOut& note) : note_(note) {}
 
 QString NotePrinting::templatePath()
 {
-    return programFolder() + QStringLiteral("/report/shd.rmf");
+    return windowHost().programFolder() + QStringLiteral("/report/shd.rmf");
 }
 
 void NotePrinting::print()

@@ -9,9 +9,8 @@
 #include "ListGrid.h"
 #include "LookupCombo.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "frames/PickDialog.h"
+#include "WindowHost.h"
+#include "PickDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -55,10 +54,10 @@ QFont songFont()
 } // namespace
 
 Tufckmxform::Tufckmxform(QWidget* owner)
-    : Tbaseform(QStringLiteral("ufckmxform"), owner), Qrkmx(new db::DataSet(DM->ADOCon, this)),
-      S_rkmx(new db::DataSource(Qrkmx, this)), Qsjql(new db::DataSet(DM->ADOCon, this)),
-      S_sjql(new db::DataSource(Qsjql, this)), qgys(new db::DataSet(DM->ADOCon, this)),
-      Qproduct(new db::DataSet(DM->ADOCon, this)), Panel2(new QWidget(Panel1))
+    : Tbaseform(QStringLiteral("ufckmxform"), owner), Qrkmx(new db::DataSet(windowHost().listConnection(), this)),
+      S_rkmx(new db::DataSource(Qrkmx, this)), Qsjql(new db::DataSet(windowHost().listConnection(), this)),
+      S_sjql(new db::DataSource(Qsjql, this)), qgys(new db::DataSet(windowHost().listConnection(), this)),
+      Qproduct(new db::DataSet(windowHost().listConnection(), this)), Panel2(new QWidget(Panel1))
 {
     setWindowTitle(QStringLiteral("用友发货数据导入"));
     Qrkmx->setReadInSlices(ui::firstScreenRows);
@@ -77,7 +76,7 @@ Tufckmxform::Tufckmxform(QWidget* owner)
 
     buildCriteria();
     buildPages();
-    keepAcrossReconnect(DM->ADOCon, {Qrkmx, Qsjql, qgys, Qproduct});
+    keepAcrossReconnect(windowHost().listConnection(), {Qrkmx, Qsjql, qgys, Qproduct});
     Qsjql->setSql(kNoCleanupRows);
     Qsjql->open();
 }
@@ -283,8 +282,8 @@ void Tufckmxform::Button1Click()
     pb1->show();
     pb1->setValue(0);
     // A missing or unreachable ERP database stops here, before anything is written.
-    reconnectYccn();
-    ErpImport import(*DM->yccn, *DM->ADOCon);
+    db::Connection* erp = windowHost().reconnectErp();
+    ErpImport import(*erp, *windowHost().listConnection());
     import.onStep = [this] { advance(); };
     import.run(dt1->date(), dt2->date(), CheckBox1->isChecked());
     pb1->hide();
@@ -294,5 +293,5 @@ void Tufckmxform::Button1Click()
 void Tufckmxform::FormClose(CloseAction& action)
 {
     Tbaseform::FormClose(action);
-    ufckmxform = nullptr;
+    windowHost().windowSlot(QStringLiteral("ufckmxform")) = nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <QWidget>
+
 namespace {
 FrameHost* installed = nullptr;
 }
@@ -18,4 +20,11 @@ FrameHost* setFrameHost(FrameHost* host)
     FrameHost* before = installed;
     installed = host;
     return before;
+}
+
+int ShowModalForm(const FormClass& formClass, QWidget* owner, QPointer<QWidget>& ref)
+{
+    if (!ref)
+        ref = formClass(owner);
+    return frameHost().runModal(*ref);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -41,3 +43,7 @@ public:
 FrameHost& frameHost();
 // Installs host (not owned); null uninstalls. Returns the one installed before.
 FrameHost* setFrameHost(FrameHost* host);
+
+// Creates a window of the class into ref when ref is empty, then shows it modally.
+using FormClass = std::function<QWidget*(QWidget* owner)>;
+int ShowModalForm(const FormClass& formClass, QWidget* owner, QPointer<QWidget>& ref);

@@ -1,7 +1,5 @@
 #include "Area.h"
 
-#include "app/Globals.h"
-
 namespace {
 
 CodeTreeKind areaKind()
@@ -23,7 +21,6 @@ CodeTreeKind areaKind()
     k.duplicateCode = QStringLiteral("地区编码重复，请重新输入");
     k.panelFixed = true;
     k.fixedWidth = 316;
-    k.instance = &frmBaseArea;
     return k;
 }
 

@@ -8,8 +8,8 @@
 #include "FormLayout.h"
 #include "LookupCombo.h"
 #include "Messages.h"
-#include "app/Globals.h"
-#include "frames/PickDialog.h"
+#include "WindowHost.h"
+#include "PickDialog.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -244,7 +244,7 @@ void TfrmBaseCustomer::FormShow()
 void TfrmBaseCustomer::FormClose(CloseAction& Action)
 {
     TfrmBaseInfoBase::FormClose(Action);
-    frmBaseCustomer = nullptr;
+    windowHost().windowSlot(QStringLiteral("frmBaseCustomer")) = nullptr;
     frmLookupProCus = nullptr;
 }
 
@@ -316,6 +316,6 @@ void TfrmBaseCustomer::dsBaseInfoStateChange()
     TfrmBaseInfoBase::dsBaseInfoStateChange();
     const bool editing = acSave->isEnabled();
     setPagesReadOnly({Panel1, Panel2, Panel3, Panel4}, !editing);
-    DBedtPaySum->setReadOnly(!editing || AccountStarted);
-    DBedtRemain->setReadOnly(!editing || AccountStarted);
+    DBedtPaySum->setReadOnly(!editing || windowHost().accountStarted());
+    DBedtRemain->setReadOnly(!editing || windowHost().accountStarted());
 }

@@ -8,13 +8,14 @@
 #include "Errors.h"
 #include "FileDialog.h"
 #include "FormLayout.h"
+#include "FrameHost.h"
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "StoredProc.h"
-#include "app/Globals.h"
-#include "frames/Texts.h"
-#include "frames/WindowWrite.h"
-#include "frames/ProductFilter.h"
+#include "Texts.h"
+#include "ProductFilter.h"
+#include "WindowHost.h"
+#include "WindowWrite.h"
 
 #include <QApplication>
 #include <QFile>
@@ -426,7 +427,7 @@ void TfrmBaseProduct::showEvent(QShowEvent* event)
 void TfrmBaseProduct::FormClose(CloseAction& Action)
 {
     TfrmBaseInfoBase::FormClose(Action);
-    frmBaseProduct = nullptr;
+    windowHost().windowSlot(QStringLiteral("frmBaseProduct")) = nullptr;
     frmLookupProduct = nullptr;
 }
 
@@ -701,7 +702,7 @@ void TfrmBaseProduct::acCopyBomExecute()
 {
     if (!frmProductFilter)
         frmProductFilter = new TfrmProductFilter(this);
-    runModal(*frmProductFilter);
+    frameHost().runModal(*frmProductFilter);
     if (SelectedID <= 0)
         return;
     QCopyBOM->param(QStringLiteral("ProductID")).value = SelectedID;

@@ -4,6 +4,7 @@
 #include "DbTreeList.h"
 #include "Errors.h"
 #include "Messages.h"
+#include "WindowHost.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -248,6 +249,5 @@ void CodeTreeForm::dsBaseInfoStateChange()
 void CodeTreeForm::FormClose(CloseAction& Action)
 {
     TfrmBaseInfoBase::FormClose(Action);
-    if (kind_.instance)
-        *kind_.instance = nullptr;
+    windowHost().windowSlot(kind_.formName) = nullptr;
 }

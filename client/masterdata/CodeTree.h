@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/InfoBase.h"
+#include "InfoBase.h"
 
 #include <QPointer>
 #include <QString>
@@ -37,8 +37,6 @@ struct CodeTreeKind {
     // The fixed side of the splitter: the panel (true) or the tree, and its width.
     bool panelFixed = true;
     int fixedWidth = 0;
-    // The program-wide reference to the window, emptied when it closes.
-    QPointer<QWidget>* instance = nullptr;
 };
 
 // A hierarchical code table (areas, product types): the tree of the nodes, three ways of adding

@@ -3,9 +3,9 @@
 #include "DataSource.h"
 #include "DbControls.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "frames/Texts.h"
+#include "FrameHost.h"
+#include "Texts.h"
+#include "WindowHost.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -22,7 +22,7 @@ const QSize kDesignSize(521, 462);
 } // namespace
 
 TfrmBaseCompanyInfo::TfrmBaseCompanyInfo(QWidget* owner)
-    : TfrmBase(QStringLiteral("frmBaseCompanyInfo"), owner), dsCompanyInfo(new db::DataSource(dmClient->QCompanyInfo, this))
+    : TfrmBase(QStringLiteral("frmBaseCompanyInfo"), owner), dsCompanyInfo(new db::DataSource(windowHost().companyInfo(), this))
 {
     setWindowTitle(QStringLiteral("企业资料管理"));
     resize(kDesignSize);
@@ -148,21 +148,21 @@ TfrmBaseCompanyInfo::~TfrmBaseCompanyInfo()
 
 void TfrmBaseCompanyInfo::SetRights()
 {
-    AllRights = true;
-    FCanModify = AllRights;
+    frameHost().setAllRights(true);
+    FCanModify = frameHost().allRights();
 }
 
 void TfrmBaseCompanyInfo::FormCreate()
 {
     SetRights();
-    if (!dmClient->QCompanyInfo->isActive())
-        dmClient->QCompanyInfo->open();
+    if (!windowHost().companyInfo()->isActive())
+        windowHost().companyInfo()->open();
     dsCompanyInfoStateChange();
 }
 
 void TfrmBaseCompanyInfo::dsCompanyInfoStateChange()
 {
-    const bool editing = dmClient->QCompanyInfo->isEditing();
+    const bool editing = windowHost().companyInfo()->isEditing();
     btSave->setEnabled(editing);
     btCancel->setEnabled(btSave->isEnabled());
     btModify->setEnabled(FCanModify && !editing);
@@ -172,21 +172,21 @@ void TfrmBaseCompanyInfo::dsCompanyInfoStateChange()
 
 void TfrmBaseCompanyInfo::btModifyClick()
 {
-    dmClient->QCompanyInfo->edit();
+    windowHost().companyInfo()->edit();
     // The button that was clicked is disabled now; Enter must not reach 退出 next.
     edCompanyName->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmBaseCompanyInfo::btSaveClick()
 {
-    dmClient->QCompanyInfo->post();
+    windowHost().companyInfo()->post();
 }
 
 void TfrmBaseCompanyInfo::btCancelClick()
 {
     if (ui::Messages::instance().dialog(this, texts::confirmCancel, ui::Icon::Warning, ui::Button::Ok | ui::Button::Cancel)
         == ui::Button::Ok)
-        dmClient->QCompanyInfo->cancel();
+        windowHost().companyInfo()->cancel();
 }
 
 void TfrmBaseCompanyInfo::btExitClick()
@@ -196,7 +196,7 @@ void TfrmBaseCompanyInfo::btExitClick()
 
 bool TfrmBaseCompanyInfo::CheckSaved()
 {
-    return askSaveChanges(this, *dmClient->QCompanyInfo);
+    return askSaveChanges(this, *windowHost().companyInfo());
 }
 
 QSize TfrmBaseCompanyInfo::sizeHint() const
@@ -218,5 +218,5 @@ void TfrmBaseCompanyInfo::FormClose(CloseAction& Action)
 {
     // The main tool bar stays as the open command left it (hidden).
     TfrmBase::FormClose(Action);
-    frmBaseCompanyInfo = nullptr;
+    windowHost().windowSlot(QStringLiteral("frmBaseCompanyInfo")) = nullptr;
 }

@@ -3,7 +3,7 @@
 #include "DataSet.h"
 #include "DbControls.h"
 #include "Params.h"
-#include "frames/PickDialog.h"
+#include "PickDialog.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "LookupProCus.h"
 
 #include "BaseCustomer.h"
-#include "app/Globals.h"
-#include "frames/PickDialog.h"
+#include "WindowHost.h"
+#include "PickDialog.h"
 
 #include <QLineEdit>
 
@@ -41,7 +41,7 @@ void TfrmLookupProCus::btOkClick()
                       {QStringLiteral("code"), u'%' + likeLiteral(edtCode->text().trimmed()) + u'%'},
                       {QStringLiteral("name"), u'%' + likeLiteral(edtName->text().trimmed()) + u'%'}};
     // The dialog stays up when the user keeps an edit of the window.
-    if (auto* window = searchedWindow<TfrmBaseCustomer>(frmBaseCustomer))
+    if (auto* window = searchedWindow<TfrmBaseCustomer>(windowHost().windowSlot(QStringLiteral("frmBaseCustomer"))))
         if (!window->showSearch(kSearchSql, params))
             return;
     close();

@@ -2,8 +2,8 @@
 
 #include "BaseProduct.h"
 #include "LookupTreeView.h"
-#include "app/Globals.h"
-#include "frames/PickDialog.h"
+#include "WindowHost.h"
+#include "PickDialog.h"
 
 #include <QLineEdit>
 
@@ -53,7 +53,7 @@ void TfrmLookupProduct::btOkClick()
     typed(edtName, "fName", "name");
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" Where") + conditions.join(QStringLiteral(" and"));
     // The dialog stays up when the user keeps an edit of the window.
-    if (auto* window = searchedWindow<TfrmBaseProduct>(frmBaseProduct))
+    if (auto* window = searchedWindow<TfrmBaseProduct>(windowHost().windowSlot(QStringLiteral("frmBaseProduct"))))
         if (!window->showSearch(kSearchSql + where, params))
             return;
     close();

@@ -1,7 +1,5 @@
 #include "ProductType.h"
 
-#include "app/Globals.h"
-
 namespace {
 
 CodeTreeKind productTypeKind()
@@ -26,7 +24,6 @@ CodeTreeKind productTypeKind()
     k.duplicateCode = QStringLiteral("产品类别编码重复，请重新输入");
     k.panelFixed = false;
     k.fixedWidth = 361;
-    k.instance = &frmBaseProductType;
     return k;
 }
 

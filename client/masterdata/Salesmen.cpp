@@ -4,10 +4,11 @@
 #include "EnterMovesOn.h"
 #include "ListGrid.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "frames/Texts.h"
-#include "frames/WindowWrite.h"
+#include "DataSource.h"
+#include "FrameHost.h"
+#include "WindowHost.h"
+#include "WindowWrite.h"
+#include "Texts.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -48,7 +49,7 @@ QFont songFont()
 
 db::DataSet& sellers()
 {
-    return *DM->Qdepartment;
+    return *windowHost().salesmen()->dataSet();
 }
 
 // A write of its own transaction, committed before it counts. A save the database refused leaves
@@ -184,7 +185,7 @@ bool Tbmszeditform::eventFilter(QObject* watched, QEvent* event)
 // Leaving without 保存 writes nothing: the row the dialog opened is left as it was.
 void Tbmszeditform::closeEvent(QCloseEvent* event)
 {
-    if (editMode_ && DM && sellers().isEditing())
+    if (editMode_ && windowHost().salesmen() && sellers().isEditing())
         sellers().cancel();
     Tbaseeditform::closeEvent(event);
 }
@@ -234,10 +235,10 @@ Tbmszform::Tbmszform(QWidget* owner)
                            {QStringLiteral("fName"), QStringLiteral("名称"), 199, {}, Qt::AlignLeft},
                            {QStringLiteral("fNotes"), QStringLiteral("备注"), 1204}});
     dxDBGrid1->setHeaderSorting(true);
-    dxDBGrid1->setDataSource(DM->S_department);
+    dxDBGrid1->setDataSource(windowHost().salesmen());
     dxDBGrid1->model()->sort(0, Qt::AscendingOrder);
     dxDBGrid1->view()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    keepAcrossReconnect(DM->ADOCon, {DM->Qdepartment});
+    keepAcrossReconnect(windowHost().listConnection(), {&sellers()});
     connect(dxDBGrid1, &ui::ListGrid::rowDoubleClicked, this, [this] { ui::guarded(this, [this] { dxDBGrid1DblClick(); }); });
 }
 
@@ -279,7 +280,7 @@ Tbmszeditform* Tbmszform::newDialog(bool editMode)
 void Tbmszform::ToolButton1Click()
 {
     Tbmszeditform* dialog = newDialog(false);
-    runModal(*dialog);
+    frameHost().runModal(*dialog);
 }
 
 Tbmszeditform* Tbmszform::testclick()
@@ -301,7 +302,7 @@ Tbmszeditform* Tbmszform::testclick()
 void Tbmszform::ToolButton2Click()
 {
     if (Tbmszeditform* dialog = testclick())
-        runModal(*dialog);
+        frameHost().runModal(*dialog);
 }
 
 void Tbmszform::dxDBGrid1DblClick()
@@ -326,5 +327,5 @@ void Tbmszform::ToolButton3Click()
 void Tbmszform::FormClose(CloseAction& action)
 {
     Tbaseform::FormClose(action);
-    bmszform = nullptr;
+    windowHost().windowSlot(QStringLiteral("bmszform")) = nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/ListBase.h"
+#include "ListBase.h"
 
 #include <QPointer>
 

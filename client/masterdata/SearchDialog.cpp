@@ -3,9 +3,9 @@
 #include "EnterMovesOn.h"
 #include "LookupTreeView.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "frames/PickDialog.h"
+#include "Database.h"
+#include "FrameHost.h"
+#include "PickDialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ SearchDialog::SearchDialog(const Setup& setup, QWidget* owner) : TfrmDailogBase(
     // Enter belongs to 确定 here.
     leaveEnterToButtons(this);
 
-    tree_ = new db::DataSet(dmClient->adocnClothing, this);
+    tree_ = new db::DataSet(frameHost().connection(), this);
     tree_->setObjectName(setup.treeSetName);
     tree_->setSql(setup.treeSql);
     treeSource_ = new db::DataSource(tree_, this);

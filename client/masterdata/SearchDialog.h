@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/FormBase.h"
+#include "FormBase.h"
 
 #include "DataSet.h"
 #include "DataSource.h"

@@ -4,7 +4,7 @@
 #include "DbLookupTree.h"
 #include "FormLayout.h"
 #include "SearchDialog.h"
-#include "frames/PickDialog.h"
+#include "PickDialog.h"
 
 bool TreeInfoForm::showSearch(const QString& sql, const db::Params& params)
 {

@@ -4,7 +4,7 @@
 #include "DbControls.h"
 #include "Errors.h"
 #include "Messages.h"
-#include "app/Globals.h"
+#include "WindowHost.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -105,5 +105,5 @@ void TfrmBaseUnits::dsBaseInfoStateChange()
 void TfrmBaseUnits::FormClose(CloseAction& Action)
 {
     TfrmBaseInfoBase::FormClose(Action);
-    frmBaseUnits = nullptr;
+    windowHost().windowSlot(QStringLiteral("frmBaseUnits")) = nullptr;
 }

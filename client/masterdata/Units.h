@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/InfoBase.h"
+#include "InfoBase.h"
 
 class QLabel;
 class QSplitter;

@@ -1,7 +1,6 @@
 #include "DateBox.h"
 #include "DeliveryReport.h"
 
-#include "bills/QueryCustomerOut.h"
 
 #include "DataSet.h"
 #include "DataSource.h"
@@ -12,11 +11,12 @@
 #include "Messages.h"
 #include "ReportEngine.h"
 #include "StoredProc.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
+#include "FrameHost.h"
+#include "WindowHost.h"
+#include "Database.h"
 #include "DbControls.h"
-#include "frames/CustomerFilter.h"
-#include "frames/ProductFilter.h"
+#include "CustomerFilter.h"
+#include "ProductFilter.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -85,10 +85,11 @@ QString TDeliveryReport::dateText(const QDate& date)
 }
 
 TDeliveryReport::TDeliveryReport(Kind kind, const QString& formName, QWidget* owner)
-    : Tbaseform(formName, owner), qrkmx(new db::StoredProc(DM->ADOCon, this)), S_rkmx(new db::DataSource(qrkmx, this)),
-      qgys(new db::DataSet(DM->ADOCon, this)), Qproduct(new db::DataSet(DM->ADOCon, this)),
-      Qseller(new db::DataSet(dmClient->adocnClothing, this)), QSHCH(new db::DataSet(dmClient->adocnClothing, this)),
-      q1(new db::DataSet(DM->ADOCon, this)), Panel2(new QWidget(Panel1)), kind_(kind)
+    : Tbaseform(formName, owner), qrkmx(new db::StoredProc(windowHost().listConnection(), this)),
+      S_rkmx(new db::DataSource(qrkmx, this)), qgys(new db::DataSet(windowHost().listConnection(), this)),
+      Qproduct(new db::DataSet(windowHost().listConnection(), this)),
+      Qseller(new db::DataSet(frameHost().connection(), this)), QSHCH(new db::DataSet(frameHost().connection(), this)),
+      q1(new db::DataSet(windowHost().listConnection(), this)), Panel2(new QWidget(Panel1)), kind_(kind)
 {
     setButtonShown(ToolButton1, false);
     setButtonShown(ToolButton2, false);
@@ -116,7 +117,7 @@ TDeliveryReport::TDeliveryReport(Kind kind, const QString& formName, QWidget* ow
 
     buildCriteria();
     buildGrid();
-    keepAcrossReconnect(DM->ADOCon, {qrkmx, qgys, Qproduct});
+    keepAcrossReconnect(windowHost().listConnection(), {qrkmx, qgys, Qproduct});
     // The statistics start with the result of those values; a failure here keeps the window from opening.
     if (kind == Kind::Statistics)
         qrkmx->open();
@@ -384,7 +385,7 @@ void TDeliveryReport::dblk1DblClick()
     if (!frmCustomerFilter)
         frmCustomerFilter = new TfrmCustomerFilter(this);
     SelectedID = 0;
-    runModal(*frmCustomerFilter);
+    frameHost().runModal(*frmCustomerFilter);
     if (SelectedID <= 0)
         return;
     q1->close();
@@ -404,7 +405,7 @@ void TDeliveryReport::dblk2DblClick()
     if (!frmProductFilter)
         frmProductFilter = new TfrmProductFilter(this);
     SelectedID = 0;
-    runModal(*frmProductFilter);
+    frameHost().runModal(*frmProductFilter);
     if (SelectedID <= 0)
         return;
     q1->close();
@@ -429,7 +430,7 @@ void TDeliveryReport::dxDBGrid1DblClick()
 
 void TDeliveryReport::showNote(const QString& noteId)
 {
-    TfrmQueryCustomerOut::showNote(this, noteId);
+    windowHost().showNote(this, noteId);
 }
 
 void TDeliveryReport::ToolButton9Click()
@@ -447,7 +448,7 @@ void TDeliveryReport::FormClose(CloseAction& action)
 
 QString TDeliveryReport::templatePath() const
 {
-    return programFolder()
+    return windowHost().programFolder()
            + (kind_ == Kind::Statement ? QStringLiteral("/report/dzd.rmf") : QStringLiteral("/report/shtj.rmf"));
 }
 
@@ -460,8 +461,8 @@ report::Report* makeReport(TDeliveryReport* window)
     auto* r = new report::Report(window);
     r->setObjectName(QStringLiteral("grpt"));
     r->addDataset(QStringLiteral("rmdb_detail"), window->qrkmx);
-    r->addDataset(QStringLiteral("rmdb_COMPANY"), dmClient->QCompanyInfo);
-    r->addDataset(QStringLiteral("RMDBDataSet2"), DM->ADOLook);
+    r->addDataset(QStringLiteral("rmdb_COMPANY"), windowHost().companyInfo());
+    r->addDataset(QStringLiteral("RMDBDataSet2"), windowHost().spareQuery());
     r->setMainDataset(QStringLiteral("rmdb_detail"));
     return r;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/ListBase.h"
+#include "ListBase.h"
 
 #include <QDate>
 #include <QPointer>
@@ -86,7 +86,7 @@ public:
 protected:
     void FormClose(CloseAction& action) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The window's global reference, cleared when it closes.
+    // The main window's reference to this window, emptied when it closes.
     virtual void clearReference() = 0;
     // Opens the note of the current row in the note viewer.
     virtual void showNote(const QString& noteId);

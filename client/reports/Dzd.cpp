@@ -1,7 +1,7 @@
 #include "Dzd.h"
 
 #include "Messages.h"
-#include "app/Globals.h"
+#include "WindowHost.h"
 
 #include <QToolButton>
 
@@ -16,5 +16,5 @@ Tfrmdzd::Tfrmdzd(QWidget* owner) : TDeliveryReport(Kind::Statement, QStringLiter
 
 void Tfrmdzd::clearReference()
 {
-    frmdzd = nullptr;
+    windowHost().windowSlot(QStringLiteral("frmdzd")) = nullptr;
 }

@@ -1,6 +1,6 @@
 #include "Fhmx.h"
 
-#include "app/Globals.h"
+#include "WindowHost.h"
 
 Tfhmxform::Tfhmxform(QWidget* owner) : TDeliveryReport(Kind::Details, QStringLiteral("fhmxform"), owner)
 {
@@ -9,5 +9,5 @@ Tfhmxform::Tfhmxform(QWidget* owner) : TDeliveryReport(Kind::Details, QStringLit
 
 void Tfhmxform::clearReference()
 {
-    fhmxform = nullptr;
+    windowHost().windowSlot(QStringLiteral("fhmxform")) = nullptr;
 }

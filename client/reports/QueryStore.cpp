@@ -10,10 +10,10 @@
 #include "SaveFile.h"
 #include "StoredProc.h"
 #include "Workbook.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "frames/PickDialog.h"
-#include "reports/DeliveryReport.h"
+#include "FrameHost.h"
+#include "WindowHost.h"
+#include "PickDialog.h"
+#include "DeliveryReport.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -91,9 +91,10 @@ ui::GridColumn column(const char* field, const QString& title, int width, const 
 } // namespace
 
 TfrmQueryStore::TfrmQueryStore(QWidget* owner)
-    : TfrmBaseInfoQueryBase(QStringLiteral("frmQueryStore"), owner), QStorage(new db::DataSet(dmClient->adocnClothing, this)),
-      proc_kccx(new FilteredProc(dmClient->adocnClothing, this)), S_kccx(new db::DataSource(proc_kccx, this)),
-      QProduct(new db::DataSet(dmClient->adocnClothing, this))
+    : TfrmBaseInfoQueryBase(QStringLiteral("frmQueryStore"), owner),
+      QStorage(new db::DataSet(frameHost().connection(), this)),
+      proc_kccx(new FilteredProc(frameHost().connection(), this)), S_kccx(new db::DataSource(proc_kccx, this)),
+      QProduct(new db::DataSet(frameHost().connection(), this))
 {
     setWindowTitle(QStringLiteral("成品库存报表"));
     proc_kccx->setReadInSlices(ui::firstScreenRows);
@@ -227,11 +228,11 @@ void TfrmQueryStore::acFindExecute()
 {
     if (!filterDialog)
         filterDialog = new TfrmStorageFilter(this);
-    if (runModal(*filterDialog) != 1)
+    if (frameHost().runModal(*filterDialog) != 1)
         return;
     const TfrmStorageFilter::Filter& f = filterDialog->filter();
     QSet<int> products;
-    QSqlQuery q = dmClient->adocnClothing->run(kFilteredProducts,
+    QSqlQuery q = frameHost().connection()->run(kFilteredProducts,
                                                {{"typeCode", u'%' + likeLiteral(f.typeCode) + u'%'},
                                                 {"code", u'%' + likeLiteral(f.code) + u'%'},
                                                 {"name", u'%' + likeLiteral(f.name) + u'%'}});
@@ -256,5 +257,5 @@ void TfrmQueryStore::FormClose(CloseAction& action)
 {
     TfrmBaseInfoQueryBase::FormClose(action);
     filterDialog = nullptr;
-    frmQueryStore = nullptr;
+    windowHost().windowSlot(QStringLiteral("frmQueryStore")) = nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/QueryBase.h"
+#include "QueryBase.h"
 #include "StorageFilter.h"
 
 #include <QPointer>

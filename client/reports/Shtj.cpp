@@ -1,7 +1,7 @@
 #include "Shtj.h"
 
 #include "Messages.h"
-#include "app/Globals.h"
+#include "WindowHost.h"
 
 #include <QToolButton>
 
@@ -16,5 +16,5 @@ Tfrmshtj::Tfrmshtj(QWidget* owner) : TDeliveryReport(Kind::Statistics, QStringLi
 
 void Tfrmshtj::clearReference()
 {
-    frmshtj = nullptr;
+    windowHost().windowSlot(QStringLiteral("frmshtj")) = nullptr;
 }

@@ -1,12 +1,13 @@
 #include "StorageFilter.h"
 
+#include "Database.h"
+
 #include "DataSet.h"
 #include "DbControls.h"
 #include "EnterMovesOn.h"
 #include "LookupCombo.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
+#include "FrameHost.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,7 +24,7 @@ const QString kTypes = QStringLiteral("select fID,fParentID,fCode,fCode || '_' |
 } // namespace
 
 TfrmStorageFilter::TfrmStorageFilter(QWidget* owner)
-    : TfrmDailogBase(QStringLiteral("frmStorageFilter"), owner), QProductType(new db::DataSet(dmClient->adocnClothing, this))
+    : TfrmDailogBase(QStringLiteral("frmStorageFilter"), owner), QProductType(new db::DataSet(frameHost().connection(), this))
 {
     setWindowTitle(QStringLiteral("产品过滤"));
     setMdiChild(false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames/FormBase.h"
+#include "FormBase.h"
 
 class QLineEdit;
 class QPushButton;

@@ -9,9 +9,8 @@
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "StoredProc.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "reports/DeliveryReport.h"
+#include "WindowHost.h"
+#include "DeliveryReport.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -32,9 +31,9 @@ ui::GridColumn column(const char* field, const QString& title, int width, const 
 } // namespace
 
 Ttkmxform::Ttkmxform(QWidget* owner)
-    : Tbaseform(QStringLiteral("tkmxform"), owner), qrkmx(new db::StoredProc(DM->ADOCon, this)),
-      S_rkmx(new db::DataSource(qrkmx, this)), qgys(new db::DataSet(DM->ADOCon, this)),
-      Qproduct(new db::DataSet(DM->ADOCon, this)), Panel2(new QWidget(Panel1))
+    : Tbaseform(QStringLiteral("tkmxform"), owner), qrkmx(new db::StoredProc(windowHost().listConnection(), this)),
+      S_rkmx(new db::DataSource(qrkmx, this)), qgys(new db::DataSet(windowHost().listConnection(), this)),
+      Qproduct(new db::DataSet(windowHost().listConnection(), this)), Panel2(new QWidget(Panel1))
 {
     setWindowTitle(QStringLiteral("成品退库明细"));
     qrkmx->setReadInSlices(ui::firstScreenRows);
@@ -138,7 +137,7 @@ Ttkmxform::Ttkmxform(QWidget* owner)
                            column("FXS", QStringLiteral("系数"), 37), column("fqty", QStringLiteral("数量"), 55, QStringLiteral("0"))});
     dxDBGrid1->setSummed(QStringLiteral("fqty"));
     dxDBGrid1->setDataSource(S_rkmx);
-    keepAcrossReconnect(DM->ADOCon, {qrkmx, qgys, Qproduct});
+    keepAcrossReconnect(windowHost().listConnection(), {qrkmx, qgys, Qproduct});
 }
 
 void Ttkmxform::setText(const char* param, const QString& value)
@@ -225,5 +224,5 @@ void Ttkmxform::dblk2Change()
 void Ttkmxform::FormClose(CloseAction& action)
 {
     Tbaseform::FormClose(action);
-    tkmxform = nullptr;
+    windowHost().windowSlot(QStringLiteral("tkmxform")) = nullptr;
 }

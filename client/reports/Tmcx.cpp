@@ -7,9 +7,8 @@
 #include "EnterMovesOn.h"
 #include "ListGrid.h"
 #include "Messages.h"
-#include "app/DataModules.h"
-#include "app/Globals.h"
-#include "frames/PickDialog.h"
+#include "WindowHost.h"
+#include "PickDialog.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -52,7 +51,7 @@ QString prefix(const QLineEdit* box)
 } // namespace
 
 Ttmcxform::Ttmcxform(QWidget* owner)
-    : Tbaseform(QStringLiteral("tmcxform"), owner), Qrkmx(new db::DataSet(DM->ADOCon, this)),
+    : Tbaseform(QStringLiteral("tmcxform"), owner), Qrkmx(new db::DataSet(windowHost().listConnection(), this)),
       S_rkmx(new db::DataSource(Qrkmx, this)), Panel2(new QWidget(Panel1))
 {
     setWindowTitle(QStringLiteral("条码信息查询"));
@@ -133,7 +132,7 @@ Ttmcxform::Ttmcxform(QWidget* owner)
     // The footer under 数量 sums fcurnum, which the view gives as the same quantity.
     dxDBGrid1->setSummed(QStringLiteral("fnumer"));
     dxDBGrid1->setDataSource(S_rkmx);
-    keepAcrossReconnect(DM->ADOCon, {Qrkmx});
+    keepAcrossReconnect(windowHost().listConnection(), {Qrkmx});
 }
 
 void Ttmcxform::FormShow()
@@ -221,5 +220,5 @@ void Ttmcxform::ToolButton6Click()
 void Ttmcxform::FormClose(CloseAction& action)
 {
     Tbaseform::FormClose(action);
-    tmcxform = nullptr;
+    windowHost().windowSlot(QStringLiteral("tmcxform")) = nullptr;
 }

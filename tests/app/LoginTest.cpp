@@ -5,7 +5,7 @@
 #include "app/Enter.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QTest>
 

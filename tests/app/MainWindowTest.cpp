@@ -382,7 +382,7 @@ private slots:
         openChild(QStringLiteral("frmBaseUnits"));
         openChild(QStringLiteral("frmBaseArea"));
         frmmain->N16->trigger(); // a top-level window is neither asked nor closed
-        QPointer<QWidget> users = QXGL_F;
+        QPointer<QWidget> users = frmmain->windowSlot("QXGL_F");
         QVERIFY(users);
 
         app->messages().answer(answer);
@@ -406,21 +406,21 @@ private slots:
                 continue;
             item->trigger();
             QVERIFY2(!frmmain->CoolBar1->isHidden(), qPrintable(command.handler));
-            QVERIFY(!*command.ref);
+            QVERIFY(!frmmain->windowSlot(command.slot));
         }
         QCOMPARE(openChildren(), 0);
 
         // 用户设置 opens another top-level window each time and hides the tool bar for good.
         frmmain->N16->trigger();
-        QPointer<QWidget> first = QXGL_F;
+        QPointer<QWidget> first = frmmain->windowSlot("QXGL_F");
         frmmain->N16->trigger();
-        QVERIFY(first && QXGL_F && first != QXGL_F);
-        QVERIFY(QXGL_F->isWindow());
+        QVERIFY(first && frmmain->windowSlot("QXGL_F") && first != frmmain->windowSlot("QXGL_F"));
+        QVERIFY(frmmain->windowSlot("QXGL_F")->isWindow());
         QVERIFY(frmmain->CoolBar1->isHidden());
-        QXGL_F->close();
+        frmmain->windowSlot("QXGL_F")->close();
         first->close();
         settle();
-        QVERIFY(!first && !QXGL_F);
+        QVERIFY(!first && !frmmain->windowSlot("QXGL_F"));
         QVERIFY(frmmain->CoolBar1->isHidden());
     }
 
@@ -428,7 +428,7 @@ private slots:
     {
         frmmain->CoolBar1->show();
         Child* units = openChild(QStringLiteral("frmBaseUnits"));
-        frmBaseUnits = units;
+        frmmain->windowSlot("frmBaseUnits") = units;
         openChild(QStringLiteral("frmBaseArea"));
         QVERIFY(frmmain->mdiArea()->activeSubWindow() != units->subWindow());
         frmmain->N11->trigger();

@@ -59,12 +59,12 @@ private slots:
         QFETCH(bool, maximised);
         QFETCH(bool, showsToolBarOnClose);
         const QHash<QString, QPair<QAction*, QPointer<QWidget>*>> items = {
-            {QStringLiteral("N22"), {frmmain->N22, &frmBaseArea}},
-            {QStringLiteral("N23"), {frmmain->N23, &frmBaseProductType}},
-            {QStringLiteral("N11"), {frmmain->N11, &frmBaseUnits}},
-            {QStringLiteral("N12"), {frmmain->N12, &frmBaseCustomer}},
-            {QStringLiteral("N7"), {frmmain->N7, &frmBaseProduct}},
-            {QStringLiteral("N14"), {frmmain->N14, &frmBaseCompanyInfo}},
+            {QStringLiteral("N22"), {frmmain->N22, &frmmain->windowSlot("frmBaseArea")}},
+            {QStringLiteral("N23"), {frmmain->N23, &frmmain->windowSlot("frmBaseProductType")}},
+            {QStringLiteral("N11"), {frmmain->N11, &frmmain->windowSlot("frmBaseUnits")}},
+            {QStringLiteral("N12"), {frmmain->N12, &frmmain->windowSlot("frmBaseCustomer")}},
+            {QStringLiteral("N7"), {frmmain->N7, &frmmain->windowSlot("frmBaseProduct")}},
+            {QStringLiteral("N14"), {frmmain->N14, &frmmain->windowSlot("frmBaseCompanyInfo")}},
         };
         QAction* action = items.value(item).first;
         QPointer<QWidget>& ref = *items.value(item).second;

@@ -6,7 +6,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Qxgl.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QTest>
@@ -20,7 +20,7 @@ namespace {
 TQXGL_F* openUsers()
 {
     frmmain->N16->trigger();
-    return qobject_cast<TQXGL_F*>(QXGL_F.data());
+    return qobject_cast<TQXGL_F*>(frmmain->windowSlot("QXGL_F").data());
 }
 
 void unlock(TQXGL_F* w)
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(w->QX_DG->dataSetModel()->rowCount(), 0);
         w->close();
         settle();
-        QVERIFY(QXGL_F.isNull());
+        QVERIFY(frmmain->windowSlot("QXGL_F").isNull());
         w = openUsers();
         QCOMPARE(w->QX_DG->dataSetModel()->rowCount(), 1);
     }

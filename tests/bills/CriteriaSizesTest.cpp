@@ -51,17 +51,17 @@ class CriteriaSizesTest : public QObject {
         }
         if (window == QLatin1String("return details")) {
             frmmain->N21Click();
-            owner_ = tkmxform.data();
-            return {tkmxform.data(), static_cast<Ttkmxform*>(tkmxform.data())->ToolButton6};
+            owner_ = frmmain->windowSlot("tkmxform").data();
+            return {frmmain->windowSlot("tkmxform").data(), static_cast<Ttkmxform*>(frmmain->windowSlot("tkmxform").data())->ToolButton6};
         }
         if (window == QLatin1String("barcodes")) {
             frmmain->N24Click();
-            owner_ = tmcxform.data();
-            return {tmcxform.data(), static_cast<Ttmcxform*>(tmcxform.data())->ToolButton6};
+            owner_ = frmmain->windowSlot("tmcxform").data();
+            return {frmmain->windowSlot("tmcxform").data(), static_cast<Ttmcxform*>(frmmain->windowSlot("tmcxform").data())->ToolButton6};
         }
         frmmain->N25Click();
-        owner_ = ufckmxform.data();
-        return {ufckmxform.data(), static_cast<Tufckmxform*>(ufckmxform.data())->ToolButton6};
+        owner_ = frmmain->windowSlot("ufckmxform").data();
+        return {frmmain->windowSlot("ufckmxform").data(), static_cast<Tufckmxform*>(frmmain->windowSlot("ufckmxform").data())->ToolButton6};
     }
 
 private slots:

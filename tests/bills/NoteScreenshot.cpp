@@ -9,7 +9,7 @@
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "bills/CustomerOut.h"
-#include "database/Database.h"
+#include "Database.h"
 #include "frames/PickDialog.h"
 
 #include <QPushButton>

@@ -505,7 +505,7 @@ private slots:
         QVERIFY(s.messages().shown().first().buttons == (ui::Button::Yes | ui::Button::No | ui::Button::Cancel));
         apptest::settle();
         QCOMPARE(note.isNull(), closes);
-        QCOMPARE(frmCustomerOut.isNull(), closes);
+        QCOMPARE(frmmain->windowSlot("frmCustomerOut").isNull(), closes);
         QCOMPARE(frmmain->CoolBar1->isVisibleTo(frmmain), closes);
         if (answer == int(ui::Button::Yes))
             QCOMPARE(s.messages().shown().at(1).text, QStringLiteral("请指定客户！"));
@@ -548,16 +548,16 @@ private slots:
     {
         NoteSession s;
         frmmain->N13Click();
-        QPointer<QWidget> first = frmCustomerOut;
+        QPointer<QWidget> first = frmmain->windowSlot("frmCustomerOut");
         QVERIFY(qobject_cast<TfrmCustomerOut*>(first));
         QVERIFY(!frmmain->CoolBar1->isVisibleTo(frmmain));
         frmmain->N13Click();
-        QPointer<QWidget> second = frmCustomerOut;
+        QPointer<QWidget> second = frmmain->windowSlot("frmCustomerOut");
         QVERIFY(qobject_cast<TfrmCustomerOut*>(second) && second != first);
         QVERIFY(first->isWindow() && first->isVisible() && second->isVisible());
         second->close();
         apptest::settle();
-        QVERIFY(second.isNull() && frmCustomerOut.isNull());
+        QVERIFY(second.isNull() && frmmain->windowSlot("frmCustomerOut").isNull());
         QVERIFY(frmmain->CoolBar1->isVisibleTo(frmmain));
         QVERIFY(!first.isNull());
         delete first.data();

@@ -5,6 +5,7 @@
 #include "DbControls.h"
 #include "LookupCombo.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "bills/CustomerOut.h"
 #include "bills/QueryCustomerOut.h"
 
@@ -50,7 +51,7 @@ private slots:
     {
         NoteSession s;
         const QList<int> ids = seedNotes(s);
-        QPointer<TfrmCustomerOut> noteWindow = qobject_cast<TfrmCustomerOut*>(frmCustomerOut.data());
+        QPointer<TfrmCustomerOut> noteWindow = qobject_cast<TfrmCustomerOut*>(frmmain->windowSlot("frmCustomerOut").data());
         auto report = std::make_unique<QWidget>();
 
         TfrmQueryCustomerOut* viewer = TfrmQueryCustomerOut::showNote(report.get(), QStringLiteral(" %1 ").arg(ids[0]));
@@ -87,7 +88,7 @@ private slots:
         apptest::settle();
         QVERIFY(!frmQueryCustomerOut);
         QVERIFY(noteWindow);
-        QCOMPARE(frmCustomerOut.data(), noteWindow.data());
+        QCOMPARE(frmmain->windowSlot("frmCustomerOut").data(), noteWindow.data());
         QPointer<TfrmQueryCustomerOut> second = TfrmQueryCustomerOut::showNote(report.get(), QString::number(ids[0]));
         QVERIFY(second);
         report.reset();

@@ -4,6 +4,7 @@
 #include "ActionList.h"
 #include "DataSetModel.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "bills/CustomerOut.h"
 #include "bills/ImportSellOut.h"
 
@@ -22,7 +23,7 @@ void runImport(TfrmCustomerOut* note, const std::function<void(TfrmImportSellOut
     TfrmBillBase* target = nullptr;
     setModalRunner([&](QWidget& window) {
         ++showings;
-        shown = frmImportSellOut.data();
+        shown = frmmain->windowSlot("frmImportSellOut").data();
         window.show();
         if (auto* import = qobject_cast<TfrmImportSellOut*>(&window)) {
             target = import->target();
@@ -101,7 +102,7 @@ private slots:
             QVERIFY(!import.acLast->isEnabled() && !import.acNext->isEnabled());
             import.acExit->trigger();
         });
-        QVERIFY(!frmImportSellOut);
+        QVERIFY(!frmmain->windowSlot("frmImportSellOut"));
 
         note->acNew->trigger();
         runImport(note, [](TfrmImportSellOut& import) {
@@ -131,7 +132,7 @@ private slots:
             QVERIFY(choose(import, order));
             import.acImport->trigger();
         });
-        QVERIFY(!frmImportSellOut);
+        QVERIFY(!frmmain->windowSlot("frmImportSellOut"));
         QCOMPARE(s->messages().shown().size(), 0);
 
         // Nothing is saved: the note is still being entered, with the order's customer and lines.
@@ -174,11 +175,11 @@ private slots:
             QCOMPARE(import.QDetail->recordCount(), 8);
             QVERIFY(!ui::guarded(&import, [&] { import.acImport->trigger(); }));
             // The window stays open for another choice.
-            QVERIFY(frmImportSellOut);
+            QVERIFY(frmmain->windowSlot("frmImportSellOut"));
             QVERIFY(import.isVisible());
             import.acExit->trigger();
         });
-        QVERIFY(!frmImportSellOut);
+        QVERIFY(!frmmain->windowSlot("frmImportSellOut"));
 
         QCOMPARE(s->messages().texts(), QStringList{QStringLiteral("每张送货单最多开6条！")});
         QCOMPARE(s->messages().last().kind, ui::ShownMessage::Error);

@@ -1,7 +1,7 @@
 #include "DatabaseTest.h"
 
 #include "Errors.h"
-#include "database/ExclusiveRun.h"
+#include "ExclusiveRun.h"
 
 #include <QProcess>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "DatabaseTest.h"
 
 #include "DataLink.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "DataSet.h"
 #include "Errors.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QLocale>
 

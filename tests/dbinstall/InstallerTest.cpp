@@ -7,7 +7,7 @@
 #include "Messages.h"
 #include "Settings.h"
 #include "TestDatabase.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

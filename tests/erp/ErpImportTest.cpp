@@ -45,10 +45,10 @@ private slots:
     }
     void cleanup()
     {
-        if (ufckmxform)
-            delete ufckmxform.data();
-        if (frmBaseProduct)
-            delete frmBaseProduct.data();
+        if (frmmain->windowSlot("ufckmxform"))
+            delete frmmain->windowSlot("ufckmxform").data();
+        if (frmmain->windowSlot("frmBaseProduct"))
+            delete frmmain->windowSlot("frmBaseProduct").data();
         QFile::remove(erpLinkPath());
         DM->yccn->close();
         erp_.reset();
@@ -259,7 +259,7 @@ private slots:
         const QVariant flag = fx_->scalar("SELECT fIsPackage FROM tProduct WHERE fCode = 'I002'");
         QVERIFY(!flag.isNull());
         QCOMPARE(flag.toBool(), false);
-        auto* w = mdtest::Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        auto* w = mdtest::Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
         w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("I002"));
         QCOMPARE(w->QBaseInfo->field(QStringLiteral("fCode")).asString().trimmed(), QStringLiteral("I002"));
         w->acModify->trigger();
@@ -388,7 +388,7 @@ private:
     Tufckmxform* openWindow()
     {
         frmmain->N25Click();
-        auto* w = qobject_cast<Tufckmxform*>(ufckmxform.data());
+        auto* w = qobject_cast<Tufckmxform*>(frmmain->windowSlot("ufckmxform").data());
         Q_ASSERT(w);
         return w;
     }

@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "frames/FormBase.h"
+#include "frames/FrameHost.h"
 
 #include <QComboBox>
 #include <QDialog>

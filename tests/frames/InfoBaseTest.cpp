@@ -314,7 +314,7 @@ private slots:
         auto* other = new TfrmBaseArea;
         Fixture::show(other);
         QPointer<TfrmBaseUnits> w = new TfrmBaseUnits;
-        frmBaseUnits = w.data();
+        frmmain->windowSlot("frmBaseUnits") = w.data();
         Fixture::show(w);
         frmmain->CoolBar1->hide();
         w->acModify->trigger();
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(f->messages().shown().first().text, kAskSave);
         QCOMPARE(f->messages().shown().first().buttons, Button::Yes | Button::No | Button::Cancel);
         QCOMPARE(w.isNull(), closes);
-        QCOMPARE(frmBaseUnits.isNull(), closes);
+        QCOMPARE(frmmain->windowSlot("frmBaseUnits").isNull(), closes);
         // Closing a framework window shows the main tool bar, other windows open or not.
         QCOMPARE(frmmain->CoolBar1->isHidden(), !closes);
         QVERIFY(!dmClient->adocnClothing->inTransaction());

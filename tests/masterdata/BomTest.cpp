@@ -7,6 +7,7 @@
 #include "LookupCombo.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "bills/CustomerOut.h"
 #include "frames/ProductFilter.h"
 #include "masterdata/BaseProduct.h"
@@ -91,7 +92,7 @@ struct Bom {
     // The window on product `code`, being modified.
     TfrmBaseProduct* modify(const QString& code)
     {
-        w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
         w->QBaseInfo->locate(QStringLiteral("fCode"), code);
         w->acModify->trigger();
         return w;
@@ -435,7 +436,7 @@ private slots:
         Bom b(*f);
         f->other().execute(QStringLiteral("INSERT INTO tStorage (fCode, fName) VALUES ('31', '成品库')"));
         auto* note = new TfrmCustomerOut;
-        frmCustomerOut = note;
+        frmmain->windowSlot("frmCustomerOut") = note;
         note->showForm();
         TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
         w->QBaseInfo->cancel();

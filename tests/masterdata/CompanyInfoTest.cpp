@@ -138,7 +138,7 @@ private slots:
         f->other().execute(QStringLiteral("INSERT INTO tCompanyInfo (fCompanyName) VALUES ('甲')"));
         frmmain->CoolBar1->hide(); // as the open command leaves it
         QPointer<TfrmBaseCompanyInfo> w = new TfrmBaseCompanyInfo;
-        frmBaseCompanyInfo = w.data();
+        frmmain->windowSlot("frmBaseCompanyInfo") = w.data();
         Fixture::show(w);
         w->btModify->click();
         w->edCompanyName->selectAll();
@@ -151,7 +151,7 @@ private slots:
         settle();
         QCOMPARE(f->messages().shown().first().text, QStringLiteral("是否保存当前的修改？"));
         QCOMPARE(w.isNull(), closes);
-        QCOMPARE(frmBaseCompanyInfo.isNull(), closes);
+        QCOMPARE(frmmain->windowSlot("frmBaseCompanyInfo").isNull(), closes);
         QVERIFY(frmmain->CoolBar1->isHidden()); // the company window never shows it again
         QVERIFY(dmClient->QCompanyInfo->isActive()); // the shared query outlives the window
         if (!stored.isEmpty())

@@ -7,6 +7,7 @@
 #include "LookupTreeView.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "masterdata/BaseCustomer.h"
 #include "masterdata/DbLookupTree.h"
 
@@ -50,7 +51,7 @@ private slots:
         f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("A-01"));
         f->addCustomer(QStringLiteral("K3"), QStringLiteral("丙"), QStringLiteral("C_1"));
         f->addCustomer(QStringLiteral("K4"), QStringLiteral("丁"), QStringLiteral("CX1"));
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         QCOMPARE(w->windowTitle(), QStringLiteral("客户基础资料"));
         QVERIFY(w->subWindow()->isMaximized());
         QVERIFY(frmLookupProCus && frmLookupProCus->isVisible());
@@ -97,7 +98,7 @@ private slots:
         f->other().execute(QStringLiteral("INSERT INTO tCType (fCode, fName) VALUES ('T1', '批发')"));
         const int type = f->scalar(QStringLiteral("SELECT fID FROM tCType")).toInt();
         f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
 
         w->dxDBLookupTreeView1->dropDown();
         QTest::mouseClick(w->dxDBLookupTreeView1, Qt::LeftButton);
@@ -144,7 +145,7 @@ private slots:
         QFETCH(QString, codeAfter);
         f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QString());
         f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QString());
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("K1"));
         (modify ? w->acModify : w->acNew)->trigger();
         w->DBEdit1->setFocus();
@@ -169,7 +170,7 @@ private slots:
     // framework's box, and its row stays being edited.
     void sameCodeOnTwoWorkstations()
     {
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         w->acNew->trigger();
         mdtest::type(w->DBEdit1, QStringLiteral("k7"));
         QTest::keyClick(w->DBEdit1, Qt::Key_Tab);
@@ -190,7 +191,7 @@ private slots:
         f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QString());
         f->other().execute(QStringLiteral("INSERT INTO tSellOut (fID, fNO, fCustomerID) VALUES (1, 'SH1', :c)"),
                            {{QStringLiteral("c"), used}});
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("K1"));
         f->messages().answer(Button::Ok);
         w->acDelete->trigger();
@@ -238,7 +239,7 @@ private slots:
         f->addCustomer(QStringLiteral("A_B"), QStringLiteral("东一"), QStringLiteral("A"));
         f->addCustomer(QStringLiteral("AXB"), QStringLiteral("东二"), QStringLiteral("A-9"));
         f->addCustomer(QStringLiteral("Z1"), QStringLiteral("东三"), QStringLiteral("B"));
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         TfrmLookupProCus* d = frmLookupProCus;
         QVERIFY(d);
         w->QTypeTree->locate(QStringLiteral("fCode"), QStringLiteral("B")); // the window's tree does not count

@@ -7,6 +7,7 @@
 #include "LookupTreeView.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "masterdata/BaseProduct.h"
 #include "masterdata/DbLookupTree.h"
 
@@ -41,7 +42,7 @@ private slots:
         f->addProduct(QStringLiteral("T1-A"), QStringLiteral("乙"), QStringLiteral("T1"));
         f->addProduct(QStringLiteral("U-A"), QStringLiteral("丙"), QStringLiteral("U_"), u);
         f->addProduct(QStringLiteral("X-A"), QStringLiteral("丁"), QStringLiteral("UX"));
-        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
         QCOMPARE(w->windowTitle(), QStringLiteral("产品基础资料"));
         QVERIFY(frmLookupProduct && frmLookupProduct->isVisible());
         QCOMPARE(codes(w->QBaseInfo), QStringList({"T-A", "T1-A"}));
@@ -82,7 +83,7 @@ private slots:
         f->other().execute(QStringLiteral("UPDATE tProduct SET fSpec = '大', fPrePrice = 2.5, fbarcode = '123', fStatus = FALSE,"
                                           " fNotes = '注' WHERE fID = :id"),
                            {{QStringLiteral("id"), src}});
-        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
         w->QTypeTree->locate(QStringLiteral("fCode"), QStringLiteral("V"));
         QCOMPARE(codes(w->QBaseInfo), QStringList({"T-A"}));
         QTest::keyClick(w->DBGrid1, Qt::Key_L, Qt::ControlModifier);
@@ -120,7 +121,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, message);
         f->addProductType(QStringLiteral("T"));
-        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
         w->acNew->trigger();
         db::DataSet& p = *w->QBaseInfo;
         p.field(QStringLiteral("fName")).setValue(QStringLiteral("甲"));
@@ -165,7 +166,7 @@ private slots:
         f->addProduct(QStringLiteral("A_1"), QStringLiteral("乙"), QStringLiteral("A"));
         f->addProduct(QStringLiteral("AB1"), QStringLiteral("丙"), QStringLiteral("A"));
         f->addProduct(QStringLiteral("B1"), QStringLiteral("丁"), QStringLiteral("B"));
-        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
         TfrmLookupProduct* d = frmLookupProduct;
         if (type)
             QVERIFY(d->lktvTypeCode->pick(b));

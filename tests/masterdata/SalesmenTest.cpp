@@ -47,8 +47,8 @@ private slots:
     {
         setModalRunner({});
         ui::setSaveFileChooser({});
-        if (bmszform)
-            delete bmszform.data();
+        if (frmmain->windowSlot("bmszform"))
+            delete frmmain->windowSlot("bmszform").data();
         fx_.reset();
     }
 
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(fx_->messages().shown().size(), 1);
         QCOMPARE(fx_->messages().last().kind, ui::ShownMessage::Error);
         QVERIFY(fx_->messages().last().text.contains(QStringLiteral("inside")));
-        QVERIFY(bmszform);
+        QVERIFY(frmmain->windowSlot("bmszform"));
         QCOMPARE(DM->Qdepartment->recordCount(), 3);
     }
 
@@ -331,7 +331,7 @@ private slots:
         w->ToolButton9->click();
         apptest::settle();
         QVERIFY(!frmmain->CoolBar1->isVisible());
-        QVERIFY(!bmszform);
+        QVERIFY(!frmmain->windowSlot("bmszform"));
         // The close box always shows it.
         frmmain->CoolBar1->hide();
         auto* third = new Tbmszform;
@@ -349,7 +349,7 @@ private:
     Tbmszform* open()
     {
         frmmain->N20Click();
-        auto* w = qobject_cast<Tbmszform*>(bmszform.data());
+        auto* w = qobject_cast<Tbmszform*>(frmmain->windowSlot("bmszform").data());
         if (w)
             mdtest::Fixture::show(w);
         return w;

@@ -3,6 +3,7 @@
 
 #include "DbTreeList.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "masterdata/BaseCustomer.h"
 #include "masterdata/BaseProduct.h"
 #include "masterdata/LookupProCus.h"
@@ -57,7 +58,7 @@ private slots:
         f->addArea(QStringLiteral("B"));
         f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
         f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"));
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         clickNode(w, QStringLiteral("B"));
         clickNode(w, QStringLiteral("A"));
         QCOMPARE(codes(w->QBaseInfo), QStringList{"K1"});
@@ -105,14 +106,14 @@ private slots:
             f->addArea(QStringLiteral("A"));
             f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
             f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("A"));
-            w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+            w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
             d = frmLookupProCus;
             table = QStringLiteral("tcustomer");
         } else {
             const int type = f->addProductType(QStringLiteral("A"));
             f->addProduct(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"), type);
             f->addProduct(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("A"), type);
-            w = Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+            w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
             d = frmLookupProduct;
             table = QStringLiteral("tProduct");
         }
@@ -148,7 +149,7 @@ private slots:
         f->addArea(QStringLiteral("B"));
         f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
         f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"));
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         clickNode(w, QStringLiteral("B"));
         clickNode(w, QStringLiteral("A"));
         w->acModify->trigger();

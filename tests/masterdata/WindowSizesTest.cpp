@@ -79,8 +79,8 @@ private slots:
 
     void searchDialogsHaveNoEmptyBand()
     {
-        Fixture::open<TfrmBaseCustomer>(frmBaseCustomer);
-        Fixture::open<TfrmBaseProduct>(frmBaseProduct);
+        Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
+        Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
         for (SearchDialog* d : {static_cast<SearchDialog*>(frmLookupProCus), static_cast<SearchDialog*>(frmLookupProduct)}) {
             QVERIFY(d && d->isVisible());
             const int gap = d->btOk->geometry().top() - d->GroupBox1->geometry().bottom();

@@ -62,9 +62,9 @@ private slots:
     {
         setModalRunner({});
         ui::setSaveFileChooser({});
-        for (QPointer<QWidget>* ref : {&fhmxform, &frmdzd, &frmshtj})
-            if (*ref)
-                delete ref->data();
+        for (const char* name : {"fhmxform", "frmdzd", "frmshtj"})
+            if (QPointer<QWidget>& ref = frmmain->windowSlot(name))
+                delete ref.data();
         fx_.reset();
     }
 
@@ -387,6 +387,7 @@ private slots:
         w->dt1->setDate(QDate(2024, 2, 1));
         w->dt2->setDate(QDate(2024, 3, 31));
         w->ToolButton6->click();
+        // The sums come with the last slice of the rows.
         QTRY_VERIFY(w->qrkmx->isComplete());
         ui::ListGridModel* m = w->dxDBGrid1->model();
         QCOMPARE(m->totalText(12), QStringLiteral("461764.50"));
@@ -448,7 +449,7 @@ private slots:
         if (during == u"close") {
             w->ToolButton9->click();
             apptest::settle();
-            QVERIFY(!fhmxform);
+            QVERIFY(!frmmain->windowSlot("fhmxform"));
             // The connection reads on: the same report whole in a new window.
             w = open(Kind::Details);
             w->dt1->setDate(QDate(2024, 2, 1));
@@ -501,12 +502,12 @@ private slots:
         QVERIFY(!frmmain->CoolBar1->isVisible());
         details->ToolButton9->click();
         apptest::settle();
-        QVERIFY(!fhmxform);
+        QVERIFY(!frmmain->windowSlot("fhmxform"));
         QVERIFY(frmmain->CoolBar1->isVisible());
         frmmain->CoolBar1->hide();
-        qobject_cast<TDeliveryReport*>(frmdzd.data())->subWindow()->close();
+        qobject_cast<TDeliveryReport*>(frmmain->windowSlot("frmdzd").data())->subWindow()->close();
         apptest::settle();
-        QVERIFY(!frmdzd);
+        QVERIFY(!frmmain->windowSlot("frmdzd"));
         QVERIFY(frmmain->CoolBar1->isVisible());
     }
 
@@ -516,13 +517,13 @@ private:
         switch (kind) {
         case Kind::Details:
             frmmain->N26Click();
-            return show(fhmxform);
+            return show(frmmain->windowSlot("fhmxform"));
         case Kind::Statement:
             frmmain->N15Click();
-            return show(frmdzd);
+            return show(frmmain->windowSlot("frmdzd"));
         case Kind::Statistics:
             frmmain->N18Click();
-            return show(frmshtj);
+            return show(frmmain->windowSlot("frmshtj"));
         }
         return nullptr;
     }

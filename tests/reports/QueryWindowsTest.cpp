@@ -54,7 +54,7 @@ private slots:
     }
     void cleanup()
     {
-        for (QPointer<QWidget>* ref : {&tkmxform, &tmcxform})
+        for (QPointer<QWidget>* ref : {&frmmain->windowSlot("tkmxform"), &frmmain->windowSlot("tmcxform")})
             if (*ref)
                 delete ref->data();
         fx_.reset();
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, tag);
         frmmain->N21Click();
-        auto* w = qobject_cast<Ttkmxform*>(tkmxform.data());
+        auto* w = qobject_cast<Ttkmxform*>(frmmain->windowSlot("tkmxform").data());
         QVERIFY(w);
         QCOMPARE(w->dt1->date(), QDate::currentDate());
         QVERIFY(!w->qrkmx->isActive());
@@ -127,7 +127,7 @@ private slots:
     void returnDetailsSingleCodeKeepsTheOtherValues()
     {
         frmmain->N21Click();
-        auto* w = qobject_cast<Ttkmxform*>(tkmxform.data());
+        auto* w = qobject_cast<Ttkmxform*>(frmmain->windowSlot("tkmxform").data());
         // Before any query the declared values stand.
         QCOMPARE(w->qrkmx->param(QStringLiteral("@startday")).value.toString(), QStringLiteral("2008-10-01"));
         QCOMPARE(w->qrkmx->param(QStringLiteral("@fKH")).value.toString(), QStringLiteral(" "));
@@ -193,7 +193,7 @@ private slots:
         QFETCH(QString, enterIn);
         QFETCH(QStringList, rows);
         frmmain->N24Click();
-        auto* w = qobject_cast<Ttmcxform*>(tmcxform.data());
+        auto* w = qobject_cast<Ttmcxform*>(frmmain->windowSlot("tmcxform").data());
         QVERIFY(w);
         QVERIFY(!w->Qrkmx->isActive());
         w->Edit1->setText(barcode);

@@ -58,8 +58,8 @@ private slots:
     {
         setModalRunner({});
         ui::setSaveFileChooser({});
-        if (frmQueryStore)
-            delete frmQueryStore.data();
+        if (frmmain->windowSlot("frmQueryStore"))
+            delete frmmain->windowSlot("frmQueryStore").data();
         fx_.reset();
     }
 
@@ -136,7 +136,7 @@ private:
     TfrmQueryStore* open()
     {
         frmmain->N19Click();
-        auto* w = qobject_cast<TfrmQueryStore*>(frmQueryStore.data());
+        auto* w = qobject_cast<TfrmQueryStore*>(frmmain->windowSlot("frmQueryStore").data());
         Q_ASSERT(w);
         return w;
     }

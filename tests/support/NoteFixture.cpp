@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "bills/CustomerOut.h"
 #include "frames/PickDialog.h"
 
@@ -144,7 +145,7 @@ int NoteSession::addOrder(const QString& no, int customer, const QList<OrderLine
 TfrmCustomerOut* NoteSession::openNote()
 {
     auto* note = new TfrmCustomerOut;
-    frmCustomerOut = note;
+    frmmain->windowSlot("frmCustomerOut") = note;
     note->showForm();
     return note;
 }

@@ -3,7 +3,7 @@
 
 #include "Application.h"
 #include "TestDatabase.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QList>
 #include <QPair>

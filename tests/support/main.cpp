@@ -1,5 +1,5 @@
 #include "TestDatabase.h"
-#include "database/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <cstring>

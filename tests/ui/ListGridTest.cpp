@@ -218,18 +218,17 @@ private slots:
         QTest::addColumn<int>("sortColumn");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<int>("collapse"); // the n-th outermost group collapsed, -1 none
-        QTest::addColumn<bool>("footers");
-        QTest::newRow("name") << QList<int>{1} << -1 << false << -1 << true;
-        QTest::newRow("name, flag") << QList<int>{1, 3} << -1 << false << -1 << true;
-        QTest::newRow("flag, name") << QList<int>{3, 1} << -1 << false << -1 << true;
-        QTest::newRow("name, flag, date") << QList<int>{1, 3, 4} << -1 << false << -1 << true;
-        QTest::newRow("name by quantity down") << QList<int>{1} << 2 << true << -1 << true;
-        QTest::newRow("name, flag by code") << QList<int>{1, 3} << 0 << false << -1 << true;
-        QTest::newRow("name sorted down by itself") << QList<int>{1, 3} << 1 << true << -1 << true;
-        QTest::newRow("date (nulls), flag") << QList<int>{4, 3} << -1 << false << -1 << true;
-        QTest::newRow("name, flag, one collapsed") << QList<int>{1, 3} << -1 << false << 1 << true;
-        QTest::newRow("name, flag by quantity, first collapsed") << QList<int>{1, 3} << 2 << false << 0 << true;
-        QTest::newRow("no groups, by quantity") << QList<int>{} << 2 << false << -1 << true;
+        QTest::newRow("name") << QList<int>{1} << -1 << false << -1;
+        QTest::newRow("name, flag") << QList<int>{1, 3} << -1 << false << -1;
+        QTest::newRow("flag, name") << QList<int>{3, 1} << -1 << false << -1;
+        QTest::newRow("name, flag, date") << QList<int>{1, 3, 4} << -1 << false << -1;
+        QTest::newRow("name by quantity down") << QList<int>{1} << 2 << true << -1;
+        QTest::newRow("name, flag by code") << QList<int>{1, 3} << 0 << false << -1;
+        QTest::newRow("name sorted down by itself") << QList<int>{1, 3} << 1 << true << -1;
+        QTest::newRow("date (nulls), flag") << QList<int>{4, 3} << -1 << false << -1;
+        QTest::newRow("name, flag, one collapsed") << QList<int>{1, 3} << -1 << false << 1;
+        QTest::newRow("name, flag by quantity, first collapsed") << QList<int>{1, 3} << 2 << false << 0;
+        QTest::newRow("no groups, by quantity") << QList<int>{} << 2 << false << -1;
     }
     void groupedRowsAreTheirDefinition()
     {
@@ -237,7 +236,6 @@ private slots:
         QFETCH(int, sortColumn);
         QFETCH(bool, descending);
         QFETCH(int, collapse);
-        QFETCH(bool, footers);
         for (int i = 0; i < 14; ++i)
             db_->add(QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), i < 10 ? QStringLiteral("乙") : QStringLiteral("丁"),
                      (i * 37 % 11) * 0.25 + 0.1, i % 3 == 0, i % 4 == 0 ? QDate() : QDate(2024, 1, 1 + i % 4), {});
@@ -305,8 +303,7 @@ private slots:
                     double sum = 0;
                     for (int i = start; i < stop; ++i)
                         sum += value(records[i], 2).toDouble();
-                    if (footers)
-                        expected << QStringLiteral("F%1:").arg(level) + QString::number(sum, 'f', 2);
+                    expected << QStringLiteral("F%1:").arg(level) + QString::number(sum, 'f', 2);
                 }
                 start = stop;
             }

@@ -1,0 +1,17 @@
+# Run as a script: fails when a source under ROOT/<each of FOLDERS> includes a path that climbs out
+# of its folder ("../") or starts at the file system's root. FOLDERS is separated by commas.
+string(REPLACE "," ";" FOLDERS "${FOLDERS}")
+set(bad "")
+foreach(folder IN LISTS FOLDERS)
+  file(GLOB sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*\\.\\./|/)")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH name ${ROOT} ${source})
+      string(APPEND bad "  ${name}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Windows include past their include roots:\n${bad}")
+endif()
