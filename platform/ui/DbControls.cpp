@@ -31,11 +31,6 @@ private:
     int& depth_;
 };
 
-bool isText(const db::Field& f)
-{
-    return db::isTextType(f.type());
-}
-
 class UpperCaseValidator : public QValidator {
 public:
     using QValidator::QValidator;
@@ -308,7 +303,7 @@ void DbEdit::showField(const db::Field* f)
 {
     int limit = maxLength_;
     if (limit <= 0)
-        limit = f && isText(*f) && f->size() > 0 ? f->size() : 32767;
+        limit = f && db::isTextType(f->type()) && f->size() > 0 ? f->size() : 32767;
     QLineEdit::setMaxLength(limit);
     if (!f) {
         setText({});
@@ -366,7 +361,7 @@ DbMemo::DbMemo(QWidget* parent) : QPlainTextEdit(parent), DataControl(this)
 void DbMemo::limitLength()
 {
     const db::Field* f = link().field();
-    if (!f || !isText(*f) || f->size() <= 0)
+    if (!f || !db::isTextType(f->type()) || f->size() <= 0)
         return;
     const QString text = toPlainText();
     const QList<uint> chars = text.toUcs4();

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Field.h"
+#include "ListGridColors.h"
 #include "Messages.h"
 #include "Workbook.h"
 
@@ -29,26 +30,6 @@
 
 namespace ui {
 
-namespace {
-
-bool isNumeric(db::FieldType type)
-{
-    switch (type) {
-    case db::FieldType::Integer:
-    case db::FieldType::LargeInt:
-    case db::FieldType::Decimal:
-    case db::FieldType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-const QColor groupBackground(0xE8, 0xE8, 0xE8);
-const QColor footerBackground(0xF4, 0xF4, 0xEC);
-
-} // namespace
-
 // One key column of the sort or the grouping, read once per rebuild as dense ranks: 0 for null
 // (nulls first, as the grids of the field do), then 1, 2, ... in the values' order, equal values
 // one rank. Texts are ranked among the column's distinct texts, so a million rows cost a million
@@ -60,7 +41,7 @@ struct ListGridModel::Keys {
     void read(const db::DataSet& set, const db::Field& field, int count)
     {
         const db::FieldType type = field.type();
-        const bool numeric = isNumeric(type) || type == db::FieldType::DateTime || type == db::FieldType::Boolean;
+        const bool numeric = db::isNumberType(type) || type == db::FieldType::DateTime || type == db::FieldType::Boolean;
         ranks.assign(size_t(count), 0);
         if (numeric) {
             std::vector<double> numbers(size_t(count), 0.0);
@@ -233,7 +214,7 @@ QString ListGridModel::sumText(int column, const db::Decimal& value) const
     QString format = columns_.value(column).displayFormat;
     if (format.isEmpty() && f)
         format = f->displayFormat;
-    if (f && isNumeric(f->type()))
+    if (f && db::isNumberType(f->type()))
         return value.format(format.isEmpty() ? QStringLiteral("0.00") : format);
     int decimals = 2;
     const int dot = int(format.indexOf(QLatin1Char('.')));
@@ -531,7 +512,7 @@ QVariant ListGridModel::cellData(int record, int column, int role) const
     case Qt::TextAlignmentRole:
         if (c.align)
             return int(c.align | Qt::AlignVCenter);
-        return int((isNumeric(f->type()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return int((db::isNumberType(f->type()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -860,7 +841,7 @@ public:
             fieldIndex_ << (f ? f->index() : -1);
             if (f && gc.checkBox) {
                 col.kind = xlsx::CellKind::Boolean;
-            } else if (f && isNumeric(f->type())) {
+            } else if (f && db::isNumberType(f->type())) {
                 col.kind = xlsx::CellKind::Number;
                 col.format = gc.displayFormat.isEmpty() ? f->displayFormat : gc.displayFormat;
             } else if (f && f->type() == db::FieldType::DateTime) {
