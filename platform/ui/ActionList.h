@@ -1,89 +1,20 @@
 #pragma once
 
+#include "Action.h"
+#include "ActionButton.h"
 #include "ImageList.h"
 
-#include <QAction>
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QToolButton>
-#include <functional>
 
 class QToolBar;
 class QWidget;
 
 namespace ui {
-
-class ActionList;
-
-// One command of a window: caption, hint, shortcut, image index and a visibility of its own.
-//
-// Visibility: a hidden action hides its tool buttons but keeps its shortcut working while it is
-// enabled. A QAction that is not visible loses its shortcut, so the QAction itself always stays
-// visible; setVisible()/isVisible() here shadow QAction's and only decide whether buttons show.
-// (A call of QAction::setVisible through a QAction pointer is caught and turned into the same.)
-//
-// Running: the handler runs when the action triggers and is enabled (a disabled action runs
-// nothing, by shortcut, button or trigger()). Handlers run inside the application's error
-// boundary: keys and clicks reach them through ui::Application::notify, which shows the standard
-// error box. trigger() called directly lets a failure propagate to the caller; a test that wants
-// the error box calls it inside ui::guarded.
-class Action : public QAction {
-    Q_OBJECT
-public:
-    Action(const QString& name, ActionList* list);
-
-    QString name() const { return objectName(); }
-    ActionList* list() const { return list_; }
-
-    void setCaption(const QString& caption);
-    QString caption() const { return text(); }
-    // Tool tip and status tip; the caption while no hint of its own is set.
-    void setHint(const QString& hint);
-    QString hint() const { return hint_.isEmpty() ? text() : hint_; }
-    void setImageIndex(int index);
-
-    void setVisible(bool visible);
-    bool isVisible() const { return visible_; }
-
-    void setHandler(std::function<void()> handler) { handler_ = std::move(handler); }
-
-signals:
-    // The action's own visibility changed (buttons follow it).
-    void visibilityChanged(bool visible);
-
-private:
-    friend class ActionList;
-    void run();
-    void applyImage();
-    void keepShortcut();
-
-    ActionList* list_;
-    QString hint_;
-    int image_ = -1;
-    bool visible_ = true;
-    std::function<void()> handler_;
-};
-
-// A flat tool button that follows an action (image, enabled, hint) and triggers it when clicked.
-// Its text is the action's caption unless the button has a text of its own.
-class ActionButton : public QToolButton {
-    Q_OBJECT
-public:
-    explicit ActionButton(Action* action, QWidget* parent = nullptr);
-
-    Action* action() const { return action_; }
-    // A text of the button's own that stays whatever the action's caption becomes; empty: the caption.
-    void setTextOverride(const QString& text);
-
-private:
-    void sync();
-
-    QPointer<Action> action_;
-    QString override_;
-};
 
 // The named actions of a window. Every action is attached to the window (its shortcut works
 // anywhere inside the window, Qt::WidgetWithChildrenShortcut) and takes its icon from the list's
