@@ -8,6 +8,7 @@
 #include "DataGrid.h"
 #include "DbControls.h"
 #include "EnterMovesOn.h"
+#include "GridFooter.h"
 #include "LookupCombo.h"
 #include "Messages.h"
 #include "ReportEngine.h"

@@ -4,6 +4,7 @@
 #include "ActionList.h"
 #include "BillStatus.h"
 #include "DataGrid.h"
+#include "GridFooter.h"
 #include "DbControls.h"
 #include "Decimal.h"
 #include "Messages.h"

@@ -2,155 +2,20 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
-#include "DbControls.h"
 #include "EnterMovesOn.h"
-#include "Errors.h"
 #include "Field.h"
 #include "Messages.h"
-
-#include <QScopedValueRollback>
-#include <QTimer>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace ui {
-
-namespace {
-
-bool isNull(const QVariant& v)
-{
-    return v.isNull() || !v.isValid();
-}
-
-bool isText(const db::Field& f)
-{
-    return db::isTextType(f.type());
-}
-
-} // namespace
-
-// ---- DataGridModel -----------------------------------------------------------------------------
-
-DataGridModel::DataGridModel(QObject* parent) : DataSetModel(parent)
-{
-}
-
-void DataGridModel::setReadOnly(bool on)
-{
-    if (readOnly_ == on)
-        return;
-    readOnly_ = on;
-    if (rowCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-}
-
-void DataGridModel::setLookup(int column, const LookupSettings& settings)
-{
-    lookups_.insert(column, settings);
-}
-
-const LookupSettings* DataGridModel::lookup(int column) const
-{
-    const auto it = lookups_.constFind(column);
-    return it == lookups_.cend() ? nullptr : &it.value();
-}
-
-db::Field* DataGridModel::editFieldOf(int column) const
-{
-    const LookupSettings* l = lookup(column);
-    if (!l || l->dataField.isEmpty())
-        return fieldOf(column);
-    const db::DataSet* set = dataSet();
-    return set && set->isActive() ? set->findField(l->dataField) : nullptr;
-}
-
-QVariant DataGridModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::EditRole)
-        return DataSetModel::data(index, role);
-    const db::Field* f = editFieldOf(index.column());
-    if (!f || index.row() >= f->dataSet().recordCount())
-        return {};
-    const QVariant v = f->dataSet().valueAt(index.row(), f->index());
-    // A look-up editor takes the key itself.
-    if (lookup(index.column()))
-        return v;
-    return editText(*f, v);
-}
-
-Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags flags = DataSetModel::flags(index);
-    if (readOnly_ || !index.isValid() || columns().value(index.column()).checkBox)
-        return flags;
-    const db::Field* f = editFieldOf(index.column());
-    if (!f || f->kind() != db::FieldKind::Data || f->readOnly)
-        return flags;
-    const db::DataSource* source = dataSource();
-    if (!f->dataSet().isEditing() && !(source && source->autoEdit()))
-        return flags;
-    return flags | Qt::ItemIsEditable;
-}
-
-void DataGridModel::writeCell(int row, int column, const QVariant& value)
-{
-    db::Field* f = editFieldOf(column);
-    if (!f)
-        throw db::Exception(QStringLiteral("数据集没有打开"));
-    db::DataSet& set = f->dataSet();
-    if (row != set.recNo()) {
-        set.checkBrowseMode();
-        set.moveTo(row);
-    }
-    QVariant v = value;
-    if (v.typeId() == QMetaType::QString && v.toString().isEmpty() && !isText(*f))
-        v = QVariant();
-    // An editor closed without a change starts no edit.
-    if (isNull(v) ? f->isNull() : (!f->isNull() && editText(*f, f->value()) == editText(*f, v)))
-        return;
-    if (!set.isEditing() && !(dataSource() && dataSource()->edit()))
-        throw db::Exception(db::DataSet::notEditingText());
-    f->setValue(v);
-}
-
-bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    refused_ = false;
-    if (role != Qt::EditRole || !index.isValid())
-        return false;
-    try {
-        writeCell(index.row(), index.column(), value);
-        return true;
-    } catch (...) {
-        refused_ = true;
-        failure_ = std::current_exception();
-        emit dataChanged(index, index);
-        emit writeRefused();
-        return false;
-    }
-}
-
-std::exception_ptr DataGridModel::takeRefusal()
-{
-    std::exception_ptr failure = failure_;
-    clearRefusal();
-    return failure;
-}
-
-void DataGridModel::clearRefusal()
-{
-    refused_ = false;
-    failure_ = nullptr;
-}
-
-// ---- the cell editors --------------------------------------------------------------------------
 
 class LookupDelegate : public QStyledItemDelegate {
 public:
@@ -223,8 +88,6 @@ protected:
 private:
     DataGrid* grid_;
 };
-
-// ---- DataGrid ----------------------------------------------------------------------------------
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridModel(this))
 {
@@ -536,118 +399,6 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QTableView::mouseDoubleClickEvent(event);
-}
-
-// ---- GridFooter --------------------------------------------------------------------------------
-
-GridFooter::GridFooter(DataGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid)
-{
-    setFixedHeight(fontMetrics().height() + 8);
-    QAbstractItemModel* model = grid->model();
-    connect(model, &QAbstractItemModel::modelReset, this, &GridFooter::recompute);
-    connect(model, &QAbstractItemModel::dataChanged, this, &GridFooter::recompute);
-    connect(grid->gridModel(), &DataSetModel::synced, this, &GridFooter::recompute);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
-    connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
-    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void GridFooter::setCaption(int column, const QString& text)
-{
-    cells_[column] = Cell{text, {}, {}, text};
-    update();
-}
-
-void GridFooter::setSum(int column, const QString& field, const QString& format)
-{
-    cells_[column] = Cell{{}, field, format, {}};
-    recompute();
-}
-
-QString GridFooter::text(int column) const
-{
-    return cells_.value(column).text;
-}
-
-db::Decimal GridFooter::sum(const QString& name) const
-{
-    const db::DataSet* set = grid_ ? grid_->dataSet() : nullptr;
-    const db::Field* f = set && set->isActive() ? set->findField(name) : nullptr;
-    if (!f)
-        return {};
-    db::DecimalSum total;
-    for (int r = 0; r < set->recordCount(); ++r)
-        total.add(set->valueAt(r, f->index()));
-    return total.value();
-}
-
-void GridFooter::recompute()
-{
-    const db::DataSet* set = grid_ ? grid_->dataSet() : nullptr;
-    const bool active = set && set->isActive();
-    for (Cell& cell : cells_) {
-        if (cell.field.isEmpty())
-            continue;
-        cell.text = active && set->findField(cell.field) ? sum(cell.field).format(cell.format) : QString();
-    }
-    update();
-}
-
-FigurePlace GridFooter::place(int column) const
-{
-    const QHeaderView* header = grid_->horizontalHeader();
-    const int left = mapFromGlobal(grid_->viewport()->mapToGlobal(QPoint(0, 0))).x();
-    const QRect cell = QRect(left + header->sectionViewportPosition(column), 0, header->sectionSize(column), height() - 1)
-                           .adjusted(3, 0, -4, 0);
-    int roomLeft = cell.left();
-    for (int v = header->visualIndex(column) - 1; v >= 0; --v) {
-        const int c = header->logicalIndex(v);
-        if (header->isSectionHidden(c))
-            continue;
-        if (!cells_.value(c).text.isEmpty())
-            break;
-        roomLeft = left + header->sectionViewportPosition(c) + 3;
-    }
-    return placeFigure(font(), cells_.value(column).text, cell, std::max(roomLeft, left + 3));
-}
-
-void GridFooter::paintEvent(QPaintEvent*)
-{
-    if (!grid_)
-        return;
-    QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    const QHeaderView* header = grid_->horizontalHeader();
-    const int left = mapFromGlobal(grid_->viewport()->mapToGlobal(QPoint(0, 0))).x();
-    QList<int> shown;
-    p.setPen(palette().color(QPalette::Mid));
-    for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c))
-            continue;
-        const QRect r(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
-        if (r.right() < left || r.left() > left + grid_->viewport()->width())
-            continue;
-        p.drawRect(r.adjusted(0, 0, -1, 0));
-        shown << c;
-    }
-    // Texts after every frame: a sum wider than its cell covers the empty cells beside it.
-    p.setPen(palette().color(QPalette::WindowText));
-    for (int c : shown) {
-        const auto it = cells_.constFind(c);
-        if (it == cells_.cend() || it->text.isEmpty())
-            continue;
-        if (it->field.isEmpty()) {
-            const QRect r(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
-            p.setFont(font());
-            p.drawText(r.adjusted(3, 0, -4, 0), int(Qt::AlignVCenter | Qt::AlignLeft), it->text);
-            continue;
-        }
-        const FigurePlace at = place(c);
-        if (at.rect.width() > header->sectionSize(c) - 7)
-            p.fillRect(at.rect.adjusted(-2, 1, 2, 0), palette().window());
-        p.setFont(at.font);
-        p.drawText(at.rect, int(Qt::AlignVCenter | Qt::AlignRight), it->text);
-    }
 }
 
 } // namespace ui

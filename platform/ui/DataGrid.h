@@ -1,61 +1,13 @@
 #pragma once
 
-#include "FigureText.h"
+#include "DataGridModel.h"
 
-#include <exception>
-
-#include "DataSetModel.h"
-#include "Decimal.h"
-#include "LookupCombo.h"
-
-#include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QString>
 #include <QTableView>
 #include <QWidget>
 
-class QLabel;
-
 namespace ui {
-
-// The rows of a dataset as an editable table. Cells of data fields are editable unless the
-// grid is read-only; a column with a look-up editor edits its look-up's data field instead of the
-// field it shows. Writing a cell starts the edit by the source's AutoEdit rule and assigns the
-// field; a refusal shows the standard error box and the cell keeps the field's value.
-class DataGridModel : public DataSetModel {
-    Q_OBJECT
-public:
-    explicit DataGridModel(QObject* parent = nullptr);
-
-    void setReadOnly(bool on);
-    bool isReadOnly() const { return readOnly_; }
-    void setLookup(int column, const LookupSettings& settings);
-    const LookupSettings* lookup(int column) const;
-    // The field a cell of the column writes: the look-up's data field, else the shown field.
-    db::Field* editFieldOf(int column) const;
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    // As setData, but a refusal propagates to the caller.
-    void writeCell(int row, int column, const QVariant& value);
-    // Whether the last setData was refused, and why; the grid reports it once the editor's own
-    // event is over (a box shown from inside it would take the focus from an editor still in use).
-    bool lastWriteRefused() const { return refused_; }
-    std::exception_ptr takeRefusal();
-    void clearRefusal();
-
-signals:
-    void writeRefused();
-
-private:
-    bool readOnly_ = true;
-    bool refused_ = false;
-    std::exception_ptr failure_;
-    QHash<int, LookupSettings> lookups_;
-};
 
 class LookupDelegate;
 
@@ -136,37 +88,6 @@ private:
     bool insertable_ = false;
     bool deletable_ = false;
     int column_ = 0;
-};
-
-// The summary footer under a grid: one cell per grid column, aligned with it, holding a caption or
-// the sum of a field over every row (the row being edited counted with its current values).
-class GridFooter : public QWidget {
-    Q_OBJECT
-public:
-    explicit GridFooter(DataGrid* grid, QWidget* parent = nullptr);
-
-    void setCaption(int column, const QString& text);
-    void setSum(int column, const QString& field, const QString& format = QStringLiteral("0.00"));
-    // What the cell under the column shows.
-    QString text(int column) const;
-    // Where a sum is drawn: in its cell, spreading left over empty cells when it is wider.
-    FigurePlace place(int column) const;
-    db::Decimal sum(const QString& field) const;
-    void recompute();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    struct Cell {
-        QString caption;
-        QString field;
-        QString format;
-        QString text;
-    };
-
-    QPointer<DataGrid> grid_;
-    QHash<int, Cell> cells_;
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "ActionList.h"
 #include "DataGrid.h"
 #include "DbControls.h"
+#include "GridFooter.h"
 #include "LookupCombo.h"
 #include "app/Globals.h"
 #include "bills/CustomerOut.h"

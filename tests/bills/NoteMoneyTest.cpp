@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "DataGrid.h"
 #include "Decimal.h"
+#include "GridFooter.h"
 #include "bills/CustomerOut.h"
 
 #include <QTest>

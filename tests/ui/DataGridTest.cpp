@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 #include "Errors.h"
+#include "GridFooter.h"
 #include "LookupFixture.h"
 #include "Messages.h"
 #include "QtTestMain.h"
