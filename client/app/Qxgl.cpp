@@ -1,7 +1,7 @@
 #include "Qxgl.h"
 
 #include "DataModules.h"
-#include "DataSetModel.h"
+#include "DbGrid.h"
 #include "Errors.h"
 #include "Globals.h"
 #include "Messages.h"

@@ -2,7 +2,7 @@
 #include "FrameHost.h"
 
 #include "ActionList.h"
-#include "DataSetModel.h"
+#include "DbGrid.h"
 
 #include <QFontMetrics>
 #include <QSplitter>

@@ -4,7 +4,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
-#include "DataSetModel.h"
+#include "DbGrid.h"
 
 class QGroupBox;
 class QLabel;

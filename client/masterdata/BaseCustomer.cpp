@@ -1,7 +1,7 @@
 #include "BaseCustomer.h"
 
-#include "DataSetModel.h"
 #include "DbControls.h"
+#include "DbGrid.h"
 #include "DbLookupTree.h"
 #include "DbTreeList.h"
 #include "Errors.h"

@@ -1,8 +1,8 @@
 #include "BaseProduct.h"
 
 #include "DataGrid.h"
-#include "DataSetModel.h"
 #include "DbControls.h"
+#include "DbGrid.h"
 #include "DbLookupTree.h"
 #include "DbTreeList.h"
 #include "Errors.h"

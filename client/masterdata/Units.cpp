@@ -1,7 +1,7 @@
 #include "Units.h"
 
-#include "DataSetModel.h"
 #include "DbControls.h"
+#include "DbGrid.h"
 #include "Errors.h"
 #include "Messages.h"
 #include "WindowHost.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataSetModel.h"
 #include "DbControls.h"
+#include "DbGrid.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -14,8 +14,6 @@ class QFrame;
 class QToolButton;
 
 namespace ui {
-
-class DbGrid;
 
 // What a look-up combo needs to know of its rows; also how a grid column's in-place look-up
 // editor is described (DataGrid::setColumnLookup).

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 #include "QtTestMain.h"
 
-#include "DataSetModel.h"
+#include "DbGrid.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
 #include "app/Main.h"

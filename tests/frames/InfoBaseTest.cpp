@@ -2,6 +2,7 @@
 #include "QtTestMain.h"
 
 #include "DbControls.h"
+#include "DbGrid.h"
 #include "LookupDialog.h"
 #include "CommitRefusal.h"
 #include "TestDatabase.h"

@@ -1,7 +1,7 @@
 #include "MasterData.h"
 #include "QtTestMain.h"
 
-#include "DataSetModel.h"
+#include "DbGrid.h"
 #include "DbControls.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"

@@ -1,4 +1,4 @@
-#include "DataSetModel.h"
+#include "DbGrid.h"
 #include "Errors.h"
 #include "Messages.h"
 #include "QtTestMain.h"
