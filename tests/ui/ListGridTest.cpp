@@ -1,5 +1,8 @@
+#include "GroupPanel.h"
 #include "ListGrid.h"
+#include "ListGridHeader.h"
 #include "QtTestMain.h"
+#include "SummaryFooter.h"
 #include "UiDbFixture.h"
 #include "XlsxRead.h"
 
