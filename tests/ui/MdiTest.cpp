@@ -1,4 +1,6 @@
+#include "ChildMnemonics.h"
 #include "Mdi.h"
+#include "MdiWindowActions.h"
 #include "QtTestMain.h"
 
 #include <QAction>
