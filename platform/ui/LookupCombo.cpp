@@ -57,8 +57,6 @@ LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent), DataControl(this)
     connect(this, &QLineEdit::textEdited, this, &LookupCombo::textTyped);
 }
 
-// ---- settings ----------------------------------------------------------------------------------
-
 db::DataSet* LookupCombo::lookupDataSet() const
 {
     return lookupSource_ ? lookupSource_->dataSet() : nullptr;
@@ -166,8 +164,6 @@ void LookupCombo::setReadOnly(bool on)
         link().setReadOnly(on);
     updateReadOnly();
 }
-
-// ---- values ------------------------------------------------------------------------------------
 
 QVariant LookupCombo::value() const
 {
@@ -301,8 +297,6 @@ void LookupCombo::lookupStateChanged()
         showKey(value_);
 }
 
-// ---- typing ------------------------------------------------------------------------------------
-
 void LookupCombo::textTyped(const QString& text)
 {
     if (listOnly_) {
@@ -433,8 +427,6 @@ void LookupCombo::resizeEvent(QResizeEvent* event)
     const int w = button_->sizeHint().width();
     button_->setGeometry(width() - w - 1, 1, w, height() - 2);
 }
-
-// ---- the list ----------------------------------------------------------------------------------
 
 void LookupCombo::ensureList()
 {

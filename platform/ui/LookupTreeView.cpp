@@ -83,8 +83,6 @@ bool LookupTreeView::pick(const QVariant& key)
     return true;
 }
 
-// ---- the tree ----------------------------------------------------------------------------------
-
 void LookupTreeView::ensureTree()
 {
     if (tree_)
@@ -221,8 +219,6 @@ bool LookupTreeView::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
-
-// ---- the box -----------------------------------------------------------------------------------
 
 QSize LookupTreeView::sizeHint() const
 {
