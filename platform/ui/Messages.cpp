@@ -52,11 +52,6 @@ QString& titleStore()
     return title;
 }
 
-QString applicationTitle()
-{
-    return titleStore().isEmpty() ? QCoreApplication::applicationName() : titleStore();
-}
-
 // The button Esc and the close box answer with: Cancel, else No, else the only button there is.
 Button escapeAnswer(Buttons buttons)
 {
@@ -263,6 +258,11 @@ void ScriptedMessages::error(QWidget*, const QString& text)
 void setApplicationTitle(const QString& title)
 {
     titleStore() = title;
+}
+
+QString applicationTitle()
+{
+    return titleStore().isEmpty() ? QCoreApplication::applicationName() : titleStore();
 }
 
 } // namespace ui

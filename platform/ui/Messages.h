@@ -52,6 +52,8 @@ void showFailure(QWidget* owner, std::exception_ptr failure);
 // The caption of the boxes that have none of their own (the program's title). Kept apart from
 // Qt's display name, which the toolkit would append to every window's title.
 void setApplicationTitle(const QString& title);
+// That caption: the title set, else the application's name.
+QString applicationTitle();
 
 // What tests see of a message: which form, its text, caption, icon and buttons, and the answer.
 struct ShownMessage {
