@@ -183,13 +183,13 @@ bool guarded(QWidget* owner, const std::function<void()>& handler)
 
 ScriptedMessages::ScriptedMessages()
 {
-    previous_ = installed;
+    previous_ = &instance();
     install(this);
 }
 
 ScriptedMessages::~ScriptedMessages()
 {
-    if (installed == this)
+    if (&instance() == this)
         install(previous_);
 }
 
