@@ -18,6 +18,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "Database.h"
 #include "reports/DeliveryReport.h"
 

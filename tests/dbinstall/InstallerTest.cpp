@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "DataLink.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "Settings.h"
 #include "TestDatabase.h"
 #include "Database.h"

@@ -7,6 +7,7 @@
 #include "FrameHost.h"
 #include "InfoBase.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "TestDatabase.h"
 
 #include <QMdiArea>

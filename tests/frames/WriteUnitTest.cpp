@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "Errors.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "WindowWrite.h"
 #include "WriteUnit.h"

@@ -7,6 +7,7 @@
 #include "DbControls.h"
 #include "FrameHost.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "WindowHost.h"
 

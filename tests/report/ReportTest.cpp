@@ -3,6 +3,7 @@
 
 #include "DataSet.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "ModalDialog.h"
 #include "ReportDesigner.h"
 #include "ReportEngine.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "TestDatabase.h"
 
 #include <QString>

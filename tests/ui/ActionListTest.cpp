@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "ImageList.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "QtTestMain.h"
 
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "GridFooter.h"
 #include "LookupFixture.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "QtTestMain.h"
 
 #include <QAbstractItemModelTester>

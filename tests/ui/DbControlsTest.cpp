@@ -2,6 +2,7 @@
 #include "DbControls.h"
 #include "Errors.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "QtTestMain.h"
 #include "UiDbFixture.h"
 

@@ -1,6 +1,7 @@
 #include "DbGrid.h"
 #include "Errors.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "QtTestMain.h"
 #include "UiDbFixture.h"
 

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Errors.h"
 #include "Messages.h"
+#include "ScriptedMessages.h"
 #include "QtTestMain.h"
 
 #include <QMessageBox>
