@@ -1,5 +1,6 @@
-#include "ModalDialog.h"
+#include "RunModal.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
