@@ -1,23 +1,17 @@
 #include "ReportEngine.h"
 
-#include "ReportDesigner.h"
-#include "ReportPreview.h"
+#include "ReportUi.h"
 
 #include "DataSet.h"
 #include "Decimal.h"
 #include "Errors.h"
 #include "Field.h"
 #include "Messages.h"
-#include "ModalDialog.h"
 
 #include <QDate>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
 
@@ -25,13 +19,10 @@ namespace report {
 
 namespace {
 
-const QString kNoPrinter = QStringLiteral("没有可用的打印机，无法打印。");
 const QString kBadTemplate = QStringLiteral("无法读取报表模板“%1”：%2\n当前的模板保持不变。");
 const QString kUnknownDataset = QStringLiteral("报表模板引用了不存在的数据集“%1”");
 const QString kUnknownField = QStringLiteral("报表模板引用了不存在的字段“%1.%2”");
 const QString kPagesMark = QStringLiteral("\x01PAGES\x01");
-
-ReportUi* installed = nullptr;
 
 // One piece of an item's text: a literal or an expression, resolved once per prepare.
 struct Segment {
@@ -441,73 +432,6 @@ bool Report::printReport(QWidget* owner)
 void Report::designReport(QWidget* owner)
 {
     ReportUi::instance().design(owner, *this);
-}
-
-ReportUi& ReportUi::instance()
-{
-    static WidgetReportUi widgets;
-    return installed ? *installed : widgets;
-}
-
-void ReportUi::install(ReportUi* ui)
-{
-    installed = ui;
-}
-
-void WidgetReportUi::preview(QWidget* owner, Report& report)
-{
-    ReportPreview preview(report, owner);
-    ui::runModal(preview);
-}
-
-bool WidgetReportUi::print(QWidget* owner, Report& report, bool showDialog)
-{
-    return printPages(owner, report.preparedPages(), report.documentName(), showDialog);
-}
-
-void WidgetReportUi::design(QWidget* owner, Report& report)
-{
-    ReportDesigner designer(report, owner);
-    ui::runModal(designer);
-}
-
-// A name for a file: the characters file systems refuse become "_".
-QString fileNameOf(const QString& documentName)
-{
-    QString name = documentName.trimmed();
-    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    name.replace(refused, QStringLiteral("_"));
-    return name.isEmpty() ? QStringLiteral("报表") : name;
-}
-
-bool printPages(QWidget* owner, const PreparedPages& pages, const QString& documentName, bool showDialog)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(documentName);
-    printer.setFullPage(true);
-    // Without a printer the pages can still go into a PDF file: the dialog offers it.
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QDir(QDir::homePath()).filePath(fileNameOf(documentName) + QStringLiteral(".pdf")));
-        showDialog = true;
-    }
-    if (showDialog) {
-        QPrintDialog dialog(&printer, owner);
-        dialog.setWindowTitle(QStringLiteral("打印 - ") + documentName);
-        dialog.setMinMax(1, pages.count());
-        if (ui::runModal(dialog) != QDialog::Accepted)
-            return false;
-    }
-    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.isValid()) {
-        ui::Messages::instance().dialog(owner, kNoPrinter, ui::Icon::Warning, ui::Button::Ok);
-        return false;
-    }
-    int from = 0, to = pages.count() - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = printer.fromPage() - 1;
-        to = std::min(to, printer.toPage() - 1);
-    }
-    return ui::guarded(owner, [&] { pages.print(printer, from, to); });
 }
 
 } // namespace report

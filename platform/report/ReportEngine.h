@@ -81,32 +81,4 @@ private:
     friend class Layout;
 };
 
-// Where the engine meets the user: preview, printer and designer. The program shows real
-// windows; tests install their own to print into a PDF file and read prepared pages.
-class ReportUi {
-public:
-    virtual ~ReportUi() = default;
-    virtual void preview(QWidget* owner, Report& report) = 0;
-    // Prints the report's prepared pages; false when nothing was printed (cancelled, no printer).
-    virtual bool print(QWidget* owner, Report& report, bool showDialog) = 0;
-    virtual void design(QWidget* owner, Report& report) = 0;
-
-    static ReportUi& instance();
-    // Installs a seam (not owned); nullptr restores the real windows.
-    static void install(ReportUi* ui);
-};
-
-// The real windows.
-class WidgetReportUi : public ReportUi {
-public:
-    void preview(QWidget* owner, Report& report) override;
-    bool print(QWidget* owner, Report& report, bool showDialog) override;
-    void design(QWidget* owner, Report& report) override;
-};
-
-// Prints prepared pages on the workstation's printer: the print dialog first when asked for. A
-// workstation without a printer always gets the dialog, set to write a PDF file. The document's
-// name is the print job's and the PDF's title. False when nothing was printed.
-bool printPages(QWidget* owner, const PreparedPages& pages, const QString& documentName, bool showDialog);
-
 } // namespace report

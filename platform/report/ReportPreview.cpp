@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 #include "ToolAction.h"
 
+#include "PrintPages.h"
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 

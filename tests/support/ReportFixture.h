@@ -2,6 +2,7 @@
 
 #include "ReportEngine.h"
 #include "ReportPreview.h"
+#include "ReportUi.h"
 
 #include <QList>
 #include <QString>
