@@ -1,10 +1,10 @@
 #pragma once
 
+#include "DesignerModel.h"
 #include "ReportTemplate.h"
 
 #include <QDialog>
-#include <QList>
-#include <QObject>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -21,67 +21,8 @@ class QAction;
 
 namespace report {
 
-class Report;
-
-// What the designer edits: a template with undo. Every change goes through these operations,
-// which the designer's mouse and property panel call; tests call them the same way.
-class DesignerModel : public QObject {
-    Q_OBJECT
-public:
-    explicit DesignerModel(const Template& t = {}, QObject* parent = nullptr);
-
-    const Template& reportTemplate() const { return t_; }
-    void reset(const Template& t); // no undo across it; counts as saved
-    void replace(const Template& t); // the whole template, undoable
-    // Whether the template differs from the one last loaded or saved.
-    bool isModified() const { return t_ != saved_; }
-    void setSaved() { saved_ = t_; }
-
-    int addBand(BandKind kind, double height);
-    void removeBand(int band);
-    void setBandHeight(int band, double height);
-    void setBandDataset(int band, const QString& dataset);
-    int addItem(int band, const Item& item);
-    void removeItem(int band, int item);
-    void setItem(int band, int item, const Item& value);
-    void setItemRect(int band, int item, const QRectF& rect);
-    // Moves an item into another band; returns its index there.
-    int moveItem(int band, int item, int toBand, const QRectF& rect);
-    void setPage(const PageSetup& page);
-    void setMainDataset(const QString& name);
-    void setTitle(const QString& title);
-
-    bool canUndo() const { return !undo_.isEmpty(); }
-    void undo();
-
-signals:
-    void changed();
-
-private:
-    void remember();
-    Template t_;
-    QList<Template> undo_;
-    Template saved_;
-};
-
-// The page of a template: paper, orientation and margins.
-class PageSetupDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit PageSetupDialog(const PageSetup& setup, QWidget* owner = nullptr);
-    PageSetup setup() const;
-
-    QComboBox* paper;
-    QDoubleSpinBox* width;
-    QDoubleSpinBox* height;
-    QComboBox* orientation;
-    QDoubleSpinBox* left;
-    QDoubleSpinBox* top;
-    QDoubleSpinBox* right;
-    QDoubleSpinBox* bottom;
-};
-
 class DesignScene;
+class Report;
 
 // The template designer: the page with its bands and items on a graphics view, a tool bar to
 // add bands and items, and a panel for the selected one's properties.

@@ -1,8 +1,8 @@
 #include "ReportPreview.h"
 #include "ToolAction.h"
 
+#include "PageSetupDialog.h"
 #include "PrintPages.h"
-#include "ReportDesigner.h"
 #include "ReportEngine.h"
 
 #include "Messages.h"
