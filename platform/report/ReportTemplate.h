@@ -1,24 +1,15 @@
 #pragma once
 
+#include "TemplateError.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QString>
-#include <stdexcept>
 
 namespace report {
-
-// A template that cannot be read: not ours, damaged, or a newer version.
-class TemplateError : public std::runtime_error {
-public:
-    explicit TemplateError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
-};
 
 // The template file (.rmf) is XML in the namespace kNamespace:
 //   <report version="1" title=".." dataset="main dataset" font="default family">
