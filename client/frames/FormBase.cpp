@@ -52,6 +52,17 @@ void centre(QWidget* window, const QRect& within)
 
 } // namespace
 
+bool askOkCancel(QWidget* owner, const QString& text)
+{
+    return ui::Messages::instance().dialog(owner, text, ui::Icon::Warning, ui::Button::Ok | ui::Button::Cancel)
+           == ui::Button::Ok;
+}
+
+void showErrorBox(QWidget* owner, const QString& text)
+{
+    ui::Messages::instance().dialog(owner, text, ui::Icon::Error, ui::Button::Ok);
+}
+
 bool askCloseQuery(QWidget* window)
 {
     auto* guard = dynamic_cast<ClosingGuard*>(window);
