@@ -63,7 +63,7 @@ void DataSet::setSql(const QString& sql)
 
 QString DataSet::updateRelation() const
 {
-    QString relation = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
+    QString relation = sql::singleRelation(sql_);
     if (const RelationKey* key = Catalog::instance().key(relation); key && !key->baseTable.isEmpty())
         relation = key->baseTable;
     return relation;
@@ -73,7 +73,7 @@ QStringList DataSet::keyFields() const
 {
     if (!keyFields_.isEmpty())
         return keyFields_;
-    const QString relation = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
+    const QString relation = sql::singleRelation(sql_);
     if (const RelationKey* key = Catalog::instance().key(relation))
         return key->fields;
     if (const RelationKey* key = Catalog::instance().key(updateRelation()))

@@ -255,7 +255,7 @@ void DataSet::remove()
 RowWriter DataSet::writer() const
 {
     const QString relation = updateRelation();
-    const QString viewName = updateRelation_.isEmpty() ? sql::singleRelation(sql_) : updateRelation_;
+    const QString viewName = sql::singleRelation(sql_);
     // The generated column is the written table's; a view's own entry may only name its key.
     const RelationKey* key = Catalog::instance().key(relation);
     if (!key || key->identity.isEmpty())
