@@ -43,14 +43,14 @@ void fitInto(QWidget* window, const QRect& room)
         window->move(frame.topLeft());
 }
 
+} // namespace
+
 void centre(QWidget* window, const QRect& within)
 {
     QRect frame = window->frameGeometry();
     frame.moveCenter(within.center());
     window->move(frame.topLeft());
 }
-
-} // namespace
 
 bool askOkCancel(QWidget* owner, const QString& text)
 {
@@ -206,22 +206,6 @@ void TfrmBase::closeEvent(QCloseEvent* event)
     event->accept();
     if (sub_)
         sub_->hide();
-}
-
-TfrmDailogBase::TfrmDailogBase(const QString& formName, QWidget* owner) : TfrmBase(formName, owner)
-{
-    setWindowTitle(QStringLiteral("所有对话框的基类"));
-}
-
-void TfrmDailogBase::showTopLevel()
-{
-    QWidget* over = owner() ? owner()->window() : nullptr;
-    setParent(over, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(size());
-    centre(this, over ? over->frameGeometry()
-                      : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect()));
-    show();
 }
 
 void TfrmBase::FocusFirstField()

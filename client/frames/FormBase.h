@@ -37,6 +37,9 @@ void showErrorBox(QWidget* owner, const QString& text);
 bool canMoveBack(const db::DataSet& set);
 bool canMoveOn(const db::DataSet& set);
 
+// Moves a window so that its frame is centred on within.
+void centre(QWidget* window, const QRect& within);
+
 // Runs a close question; a failure while asking (its box already shown) keeps the window open.
 bool guardedCloseQuery(QWidget* window, const std::function<bool()>& ask);
 
@@ -86,14 +89,4 @@ private:
     QPointer<QWidget> owner_;
     QPointer<QMdiSubWindow> sub_;
     bool mdiChild_ = true;
-};
-
-// Root of the small dialogs: a fixed dialog frame centred on its owner.
-class TfrmDailogBase : public TfrmBase {
-    Q_OBJECT
-public:
-    explicit TfrmDailogBase(const QString& formName, QWidget* owner = nullptr);
-
-protected:
-    void showTopLevel() override;
 };
