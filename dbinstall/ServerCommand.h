@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerAddress.h"
 #include "Settings.h"
 
 #include <QString>
@@ -29,6 +30,11 @@ public:
 // Throws db::Exception with the reason when the name may not be given to a server: empty, too
 // long, with blanks at either end, control characters or characters that were not read right.
 void checkDataName(const QString& name);
+
+// Throws db::Exception with the reason, for the user.
+[[noreturn]] void refuse(const QString& reason);
+// A value of a data-link property, quoted so that no character of it can end the property.
+QString linkValue(const QString& value);
 
 // Replaces every occurrence of the password in a text that is about to be shown.
 QString withoutSecret(QString text, const QString& password);

@@ -6,9 +6,6 @@
 
 namespace {
 
-const QString kUsersSql = QStringLiteral("select * from tuser");
-const QString kSellersSql = QStringLiteral("select fCode,fName,fNotes from Tseller order by fName");
-const QString kCompanySql = QStringLiteral("Select * from tCompanyInfo");
 const QString kErpLinkFile = QStringLiteral("erp.udl");
 
 template <typename Steps>
@@ -22,30 +19,6 @@ void connecting(Steps steps)
 }
 
 } // namespace
-
-TDM::TDM(QObject* parent)
-    : QObject(parent),
-      ADOCon(new db::Connection(this)),
-      Q_qxgl(new db::DataSet(ADOCon, this)),
-      Qdepartment(new db::DataSet(ADOCon, this)),
-      S_department(new db::DataSource(Qdepartment, this)),
-      ADOLook(new db::DataSet(ADOCon, this)),
-      ADOQuery2(new db::DataSet(ADOCon, this)),
-      yccn(new db::Connection(this))
-{
-    setObjectName(QStringLiteral("DM"));
-    Q_qxgl->setSql(kUsersSql);
-    Qdepartment->setSql(kSellersSql);
-}
-
-TdmClient::TdmClient(QObject* parent)
-    : QObject(parent),
-      adocnClothing(new db::Connection(this)),
-      QCompanyInfo(new db::DataSet(adocnClothing, this))
-{
-    setObjectName(QStringLiteral("dmClient"));
-    QCompanyInfo->setSql(kCompanySql);
-}
 
 void reconnectADOCon()
 {

@@ -43,6 +43,8 @@ void fitInto(QWidget* window, const QRect& room)
         window->move(frame.topLeft());
 }
 
+} // namespace
+
 void centre(QWidget* window, const QRect& within)
 {
     QRect frame = window->frameGeometry();
@@ -50,7 +52,16 @@ void centre(QWidget* window, const QRect& within)
     window->move(frame.topLeft());
 }
 
-} // namespace
+bool askOkCancel(QWidget* owner, const QString& text)
+{
+    return ui::Messages::instance().dialog(owner, text, ui::Icon::Warning, ui::Button::Ok | ui::Button::Cancel)
+           == ui::Button::Ok;
+}
+
+void showErrorBox(QWidget* owner, const QString& text)
+{
+    ui::Messages::instance().dialog(owner, text, ui::Icon::Error, ui::Button::Ok);
+}
 
 bool askCloseQuery(QWidget* window)
 {
@@ -195,22 +206,6 @@ void TfrmBase::closeEvent(QCloseEvent* event)
     event->accept();
     if (sub_)
         sub_->hide();
-}
-
-TfrmDailogBase::TfrmDailogBase(const QString& formName, QWidget* owner) : TfrmBase(formName, owner)
-{
-    setWindowTitle(QStringLiteral("所有对话框的基类"));
-}
-
-void TfrmDailogBase::showTopLevel()
-{
-    QWidget* over = owner() ? owner()->window() : nullptr;
-    setParent(over, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(size());
-    centre(this, over ? over->frameGeometry()
-                      : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect()));
-    show();
 }
 
 void TfrmBase::FocusFirstField()

@@ -27,10 +27,18 @@ bool askCloseQuery(QWidget* window);
 // The question of a window closing over an edited dataset: Yes posts, No cancels, Cancel keeps the
 // window. True when nothing was being edited or the dataset ends up browsing; a refused post throws.
 bool askSaveChanges(QWidget* owner, db::DataSet& set);
+// The warning question with 确定 and 取消; true for 确定.
+bool askOkCancel(QWidget* owner, const QString& text);
+// The error box with 确定 alone.
+void showErrorBox(QWidget* owner, const QString& text);
+
 // Whether 首条/上条 and 下条/末条 would reach another row: not at BOF or EOF, and not already on
 // the first or last row, so a button that would do nothing is never offered.
 bool canMoveBack(const db::DataSet& set);
 bool canMoveOn(const db::DataSet& set);
+
+// Moves a window so that its frame is centred on within.
+void centre(QWidget* window, const QRect& within);
 
 // Runs a close question; a failure while asking (its box already shown) keeps the window open.
 bool guardedCloseQuery(QWidget* window, const std::function<bool()>& ask);
@@ -81,14 +89,4 @@ private:
     QPointer<QWidget> owner_;
     QPointer<QMdiSubWindow> sub_;
     bool mdiChild_ = true;
-};
-
-// Root of the small dialogs: a fixed dialog frame centred on its owner.
-class TfrmDailogBase : public TfrmBase {
-    Q_OBJECT
-public:
-    explicit TfrmDailogBase(const QString& formName, QWidget* owner = nullptr);
-
-protected:
-    void showTopLevel() override;
 };

@@ -299,8 +299,3 @@ void TfrmInfoBase::QBaseInfoDeleteError(db::DataSet&, const db::DatabaseError& E
 {
     write_.refused(E, Action);
 }
-
-TfrmBaseInfoBase::TfrmBaseInfoBase(const QString& formName, QWidget* owner) : TfrmInfoBase(formName, owner)
-{
-    setWindowTitle(QStringLiteral("\\"));
-}

@@ -134,10 +134,3 @@ private:
     QSize designSize_;
     bool created_ = false;
 };
-
-// The direct parent of the master-data windows.
-class TfrmBaseInfoBase : public TfrmInfoBase {
-    Q_OBJECT
-public:
-    explicit TfrmBaseInfoBase(const QString& formName, QWidget* owner = nullptr);
-};

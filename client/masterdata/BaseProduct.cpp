@@ -1,60 +1,26 @@
 #include "BaseProduct.h"
 
-#include "DataGrid.h"
 #include "DbControls.h"
 #include "DbGrid.h"
 #include "DbLookupTree.h"
 #include "DbTreeList.h"
 #include "Errors.h"
-#include "FileDialog.h"
 #include "FormLayout.h"
 #include "FrameHost.h"
 #include "LookupCombo.h"
 #include "Messages.h"
-#include "StoredProc.h"
 #include "Texts.h"
-#include "ProductFilter.h"
 #include "WindowHost.h"
-#include "WindowWrite.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHash>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QImage>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPixmap>
-#include <QPushButton>
-#include <QSaveFile>
-#include <QScopeGuard>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 QPointer<TfrmLookupProduct> frmLookupProduct;
-
-PictureFiles::Open PictureFiles::open;
-PictureFiles::Save PictureFiles::save;
-
-void PictureFiles::restoreDialogs()
-{
-    open = [](QWidget* owner, const QString& title, const QString& filter) {
-        return ui::FileDialog::openFileName(owner, title, filter);
-    };
-    save = [](QWidget* owner, const QString& title, const QString& filter, const QString& preset) {
-        // The question about an existing file is the window's own.
-        return ui::FileDialog::saveFileName(owner, title, filter, false, QStringLiteral("jpg"), preset);
-    };
-}
 
 namespace {
 
@@ -64,20 +30,6 @@ const QString kTypeTreeSql = QStringLiteral("Select fID,fParentID,fCode,fName fr
 const QString kProductTypeSql =
     QStringLiteral("select fID,fParentID,fCode,fCode || '_' || fName as fName from tProductType");
 const QString kUnitsSql = QStringLiteral("select * from tUnits");
-const QString kBomSql = QStringLiteral("select * from tBOM \nwhere fParentID= :fID");
-const QString kProductsSql = QStringLiteral("Select fID,fCode,fName,fColor,fSpec,fUnitsName from vProduct");
-const QString kCopyBomSql = QStringLiteral("Select fPartID,fQty from tBOM \nwhere fParentID=:ProductID");
-const QString kImageSql = QStringLiteral("Select * from tProductImage\nWhere fProductID=:fID");
-const QString kPartCheckProc = QStringLiteral("pBomPartChedk;1");
-// What the held lines leave stored, checked inside their transaction: lines written meanwhile by
-// another workstation count as well.
-const QString kPartTwice = QStringLiteral(
-    "SELECT COUNT(*) FROM (SELECT fPartID FROM tBOM WHERE fParentID = :id GROUP BY fPartID HAVING COUNT(*) > 1) d");
-const QString kInsideItself = QStringLiteral(
-    "WITH RECURSIVE ancestors(id) AS ("
-    " SELECT fParentID FROM tBOM WHERE fPartID = :id"
-    " UNION SELECT b.fParentID FROM tBOM b JOIN ancestors a ON b.fPartID = a.id)"
-    " SELECT COUNT(*) FROM ancestors WHERE id = :id");
 
 const QString kEmptyCode = QStringLiteral("产品编号不能为空，请重新输入！");
 const QString kEmptyName = QStringLiteral("产品名称不能为空，请重新输入！");
@@ -86,53 +38,10 @@ const QString kEmptyUnits = QStringLiteral("计量单位不能为空，请重新
 const QString kEmptyStatus = QStringLiteral("状态不能为空，请重新输入！");
 const QString kEmptyPackage = QStringLiteral("是否组装不能为空，请重新输入！");
 
-const QString kSameAsParent = QStringLiteral("不能与父件相同！");
-const QString kPartExists = QStringLiteral("当前子件已经存在！");
-const QString kPartIsParent = QStringLiteral("选择的子件是当前产品的父类！");
-const QString kLinesSaveFailed = QStringLiteral("存盘失败！");
-const QString kAskCancelBom = QStringLiteral("您确定要取消BOM的修改吗?");
-const QString kAskDeletePicture = QStringLiteral("您确定要删除当前图片吗?");
-const QString kAskOverwrite = QStringLiteral("文件已经存在，是否覆盖？");
-const QString kSaveFileFailed = QStringLiteral("保存文件失败！");
-const QString kPictureTooBig = QStringLiteral("图片文件太大（不能超过10MB），未载入！");
-const QString kNotJpeg = QStringLiteral("所选文件不是JPEG图片，未载入！");
-const QString kCannotRead = QStringLiteral("无法读取所选文件！");
-const QString kOpenTitle = QStringLiteral("选择图片");
-const QString kOpenFilter = QStringLiteral("图片文件(*.jpg *.jpeg)");
-const QString kSaveTitle = QStringLiteral("保存图片");
-const QString kSaveFilter = QStringLiteral("图片文件(*.jpg)");
-
-bool ask(QWidget* owner, const QString& text)
-{
-    return ui::Messages::instance().dialog(owner, text, ui::Icon::Warning, ui::Button::Ok | ui::Button::Cancel)
-           == ui::Button::Ok;
-}
-
-void errorBox(QWidget* owner, const QString& text)
-{
-    ui::Messages::instance().dialog(owner, text, ui::Icon::Error, ui::Button::Ok);
-}
-
-bool isNullValue(const QVariant& v)
-{
-    return v.isNull() || !v.isValid();
-}
-
-// The picture, when the bytes read as a JPEG image.
-QImage jpegImage(const QByteArray& bytes)
-{
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes, "JPEG"))
-        return {};
-    return image;
-}
-
 } // namespace
 
 TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TreeInfoForm(QStringLiteral("frmBaseProduct"), owner)
 {
-    if (!PictureFiles::open || !PictureFiles::save)
-        PictureFiles::restoreDialogs();
     setWindowTitle(QStringLiteral("产品基础资料"));
     db::Connection* connection = QBaseInfo->connection();
     QBaseInfo->setSql(kProductSql);
@@ -154,42 +63,6 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TreeInfoForm(QStringLiteral("
     dsProductType = new db::DataSource(QProductType, this);
     adoqUnits = dataSet("adoqUnits", kUnitsSql);
     dsUnits = new db::DataSource(adoqUnits, this);
-    QProducts = dataSet("QProducts", kProductsSql);
-    dsProducts = new db::DataSource(QProducts, this);
-    QBOM = dataSet("QBOM", kBomSql);
-    QBOM->setBatchMode(true);
-    QBOM->setMasterSource(dsBaseInfo);
-    auto partLookup = [this](const char* name, const char* result, const char* label) {
-        QBOM->addLookupField(QLatin1String(name), QProducts, QStringLiteral("fPartID"), QStringLiteral("fID"),
-                             QLatin1String(result))
-            .displayLabel = QString::fromUtf8(label);
-    };
-    partLookup("sPartCode", "fCode", "子产品代码");
-    partLookup("sPartName", "fName", "名称");
-    partLookup("sPartColor", "fColor", "颜色");
-    partLookup("sPartSpec", "fSpec", "规格");
-    partLookup("sPartUnitsName", "fUnitsName", "单位");
-    QBOM->beforeInsert = [this](db::DataSet& set) { QBOMBeforeInsert(set); };
-    QBOM->afterInsert = [this](db::DataSet& set) { QBOMAfterInsert(set); };
-    QBOM->afterOpen = [this](db::DataSet& set) {
-        set.field(QStringLiteral("fPartID")).onValidate = [this](db::Field& f) { QBOMfPartIDValidate(f); };
-        set.field(QStringLiteral("fQty")).displayLabel = QStringLiteral("用量");
-        set.field(QStringLiteral("fParentID")).visible = false;
-        set.field(QStringLiteral("fPartID")).visible = false;
-    };
-    // The line grid may change a line as soon as it is not read-only.
-    dsBOM = new db::DataSource(QBOM, this);
-    spBomPartCheck = new db::StoredProc(connection, this);
-    spBomPartCheck->setObjectName(QStringLiteral("spBomPartCheck"));
-    spBomPartCheck->setProcedureName(kPartCheckProc);
-    QCopyBOM = dataSet("QCopyBOM", kCopyBomSql);
-    QProductImage = dataSet("QProductImage", kImageSql);
-    QProductImage->setMasterSource(dsBaseInfo);
-    QProductImage->afterInsert = [this](db::DataSet& set) { QProductImageAfterInsert(set); };
-    dsProductImage = new db::DataSource(QProductImage, this);
-    dsProductImage->setAutoEdit(false);
-    connect(dsProductImage, &db::DataSource::dataChanged, this, [this] { dsProductImageDataChange(); });
-    connect(dsProductImage, &db::DataSource::stateChanged, this, [this] { dsProductImageDataChange(); });
 
     acFilter->setVisible(true);
     bindAction(acFilter, &TfrmBaseProduct::acFilterExecute);
@@ -202,17 +75,6 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget* owner) : TreeInfoForm(QStringLiteral("
         newButton->setMenu(pmCopy);
         newButton->setPopupMode(QToolButton::MenuButtonPopup);
     }
-
-    acAddLine = ALToolbar->add(QStringLiteral("acAddLine"), QStringLiteral("增加"), {}, 18, QStringLiteral("增加子件"));
-    acCopyBom = ALToolbar->add(QStringLiteral("acCopyBom"), QStringLiteral("复制"), {}, 17, QStringLiteral("复制BOM"));
-    acDelLine = ALToolbar->add(QStringLiteral("acDelLine"), QStringLiteral("删除"), {}, 19, QStringLiteral("删除子件"));
-    acSaveLine = ALToolbar->add(QStringLiteral("acSaveLine"), QStringLiteral("保存"), {}, 4, QStringLiteral("保存BOM"));
-    acCancelLine = ALToolbar->add(QStringLiteral("acCancelLine"), QStringLiteral("取消"), {}, 5, QStringLiteral("取消"));
-    bindAction(acAddLine, &TfrmBaseProduct::acAddLineExecute);
-    bindAction(acCopyBom, &TfrmBaseProduct::acCopyBomExecute);
-    bindAction(acDelLine, &TfrmBaseProduct::acDelLineExecute);
-    bindAction(acSaveLine, &TfrmBaseProduct::acSaveLineExecute);
-    bindAction(acCancelLine, &TfrmBaseProduct::acCancelLineExecute);
 
     Splitter1 = splitClientArea();
     dxDBTreeList1 = new ui::DbTreeList(dsTypeTree, QStringLiteral("fID"), QStringLiteral("fParentID"),
@@ -308,90 +170,14 @@ void TfrmBaseProduct::buildPages()
     page2.stretchBelow();
 
     Panel3 = page(QStringLiteral("基础资料3"), "Panel3");
-    buildBomPage();
-    buildPicturePage();
+    tsBom = new ProductBomPage(*this, PageControl1);
+    PageControl1->addTab(tsBom, QStringLiteral("产品BOM"));
+    tsPicture = new ProductPicturePage(*this, PageControl1);
+    PageControl1->addTab(tsPicture, QStringLiteral("产品图样"));
     auto* info = new QWidget(PageControl1);
     info->setObjectName(QStringLiteral("tsInfo"));
     PageControl1->addTab(info, QStringLiteral("产品信息"));
 }
-
-void TfrmBaseProduct::buildBomPage()
-{
-    tsBom = new QWidget(PageControl1);
-    tsBom->setObjectName(QStringLiteral("tsBom"));
-    auto* layout = new QVBoxLayout(tsBom);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QToolBar* bar = ALToolbar->buildToolBar(tsBom, {QStringLiteral("acAddLine"), QStringLiteral("acCopyBom"),
-                                                    QStringLiteral("acDelLine"), QStringLiteral("-"),
-                                                    QStringLiteral("acSaveLine"), QStringLiteral("acCancelLine")});
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1 = bar;
-    layout->addWidget(bar);
-    wwDGBom = new ui::DataGrid(tsBom);
-    wwDGBom->setObjectName(QStringLiteral("wwDGBom"));
-    wwDGBom->setDataSource(dsBOM);
-    QFont font = wwDGBom->font();
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    wwDGBom->setFont(font);
-    wwDGBom->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const int unit = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
-    auto column = [unit](const char* field, const char* title, int chars) {
-        return ui::GridColumn{QLatin1String(field), QString::fromUtf8(title), chars * unit + 8};
-    };
-    wwDGBom->setColumns({column("sPartCode", "子产品代码", 12), column("sPartName", "名称", 23),
-                         column("sPartColor", "颜色", 10), column("fQty", "用量", 9),
-                         column("sPartSpec", "规格", 10), column("sPartUnitsName", "单位", 10)});
-    ui::LookupSettings part;
-    part.source = dsProducts;
-    part.lookupField = QStringLiteral("fID");
-    part.displayField = QStringLiteral("fCode");
-    part.dataField = QStringLiteral("fPartID");
-    part.columns = {column("fCode", "编码", 10), column("fName", "名称", 20), column("fColor", "颜色", 10),
-                    column("fSpec", "规格", 10), column("fUnitsName", "单位", 10)};
-    part.listOnly = true;
-    part.autoDropDown = true;
-    part.allowClearKey = false;
-    wwDGBom->setColumnLookup(0, part);
-    wwDGBom->setReadOnly(true);
-    layout->addWidget(wwDGBom, 1);
-    PageControl1->addTab(tsBom, QStringLiteral("产品BOM"));
-}
-
-void TfrmBaseProduct::buildPicturePage()
-{
-    tsPicture = new QWidget(PageControl1);
-    tsPicture->setObjectName(QStringLiteral("tsPicture"));
-    auto* layout = new QVBoxLayout(tsPicture);
-    auto* scroll = new QScrollArea(tsPicture);
-    scroll->setFrameShadow(QFrame::Sunken);
-    scroll->setFrameShape(QFrame::Panel);
-    scroll->setWidgetResizable(true);
-    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    imgProduct = new QLabel(scroll);
-    imgProduct->setObjectName(QStringLiteral("imgProduct"));
-    imgProduct->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setWidget(imgProduct);
-    layout->addWidget(scroll, 1);
-    auto* buttons = new QHBoxLayout;
-    btSelectPic = new QPushButton(QStringLiteral("选择图片[&S]"), tsPicture);
-    btSelectPic->setObjectName(QStringLiteral("btSelectPic"));
-    btDeletePic = new QPushButton(QStringLiteral("删除图片[&D]"), tsPicture);
-    btDeletePic->setObjectName(QStringLiteral("btDeletePic"));
-    btPicSaveAs = new QPushButton(QStringLiteral("图片另存[&O]"), tsPicture);
-    btPicSaveAs->setObjectName(QStringLiteral("btPicSaveAs"));
-    buttons->addStretch(1);
-    for (QPushButton* b : {btSelectPic, btDeletePic, btPicSaveAs}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(btSelectPic, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btSelectPicClick(); }); });
-    connect(btDeletePic, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btDeletePicClick(); }); });
-    connect(btPicSaveAs, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { btPicSaveAsClick(); }); });
-    PageControl1->addTab(tsPicture, QStringLiteral("产品图样"));
-}
-
-// ---- opening and closing ---------------------------------------------------------------------
 
 void TfrmBaseProduct::FormCreate()
 {
@@ -399,13 +185,15 @@ void TfrmBaseProduct::FormCreate()
         QTypeTree->open();
     TfrmBaseInfoBase::FormCreate();
     FBaseSQL = kProductSql;
-    for (db::DataSet* set : {QProductType, adoqUnits, QProducts, QBOM, QProductImage})
+    for (db::DataSet* set : {QProductType, adoqUnits})
         if (!set->isActive())
             set->open();
+    tsBom->open();
+    tsPicture->open();
     dxDBTreeList1ChangeNode();
     if (!frmLookupProduct)
         frmLookupProduct = new TfrmLookupProduct(this);
-    dsProductImageDataChange();
+    tsPicture->dsProductImageDataChange();
 }
 
 void TfrmBaseProduct::showEvent(QShowEvent* event)
@@ -448,9 +236,6 @@ void TfrmBaseProduct::dxDBTreeList1ChangeNode()
     listUnderNode(*QBaseInfo, FBaseSQL + kTypeFilter, QStringLiteral("typeCode"),
                   QTypeTree->isActive() ? QTypeTree->field(QStringLiteral("fCode")).asString() : QString());
 }
-
-
-// ---- the product -----------------------------------------------------------------------------
 
 void TfrmBaseProduct::acNewExecute()
 {
@@ -524,40 +309,32 @@ void TfrmBaseProduct::acSaveExecute()
 
 QList<db::DataSet*> TfrmBaseProduct::WriteSets()
 {
-    return {QBaseInfo, QBOM, QProductImage};
+    return {QBaseInfo, tsBom->QBOM, tsPicture->QProductImage};
 }
 
 void TfrmBaseProduct::WriteWithRow()
 {
-    writeLines();
-    if (QProductImage->isEditing())
-        QProductImage->post();
+    tsBom->writeLines();
+    tsPicture->post();
 }
 
 void TfrmBaseProduct::QBaseInfoAfterPost(db::DataSet& DataSet)
 {
     TfrmBaseInfoBase::QBaseInfoAfterPost(DataSet);
-    if (QProducts->isActive())
-        QProducts->requery();
-    else
-        QProducts->open();
+    tsBom->refreshParts();
 }
 
 void TfrmBaseProduct::acCancelExecute()
 {
-    if (!ask(this, texts::confirmCancel))
+    if (!askOkCancel(this, texts::confirmCancel))
         return;
     QBaseInfo->cancel();
 }
 
 void TfrmBaseProduct::discardDetails()
 {
-    if (QBOM->isActive()) {
-        QBOM->cancel();
-        QBOM->cancelBatch();
-    }
-    if (QProductImage->isEditing())
-        QProductImage->cancel();
+    tsBom->discard();
+    tsPicture->discard();
 }
 
 void TfrmBaseProduct::dsBaseInfoStateChange()
@@ -571,248 +348,6 @@ void TfrmBaseProduct::dsBaseInfoStateChange()
     const bool saved = QBaseInfo->isActive() && QBaseInfo->recNo() >= 0
                        && !QBaseInfo->field(QStringLiteral("fID")).isNull();
     const bool lines = editing && saved;
-    acAddLine->setEnabled(lines);
-    for (ui::Action* a : {acCopyBom, acSaveLine, acCancelLine})
-        a->setEnabled(lines);
-    btSelectPic->setEnabled(lines);
-    btDeletePic->setEnabled(lines);
-    acDelLine->setEnabled(editing);
-    wwDGBom->setReadOnly(!lines);
-}
-
-// ---- the bill of material --------------------------------------------------------------------
-
-bool TfrmBaseProduct::isProductId(const db::Field& field) const
-{
-    const db::Field& id = QBaseInfo->field(QStringLiteral("fID"));
-    return !id.isNull() && !field.isNull() && id.asInteger() == field.asInteger();
-}
-
-void TfrmBaseProduct::acAddLineExecute()
-{
-    QBOM->append();
-    wwDGBom->setFocus();
-    wwDGBom->setCurrentColumn(0);
-}
-
-void TfrmBaseProduct::acDelLineExecute()
-{
-    QBOM->remove();
-}
-
-void TfrmBaseProduct::QBOMBeforeInsert(db::DataSet&)
-{
-    if (!QBaseInfo->isActive() || QBaseInfo->field(QStringLiteral("fID")).isNull())
-        db::abortSilently();
-}
-
-void TfrmBaseProduct::QBOMAfterInsert(db::DataSet& DataSet)
-{
-    DataSet.field(QStringLiteral("fParentID")).setValue(QBaseInfo->field(QStringLiteral("fID")).value());
-    DataSet.field(QStringLiteral("fQty")).setValue(1);
-}
-
-void TfrmBaseProduct::refuseLine(const QString& text)
-{
-    errorBox(this, text);
-    // A new line whose part was refused goes: no line stays without a part. (The refused value is
-    // still in the field while this runs; the line is looked at once it is taken back.)
-    if (QBOM->state() == db::DataSetState::Insert) {
-        QPointer<db::DataSet> lines = QBOM;
-        QTimer::singleShot(0, this, [lines] {
-            if (lines && lines->state() == db::DataSetState::Insert && lines->field(QStringLiteral("fPartID")).isNull())
-                lines->cancel();
-        });
-    }
-    db::abortSilently();
-}
-
-void TfrmBaseProduct::QBOMfPartIDValidate(db::Field& Sender)
-{
-    if (Sender.isNull())
-        return;
-    if (isProductId(Sender))
-        refuseLine(kSameAsParent);
-    // The lines held in the window count as well as the stored ones.
-    const int part = Sender.asInteger();
-    for (int r = 0; r < QBOM->recordCount(); ++r) {
-        if (r == QBOM->recNo())
-            continue;
-        const QVariant other = QBOM->valueAt(r, Sender.index());
-        if (!isNullValue(other) && other.toInt() == part)
-            refuseLine(kPartExists);
-    }
-    spBomPartCheck->param(QStringLiteral("ParentID")).value = QBaseInfo->field(QStringLiteral("fID")).value();
-    spBomPartCheck->param(QStringLiteral("PartID")).value = part;
-    spBomPartCheck->execProc();
-    switch (spBomPartCheck->returnValue()) {
-    case 1:
-        refuseLine(kPartExists);
-    case 2:
-        refuseLine(kPartIsParent);
-    default:
-        break;
-    }
-}
-
-void TfrmBaseProduct::dropLineWithoutPart()
-{
-    if (QBOM->state() == db::DataSetState::Insert && QBOM->field(QStringLiteral("fPartID")).isNull())
-        QBOM->cancel();
-}
-
-void TfrmBaseProduct::writeLines()
-{
-    if (!QBOM->isActive())
-        return;
-    dropLineWithoutPart();
-    if (!QBOM->isEditing() && !QBOM->hasPendingUpdates())
-        return;
-    QBOM->applyBatch();
-    const db::Params id{{QStringLiteral("id"), QBaseInfo->field(QStringLiteral("fID")).value()}};
-    db::Connection& c = *QBOM->connection();
-    if (c.scalar(kPartTwice, id).toInt() > 0)
-        throw db::Exception(kPartExists);
-    if (c.scalar(kInsideItself, id).toInt() > 0)
-        throw db::Exception(kPartIsParent);
-}
-
-void TfrmBaseProduct::acSaveLineExecute()
-{
-    WindowWrite(this).run(
-        {QBOM}, kLinesSaveFailed,
-        [this] {
-            // The wait cursor goes before a failure's box shows.
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-            writeLines();
-        },
-        kLinesSaveFailed, QStringLiteral("\n"));
-}
-
-void TfrmBaseProduct::acCancelLineExecute()
-{
-    if (!ask(this, kAskCancelBom))
-        return;
-    QBOM->cancel();
-    QBOM->cancelBatch();
-}
-
-void TfrmBaseProduct::acCopyBomExecute()
-{
-    if (!frmProductFilter)
-        frmProductFilter = new TfrmProductFilter(this);
-    frameHost().runModal(*frmProductFilter);
-    if (SelectedID <= 0)
-        return;
-    QCopyBOM->param(QStringLiteral("ProductID")).value = SelectedID;
-    if (QCopyBOM->isActive())
-        QCopyBOM->requery();
-    else
-        QCopyBOM->open();
-    for (QCopyBOM->first(); !QCopyBOM->eof(); QCopyBOM->next()) {
-        QBOM->append();
-        try {
-            QBOM->field(QStringLiteral("fPartID")).setValue(QCopyBOM->field(QStringLiteral("fPartID")).value());
-        } catch (...) {
-            // The refused line goes; those copied before it stay held.
-            dropLineWithoutPart();
-            throw;
-        }
-        QBOM->field(QStringLiteral("fQty")).setValue(QCopyBOM->field(QStringLiteral("fQty")).asFloat());
-    }
-    if (QBOM->isEditing())
-        QBOM->post();
-}
-
-// ---- the picture -----------------------------------------------------------------------------
-
-void TfrmBaseProduct::QProductImageAfterInsert(db::DataSet& DataSet)
-{
-    DataSet.field(QStringLiteral("fProductID")).setValue(QBaseInfo->field(QStringLiteral("fID")).value());
-}
-
-void TfrmBaseProduct::dsProductImageDataChange()
-{
-    const db::Field* image = QProductImage->isActive() && QProductImage->recNo() >= 0
-                                 ? QProductImage->findField(QStringLiteral("fImage"))
-                                 : nullptr;
-    const QByteArray bytes = image ? image->asBytes() : QByteArray();
-    const QImage picture = jpegImage(bytes);
-    if (picture.isNull()) {
-        imgProduct->clear();
-        pictureShown_.clear();
-    } else {
-        imgProduct->setPixmap(QPixmap::fromImage(picture));
-        pictureShown_ = bytes;
-    }
-    btPicSaveAs->setEnabled(!picture.isNull());
-}
-
-void TfrmBaseProduct::btSelectPicClick()
-{
-    const QString path = PictureFiles::open(this, kOpenTitle, kOpenFilter);
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        errorBox(this, kCannotRead);
-        return;
-    }
-    if (file.size() > kMaxPictureBytes) {
-        errorBox(this, kPictureTooBig);
-        return;
-    }
-    const QByteArray bytes = file.read(kMaxPictureBytes + 1);
-    if (bytes.size() > kMaxPictureBytes) {
-        errorBox(this, kPictureTooBig);
-        return;
-    }
-    if (jpegImage(bytes).isNull()) {
-        errorBox(this, kNotJpeg);
-        return;
-    }
-    if (QProductImage->isEmpty() || QProductImage->field(QStringLiteral("fProductID")).isNull()) {
-        if (!QProductImage->isEditing())
-            QProductImage->append();
-    } else {
-        QProductImage->edit();
-    }
-    QProductImage->field(QStringLiteral("fImage")).setValue(bytes);
-}
-
-void TfrmBaseProduct::btDeletePicClick()
-{
-    if (!QProductImage->isActive() || QProductImage->isEmpty())
-        return;
-    if (!ask(this, kAskDeletePicture))
-        return;
-    QProductImage->remove();
-}
-
-QString TfrmBaseProduct::pictureFileName(const QString& code)
-{
-    QString name = code.trimmed();
-    for (QChar& c : name)
-        if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            c = u'_';
-    while (name.startsWith(u'.'))
-        name.remove(0, 1);
-    return name;
-}
-
-void TfrmBaseProduct::btPicSaveAsClick()
-{
-    if (pictureShown_.isEmpty())
-        return;
-    const QString path = PictureFiles::save(this, kSaveTitle, kSaveFilter,
-                                            pictureFileName(QBaseInfo->field(QStringLiteral("fCode")).asString()));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && !ask(this, kAskOverwrite))
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pictureShown_) != pictureShown_.size() || !file.commit())
-        errorBox(this, kSaveFileFailed);
+    tsBom->enableFor(editing, lines);
+    tsPicture->enableFor(lines);
 }

@@ -1,48 +1,17 @@
 #pragma once
 
 #include "ListBase.h"
+#include "SalesmanEdit.h"
 
 #include <QPointer>
+#include <functional>
 
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
-
-class Tbmszform;
 
 namespace db {
 class DataSet;
 }
-
-// The salesman add/edit dialog. Its mode is fixed at creation: add (SpeedButton1 saves a new
-// salesman and empties the fields for the next) or edit (editbutton saves the row being changed).
-class Tbmszeditform : public Tbaseeditform {
-    Q_OBJECT
-public:
-    Tbmszeditform(Tbmszform* list, bool editMode, QWidget* parent = nullptr);
-
-    void SpeedButton1Click();
-    void editbuttonClick();
-    bool editMode() const { return editMode_; }
-
-    QLineEdit* FlatEdit1;
-    QLineEdit* FlatEdit2;
-    QPlainTextEdit* FlatMemo1;
-    QPushButton* editbutton;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    // The checks both saves make; false once the user was told why.
-    bool fieldsValid();
-    void clearFields();
-    // The typed fields into the row being added or changed, then the post.
-    void postFields(db::DataSet& set);
-    QPointer<Tbmszform> list_;
-    bool editMode_;
-};
 
 // "业务员资料": the salesmen of tseller in the shared query of the data module, with a search by
 // code and name, adding and changing through Tbmszeditform, deleting after a question.
@@ -60,6 +29,12 @@ public:
     // A new dialog in edit mode over the current row; nullptr when there is no row to change.
     Tbmszeditform* testclick();
     Tbmszeditform* currentDialog() const { return dialog_; }
+
+    // The salesmen: the shared query of the data module.
+    static db::DataSet& sellers();
+    // A write of its own transaction, committed before it counts. A save the database refused
+    // leaves no row pending in the shared query: the error is shown and the list is as it was.
+    static void saveOrDrop(QWidget* owner, const QString& failure, const std::function<void(db::DataSet&)>& write);
 
     QWidget* Panel2;
     QLineEdit* Edit1;

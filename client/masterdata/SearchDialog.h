@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormBase.h"
+#include "DailogBase.h"
 
 #include "DataSet.h"
 #include "DataSource.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InfoBase.h"
+#include "BaseInfoBase.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QueryBase.h"
+#include "BaseInfoQueryBase.h"
 #include "StorageFilter.h"
 
 #include <QPointer>

@@ -3,6 +3,7 @@
 
 #include "Catalog.h"
 #include "DataSet.h"
+#include "NativeStatement.h"
 #include "RowReader.h"
 #include "SqlText.h"
 
@@ -720,32 +721,6 @@ bool Connection::hasPendingChanges() const
         if (set->isEditing() || set->hasPendingUpdates())
             return true;
     return false;
-}
-
-TransactionScope::TransactionScope(Connection& connection) : connection_(connection)
-{
-    if (!connection_.inTransaction()) {
-        connection_.beginTransaction();
-        owner_ = true;
-    }
-}
-
-TransactionScope::~TransactionScope()
-{
-    if (owner_) {
-        try {
-            connection_.rollback();
-        } catch (...) {
-        }
-    }
-}
-
-void TransactionScope::commit()
-{
-    if (owner_) {
-        owner_ = false;
-        connection_.commit();
-    }
 }
 
 } // namespace db

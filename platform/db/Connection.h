@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "Params.h"
 #include "SqlText.h"
+#include "TransactionScope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -161,21 +162,6 @@ private:
     QHash<QString, std::shared_ptr<Statement>> statements_; // by the SQL as sent, for this session
     QHash<QString, sql::Positional> positional_;             // the SQL as sent, by the SQL as given
     std::unique_ptr<Connection> sibling_;
-};
-
-// Begins a transaction when none is open and ends it when the scope ends: commit() commits it,
-// leaving the scope without commit() rolls it back. A transaction that was already open is left alone.
-class TransactionScope {
-public:
-    explicit TransactionScope(Connection& connection);
-    ~TransactionScope();
-    void commit();
-    TransactionScope(const TransactionScope&) = delete;
-    TransactionScope& operator=(const TransactionScope&) = delete;
-
-private:
-    Connection& connection_;
-    bool owner_ = false;
 };
 
 } // namespace db

@@ -54,8 +54,8 @@ public:
     const Params& params() const { return params_; }
     Param& param(const QString& name) { return params_.byName(name); }
 
-    // Where posted rows go; by default the single table or view the SQL reads from.
-    void setUpdateRelation(const QString& relation) { updateRelation_ = relation; }
+    // Where posted rows go: the single table or view the SQL reads from (a view's base table when
+    // the catalog names one).
     QString updateRelation() const;
     void setKeyFields(const QStringList& fields) { keyFields_ = fields; }
     QStringList keyFields() const;
@@ -260,7 +260,6 @@ private:
     Connection* connection_ = nullptr;
     QString sql_;
     Params params_;
-    QString updateRelation_;
     QStringList keyFields_;
     QStringList updateCheckFields_;
 

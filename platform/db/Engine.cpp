@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "Decimal.h"
+#include "NativeStatement.h"
 #include "RowReader.h"
 #include "WallClock.h"
 

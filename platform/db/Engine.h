@@ -13,6 +13,7 @@
 namespace db {
 
 class DataLink;
+class NativeStatement;
 class RowReader;
 
 enum class FieldType { Unknown, String, FixedChar, Memo, Integer, LargeInt, Decimal, Float, Boolean, DateTime, Blob };
@@ -42,29 +43,6 @@ struct ColumnInfo {
         return name == o.name && type == o.type && size == o.size && precision == o.precision && scale == o.scale
                && autoValue == o.autoValue;
     }
-};
-
-// A reading statement run through the engine's own client library instead of Qt's driver, where
-// the driver is the bottleneck. Prepared once on the session, run again with new values.
-class NativeStatement {
-public:
-    virtual ~NativeStatement() = default;
-    // Another statement is about to run on the session: the rows of the last run still coming
-    // are taken in now and read from memory later, so that they are neither cut off nor mixed up.
-    virtual void park() = 0;
-    // Runs with the values as Engine::toDb() gives them; false with error() set when it failed.
-    // streamed: rows may be many, so they come as they are read rather than all at once.
-    virtual bool exec(const QVariantList& values, bool streamed) = 0;
-    virtual QSqlError error() const = 0;
-    // Columns of the last run's result.
-    virtual QVector<ColumnInfo> describe() const = 0;
-    virtual int columnCount() const = 0;
-    // The last run's rows, read forward once; columns outlive the reader.
-    virtual std::unique_ptr<RowReader> rows(const QVector<ColumnInfo>& columns) = 0;
-    // Drops what is left of the last run's rows.
-    virtual void finish() = 0;
-    // The session is closing: the statement must not touch it any more.
-    virtual void detach() = 0;
 };
 
 // Everything that differs between the engines lives behind this class: connecting, SQL dialect,

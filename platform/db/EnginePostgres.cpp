@@ -1,5 +1,6 @@
 #include "DataLink.h"
 #include "Engine.h"
+#include "NativeStatement.h"
 #include "RowReader.h"
 #include "SqlText.h"
 #include "WallClock.h"

@@ -3,6 +3,7 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
+#include "frames/DailogBase.h"
 #include "frames/FormBase.h"
 #include "frames/FrameHost.h"
 

@@ -5,7 +5,7 @@
 #include "DataSet.h"
 #include "DbControls.h"
 #include "FrameHost.h"
-#include "InfoBase.h"
+#include "BaseInfoBase.h"
 #include "Messages.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"

@@ -100,8 +100,8 @@ struct Bom {
     // Adds a line through 增加 and assigns its part as the grid's combo does.
     void addLine(const QString& part)
     {
-        w->acAddLine->trigger();
-        w->QBOM->field(QStringLiteral("fPartID")).setValue(ids.value(part));
+        w->tsBom->acAddLine->trigger();
+        w->tsBom->QBOM->field(QStringLiteral("fPartID")).setValue(ids.value(part));
     }
     bool tryLine(const QString& part)
     {
@@ -143,27 +143,27 @@ private slots:
         auto* w = new TfrmBaseProduct;
         Fixture::show(w);
         auto lineActions = [w] {
-            return QList<bool>{w->acAddLine->isEnabled(), w->acCopyBom->isEnabled(), w->acDelLine->isEnabled(),
-                               w->acSaveLine->isEnabled(), w->acCancelLine->isEnabled(), w->btSelectPic->isEnabled(),
-                               w->btDeletePic->isEnabled(), w->wwDGBom->isReadOnly()};
+            return QList<bool>{w->tsBom->acAddLine->isEnabled(), w->tsBom->acCopyBom->isEnabled(), w->tsBom->acDelLine->isEnabled(),
+                               w->tsBom->acSaveLine->isEnabled(), w->tsBom->acCancelLine->isEnabled(), w->tsPicture->btSelectPic->isEnabled(),
+                               w->tsPicture->btDeletePic->isEnabled(), w->tsBom->wwDGBom->isReadOnly()};
         };
         QCOMPARE(lineActions(), QList<bool>({false, false, false, false, false, false, false, true}));
         w->acNew->trigger();
         QCOMPARE(lineActions(), QList<bool>({false, false, true, false, false, false, false, true}));
         w->QBaseInfo->cancel();
         w->QBaseInfo->locate(QStringLiteral("fCode"), QStringLiteral("A"));
-        QCOMPARE(w->QBOM->recordCount(), 1);
-        QCOMPARE(w->QBOM->field(QStringLiteral("sPartCode")).asString(), QStringLiteral("B"));
+        QCOMPARE(w->tsBom->QBOM->recordCount(), 1);
+        QCOMPARE(w->tsBom->QBOM->field(QStringLiteral("sPartCode")).asString(), QStringLiteral("B"));
         w->acModify->trigger();
         QCOMPARE(lineActions(), QList<bool>({true, true, true, true, true, true, true, false}));
-        w->acAddLine->trigger();
-        QCOMPARE(w->QBOM->field(QStringLiteral("fQty")).asFloat(), 1.0);
-        QCOMPARE(w->QBOM->field(QStringLiteral("fParentID")).asInteger(), b.ids["A"]);
-        w->QBOM->cancel();
+        w->tsBom->acAddLine->trigger();
+        QCOMPARE(w->tsBom->QBOM->field(QStringLiteral("fQty")).asFloat(), 1.0);
+        QCOMPARE(w->tsBom->QBOM->field(QStringLiteral("fParentID")).asInteger(), b.ids["A"]);
+        w->tsBom->QBOM->cancel();
 
         // A stored line's quantity changes in the grid and goes with the product's 保存.
         const int qty = 3;
-        QVERIFY(w->wwDGBom->model()->setData(w->wwDGBom->model()->index(0, qty), 7.5));
+        QVERIFY(w->tsBom->wwDGBom->model()->setData(w->tsBom->wwDGBom->model()->index(0, qty), 7.5));
         w->acSave->trigger();
         QVERIFY(f->messages().shown().isEmpty());
         QCOMPARE(f->scalar(QStringLiteral("SELECT fQty FROM tBOM WHERE fParentID = :p"), {{QStringLiteral("p"), b.ids["A"]}})
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, message);
         Bom b(*f);
         TfrmBaseProduct* w = b.modify(product);
-        const int stored = w->QBOM->recordCount();
+        const int stored = w->tsBom->QBOM->recordCount();
         if (!held.isEmpty())
             QVERIFY(b.tryLine(held));
         const bool accepted = b.tryLine(part);
@@ -205,9 +205,9 @@ private slots:
             QCOMPARE(f->messages().last().icon, ui::Icon::Error);
         settle();
         const int expected = stored + (held.isEmpty() ? 0 : 1) + (accepted ? 1 : 0);
-        QCOMPARE(w->QBOM->recordCount(), expected);
-        for (int r = 0; r < w->QBOM->recordCount(); ++r)
-            QVERIFY(!w->QBOM->valueAt(r, w->QBOM->field(QStringLiteral("fPartID")).index()).isNull());
+        QCOMPARE(w->tsBom->QBOM->recordCount(), expected);
+        for (int r = 0; r < w->tsBom->QBOM->recordCount(); ++r)
+            QVERIFY(!w->tsBom->QBOM->valueAt(r, w->tsBom->QBOM->field(QStringLiteral("fPartID")).index()).isNull());
 
         w->acSave->trigger();
         QCOMPARE(b.lines(product), expected);
@@ -236,25 +236,25 @@ private slots:
             });
         };
         pick(QString());
-        w->acCopyBom->trigger();
-        QCOMPARE(w->QBOM->recordCount(), 1);
+        w->tsBom->acCopyBom->trigger();
+        QCOMPARE(w->tsBom->QBOM->recordCount(), 1);
 
         pick(QStringLiteral("D"));
-        w->acCopyBom->trigger();
+        w->tsBom->acCopyBom->trigger();
         QVERIFY(f->messages().shown().isEmpty());
-        QCOMPARE(w->QBOM->recordCount(), 3);
-        QVERIFY(w->QBOM->hasPendingUpdates());
+        QCOMPARE(w->tsBom->QBOM->recordCount(), 3);
+        QVERIFY(w->tsBom->QBOM->hasPendingUpdates());
         QCOMPARE(b.lines(QStringLiteral("A")), 1);
 
         // Copying its own lines stops at the first, already there.
         pick(QStringLiteral("A"));
-        ui::guarded(w, [w] { w->acCopyBom->trigger(); });
+        ui::guarded(w, [w] { w->tsBom->acCopyBom->trigger(); });
         QCOMPARE(f->messages().texts(), QStringList{kPartExists});
-        QCOMPARE(w->QBOM->recordCount(), 3);
-        QCOMPARE(w->QBOM->state(), db::DataSetState::Browse);
+        QCOMPARE(w->tsBom->QBOM->recordCount(), 3);
+        QCOMPARE(w->tsBom->QBOM->state(), db::DataSetState::Browse);
         setModalRunner({});
 
-        w->acSaveLine->trigger();
+        w->tsBom->acSaveLine->trigger();
         QCOMPARE(b.lines(QStringLiteral("A")), 3);
         QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Edit);
     }
@@ -268,7 +268,7 @@ private slots:
         TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
         b.addLine(QStringLiteral("D"));
         b.openPath = b.writeFile(QStringLiteral("p.jpg"), jpeg());
-        w->btSelectPic->click();
+        w->tsPicture->btSelectPic->click();
         QVERIFY(f->messages().shown().isEmpty());
 
         w->QBaseInfo->field(QStringLiteral("fName")).clear();
@@ -276,8 +276,8 @@ private slots:
         QCOMPARE(f->messages().texts(), QStringList{QStringLiteral("产品名称不能为空，请重新输入！")});
         QCOMPARE(b.lines(QStringLiteral("P")), 0);
         QCOMPARE(b.pictures(), 0);
-        QVERIFY(w->QBOM->hasPendingUpdates());
-        QVERIFY(w->QProductImage->isEditing());
+        QVERIFY(w->tsBom->QBOM->hasPendingUpdates());
+        QVERIFY(w->tsPicture->QProductImage->isEditing());
         QVERIFY(!dmClient->adocnClothing->inTransaction());
 
         w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("新名"));
@@ -292,8 +292,8 @@ private slots:
         QCOMPARE(b.lines(QStringLiteral("P")), 0);
         QCOMPARE(b.pictures(), 0);
         QCOMPARE(f->scalar(QStringLiteral("SELECT fName FROM tProduct WHERE fCode = 'P'")).toString(), QStringLiteral("P"));
-        QVERIFY(w->QBOM->hasPendingUpdates());
-        QVERIFY(w->QProductImage->isEditing());
+        QVERIFY(w->tsBom->QBOM->hasPendingUpdates());
+        QVERIFY(w->tsPicture->QProductImage->isEditing());
 
         f->messages().clear();
         w->acSave->trigger();
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(b.lines(QStringLiteral("P")), 1);
         QCOMPARE(b.pictures(), 1);
         QCOMPARE(f->scalar(QStringLiteral("SELECT fName FROM tProduct WHERE fCode = 'P'")).toString(), QStringLiteral("新名"));
-        QVERIFY(!w->QBOM->hasPendingUpdates());
+        QVERIFY(!w->tsBom->QBOM->hasPendingUpdates());
     }
 
     // 取消 and No at the close question discard the held lines and a picture not yet stored.
@@ -319,8 +319,8 @@ private slots:
         TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
         b.addLine(QStringLiteral("D"));
         b.openPath = b.writeFile(QStringLiteral("p.jpg"), jpeg());
-        w->btSelectPic->click();
-        QVERIFY(w->btPicSaveAs->isEnabled());
+        w->tsPicture->btSelectPic->click();
+        QVERIFY(w->tsPicture->btPicSaveAs->isEnabled());
         if (closing) {
             f->messages().answer(Button::No);
             w->close();
@@ -329,9 +329,9 @@ private slots:
             f->messages().answer(Button::Ok);
             w->acCancel->trigger();
             QCOMPARE(w->QBaseInfo->state(), db::DataSetState::Browse);
-            QCOMPARE(w->QBOM->recordCount(), 0);
-            QVERIFY(!w->btPicSaveAs->isEnabled());
-            QVERIFY(!w->QProductImage->isEditing());
+            QCOMPARE(w->tsBom->QBOM->recordCount(), 0);
+            QVERIFY(!w->tsPicture->btPicSaveAs->isEnabled());
+            QVERIFY(!w->tsPicture->QProductImage->isEditing());
         }
         QCOMPARE(b.lines(QStringLiteral("P")), 0);
         QCOMPARE(b.pictures(), 0);
@@ -350,27 +350,27 @@ private slots:
         const struct {
             const char* file;
             QByteArray bytes;
-        } refused[] = {{"p.png", png()}, {"big.jpg", picture + QByteArray(TfrmBaseProduct::kMaxPictureBytes, 'x')}};
+        } refused[] = {{"p.png", png()}, {"big.jpg", picture + QByteArray(ProductPicturePage::kMaxPictureBytes, 'x')}};
         for (const auto& r : refused) {
             b.openPath = b.writeFile(QLatin1String(r.file), r.bytes);
             f->messages().clear();
-            w->btSelectPic->click();
+            w->tsPicture->btSelectPic->click();
             QCOMPARE(f->messages().shown().size(), 1);
             QCOMPARE(f->messages().last().icon, ui::Icon::Error);
-            QVERIFY(!w->QProductImage->isEditing());
-            QVERIFY(!w->btPicSaveAs->isEnabled());
+            QVERIFY(!w->tsPicture->QProductImage->isEditing());
+            QVERIFY(!w->tsPicture->btPicSaveAs->isEnabled());
         }
 
         b.openPath = b.writeFile(QStringLiteral("p.jpg"), picture);
         f->messages().clear();
-        w->btSelectPic->click();
-        QVERIFY(!w->imgProduct->pixmap().isNull());
+        w->tsPicture->btSelectPic->click();
+        QVERIFY(!w->tsPicture->imgProduct->pixmap().isNull());
         w->acSave->trigger();
         QVERIFY(f->messages().shown().isEmpty());
         QCOMPARE(f->scalar(QStringLiteral("SELECT fImage FROM tProductImage")).toByteArray(), picture);
 
         b.savePath = b.dir.filePath(QStringLiteral("out.jpg"));
-        w->btPicSaveAs->click();
+        w->tsPicture->btPicSaveAs->click();
         QCOMPARE(b.offered, QStringLiteral("A_B_1"));
         QFile out(b.savePath);
         QVERIFY(out.open(QIODevice::ReadOnly));
@@ -379,16 +379,16 @@ private slots:
         // An existing file: Cancel writes nothing.
         b.writeFile(QStringLiteral("out.jpg"), "old");
         f->messages().answer(Button::Cancel);
-        w->btPicSaveAs->click();
+        w->tsPicture->btPicSaveAs->click();
         QCOMPARE(f->messages().last().text, QStringLiteral("文件已经存在，是否覆盖？"));
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), QByteArray("old"));
         out.close();
 
         f->other().execute(QStringLiteral("UPDATE tProductImage SET fImage = :b"), {{QStringLiteral("b"), png()}});
-        w->QProductImage->requery();
-        QVERIFY(w->imgProduct->pixmap().isNull());
-        QVERIFY(!w->btPicSaveAs->isEnabled());
+        w->tsPicture->QProductImage->requery();
+        QVERIFY(w->tsPicture->imgProduct->pixmap().isNull());
+        QVERIFY(!w->tsPicture->btPicSaveAs->isEnabled());
     }
 
     // Another workstation stores a line that makes a held one a cycle (or a second copy): the
@@ -399,12 +399,12 @@ private slots:
         TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
         b.addLine(QStringLiteral("D"));
         b.line(QStringLiteral("D"), QStringLiteral("P")); // behind the window's back
-        w->acSaveLine->trigger();
+        w->tsBom->acSaveLine->trigger();
         QCOMPARE(f->messages().shown().size(), 1);
         QVERIFY2(f->messages().last().text.startsWith(QStringLiteral("存盘失败！\n")), qPrintable(f->messages().last().text));
         QVERIFY(f->messages().last().text.contains(kPartIsParent));
         QCOMPARE(b.lines(QStringLiteral("P")), 0);
-        QVERIFY(w->QBOM->hasPendingUpdates());
+        QVERIFY(w->tsBom->QBOM->hasPendingUpdates());
         QVERIFY(!dmClient->adocnClothing->inTransaction());
     }
 
@@ -418,7 +418,7 @@ private slots:
         TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
         b.addLine(QStringLiteral("D"));
         b.line(QStringLiteral("P"), QStringLiteral("D"));
-        w->acSaveLine->trigger();
+        w->tsBom->acSaveLine->trigger();
         QCOMPARE(f->messages().shown().size(), 1);
         QCOMPARE(f->messages().last().text,
                  QStringLiteral("存盘失败！\n该编号（代码）已经存在，不能重复，请改用其他编号后再保存。"));
@@ -426,7 +426,7 @@ private slots:
         const QString detail = f->messages().last().detail;
         QVERIFY2(detail.contains(QStringLiteral(" (错误码:")) && detail.endsWith(u')'), qPrintable(detail));
         QCOMPARE(b.lines(QStringLiteral("P")), 1);
-        QVERIFY(w->QBOM->hasPendingUpdates());
+        QVERIFY(w->tsBom->QBOM->hasPendingUpdates());
         QVERIFY(!dmClient->adocnClothing->inTransaction());
     }
 
