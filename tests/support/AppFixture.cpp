@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QTest>
 
 namespace apptest {
@@ -51,18 +50,7 @@ App::~App()
     setModalRunner({});
     setTerminateAction({});
     resetTermination();
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (!window->parentWidget())
-            windows << window;
-    for (const QPointer<QWidget>& window : windows)
-        delete window.data();
-    frmmain = nullptr;
-    Enter_F = nullptr;
-    delete dmClient;
-    delete DM;
-    dmClient = nullptr;
-    DM = nullptr;
+    closeAllWindows();
     setProgramFolder({});
     settle();
 }
