@@ -106,6 +106,16 @@ QStringList codes(const db::DataSet* set)
     return out;
 }
 
+QStringList column(const db::DataSet* set, const char* field)
+{
+    QStringList out;
+    if (!set->isActive())
+        return out;
+    for (int r = 0; r < set->recordCount(); ++r)
+        out << set->valueAt(r, set->field(QString::fromUtf8(field)).index()).toString().trimmed();
+    return out;
+}
+
 void type(QWidget* widget, const QString& text)
 {
     for (const QChar c : text)
