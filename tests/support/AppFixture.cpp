@@ -51,6 +51,7 @@ App::~App()
     setTerminateAction({});
     resetTermination();
     closeAllWindows();
+    scalarConnection_.reset();
     setProgramFolder({});
     settle();
 }
@@ -77,11 +78,12 @@ void App::logIn(const QString& code, const QString& password, bool lookUp)
 
 QVariant App::scalar(const QString& sql, const QVariantList& values)
 {
-    auto connection = database_->connect();
+    if (!scalarConnection_)
+        scalarConnection_ = database_->connect();
     db::Params params;
     for (int i = 0; i < values.size(); ++i)
         params[QStringLiteral("p%1").arg(i)].value = values.at(i);
-    return connection->scalar(sql, params);
+    return scalarConnection_->scalar(sql, params);
 }
 
 void typeInto(QWidget* edit, const QString& text)
