@@ -76,6 +76,16 @@ void App::logIn(const QString& code, const QString& password, bool lookUp)
     frmmain->N17->trigger();
 }
 
+void App::connectBoth()
+{
+    if (!DM->ADOCon->isOpen()) {
+        reconnectBoth();
+        return;
+    }
+    dmClient->adocnClothing->setConnectionString(::connectionString());
+    dmClient->adocnClothing->open();
+}
+
 QVariant App::scalar(const QString& sql, const QVariantList& values)
 {
     if (!scalarConnection_)

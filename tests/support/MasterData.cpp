@@ -13,7 +13,7 @@ namespace mdtest {
 
 Fixture::Fixture() : app_(std::make_unique<apptest::App>())
 {
-    reconnectBoth();
+    app_->connectBoth();
     other_ = app_->database().connect();
     frmmain->show();
     frmmain->activateWindow();
