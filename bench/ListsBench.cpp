@@ -5,6 +5,7 @@
 // every note to its first painted rows.
 
 #include "BenchDatabase.h"
+#include "BenchStartup.h"
 #include "Memory.h"
 
 #include "DataSet.h"
@@ -19,7 +20,6 @@
 #include "bills/CustomerOut.h"
 #include "WindowHost.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -368,12 +368,9 @@ void BM_Details_OpenToFirstPaint(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const auto app = bench::startWindowsBench(argc, argv);
+    if (!app)
         return 1;
-    QApplication app(argc, argv);
-    database::registerCatalog();
     try {
         auto opened = bench::openBenchDatabase();
         connection = opened.get();
@@ -403,8 +400,7 @@ int main(int argc, char** argv)
             ->Iterations(3);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        delete dmClient;
-        dmClient = nullptr;
+        closeAllWindows();
         details = nullptr;
         source = nullptr;
         connection = nullptr;

@@ -10,9 +10,9 @@
 #include "ReportEngine.h"
 #include "StoredProc.h"
 #include "Database.h"
+#include "BenchStartup.h"
 #include "Memory.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QPainter>
@@ -338,16 +338,14 @@ BENCHMARK(BM_Statement10000_Prepare)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    database::registerCatalog();
+    const auto app = bench::startWindowsBench(argc, argv);
+    if (!app)
+        return 1;
     QTemporaryDir dir;
     folder = &dir;
     db::Connection c;
     connection = &c;
     seed();
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     c.close();

@@ -5,6 +5,7 @@
 // window reading every row before it shows any (a year, everything), as it did before.
 
 #include "BenchDatabase.h"
+#include "BenchStartup.h"
 
 #include "Catalog.h"
 #include "Connection.h"
@@ -22,7 +23,6 @@
 #include "Database.h"
 #include "reports/DeliveryReport.h"
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -220,12 +220,9 @@ QString envOr(const char* name, const QString& fallback)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const auto app = bench::startWindowsBench(argc, argv);
+    if (!app)
         return 1;
-    QApplication app(argc, argv);
-    database::registerCatalog();
     try {
         // Generated when missing, as for the other bench programs.
         const bool postgres = bench::onPostgres();
@@ -287,14 +284,7 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
 
         setModalRunner({});
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (!window->parentWidget())
-                windows << window;
-        for (const QPointer<QWidget>& window : windows)
-            delete window.data();
-        delete dmClient;
-        delete DM;
+        closeAllWindows();
         settle();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "goods-bench-windows: %s\n", e.what());

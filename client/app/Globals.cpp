@@ -1,9 +1,11 @@
 #include "Globals.h"
 
+#include "DataModules.h"
 #include "ModalDialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 QString OperatorName;
@@ -39,6 +41,23 @@ std::function<void()>& terminateAction()
 }
 
 } // namespace
+
+void closeAllWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows << window;
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+    welForm = nullptr;
+    frmmain = nullptr;
+    Enter_F = nullptr;
+    delete dmClient;
+    dmClient = nullptr;
+    delete DM;
+    DM = nullptr;
+}
 
 QString programFolder()
 {

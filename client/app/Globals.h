@@ -27,6 +27,10 @@ extern TdmClient* dmClient;
 extern Tfrmmain* frmmain;
 extern TEnter_F* Enter_F;
 
+// Deletes every top-level window still open (the main window and the log-in dialog with them),
+// then the data modules, which the windows use to the end. The pointers above are left null.
+void closeAllWindows();
+
 // The folder where condb.udl and goods.ini are looked for: the program's own folder unless a
 // test points it elsewhere (an empty folder restores the default).
 QString programFolder();

@@ -10,7 +10,6 @@
 #include "Messages.h"
 #include "Database.h"
 
-#include <QPointer>
 #include <QScreen>
 
 int main(int argc, char* argv[])
@@ -47,13 +46,6 @@ int main(int argc, char* argv[])
     welForm->close();
 
     // Windows that are still open end with the program, before the data modules they use.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (!window->parentWidget())
-            windows << window;
-    for (const QPointer<QWidget>& window : windows)
-        delete window.data();
-    delete dmClient;
-    delete DM;
+    closeAllWindows();
     return result;
 }

@@ -161,37 +161,33 @@ TEST_F(StockHeldTest, ReturnsTheColumnsOfTheStockWindow)
 }
 
 // Closing = stock held less what moved after the end date; opening = closing less the period's net.
+// The washer and the gear never move (their stock held is their opening and closing in every period)
+// and the empty product holds nothing: only the bolt and the nut change from case to case.
 TEST_F(StockHeldTest, ClosingAndOpeningStartFromTheStockHeld)
 {
     const struct {
         const char* what;
         QVariant from, to;
-        QList<double> bolt, washer, gear, empty, nut;
+        QList<double> bolt, nut;
     } cases[] = {
-        {"February, short-date text", shortDate(2024, 2, 1), shortDate(2024, 2, 29),
-         {6, 5, 3, 2, 1, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
-        {"February, date-times", at(2024, 2, 1), at(2024, 2, 29),
-         {6, 5, 3, 2, 1, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
-        {"one day: 1 March", shortDate(2024, 3, 1), shortDate(2024, 3, 1),
-         {11, 100, 0, 0, 0, 111}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        {"before every movement", shortDate(2023, 12, 1), shortDate(2023, 12, 31),
-         {0, 0, 0, 0, 0, 0}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        {"after every movement", shortDate(2030, 1, 1), shortDate(2030, 1, 31),
-         {111, 0, 0, 0, 0, 111}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        {"the whole history", shortDate(2024, 1, 1), shortDate(2024, 12, 31),
-         {0, 115, 3, 6, 1, 111}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
-        {"end before start: no period", shortDate(2024, 3, 1), shortDate(2024, 2, 1),
-         {11, 0, 0, 0, 0, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        {"blank start: from the first movement", QStringLiteral(" "), shortDate(2024, 2, 29),
-         {0, 15, 3, 6, 1, 11}, {50, 0, 0, 0, 0, 50}, {7.5, 0, 0, 0, 0, 7.5}, {0, 0, 0, 0, 0, 0}, {0, 7.5, 0, 7.5, 0, 0}},
+        {"February, short-date text", shortDate(2024, 2, 1), shortDate(2024, 2, 29), {6, 5, 3, 2, 1, 11}, {0, 7.5, 0, 7.5, 0, 0}},
+        {"February, date-times", at(2024, 2, 1), at(2024, 2, 29), {6, 5, 3, 2, 1, 11}, {0, 7.5, 0, 7.5, 0, 0}},
+        {"one day: 1 March", shortDate(2024, 3, 1), shortDate(2024, 3, 1), {11, 100, 0, 0, 0, 111}, {0, 0, 0, 0, 0, 0}},
+        {"before every movement", shortDate(2023, 12, 1), shortDate(2023, 12, 31), {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"after every movement", shortDate(2030, 1, 1), shortDate(2030, 1, 31), {111, 0, 0, 0, 0, 111}, {0, 0, 0, 0, 0, 0}},
+        {"the whole history", shortDate(2024, 1, 1), shortDate(2024, 12, 31), {0, 115, 3, 6, 1, 111}, {0, 7.5, 0, 7.5, 0, 0}},
+        {"end before start: no period", shortDate(2024, 3, 1), shortDate(2024, 2, 1), {11, 0, 0, 0, 0, 11}, {0, 0, 0, 0, 0, 0}},
+        {"blank start: from the first movement", QStringLiteral(" "), shortDate(2024, 2, 29), {0, 15, 3, 6, 1, 11},
+         {0, 7.5, 0, 7.5, 0, 0}},
     };
+    const QList<double> washerHeld{50, 0, 0, 0, 0, 50}, gearHeld{7.5, 0, 0, 0, 0, 7.5}, nothing{0, 0, 0, 0, 0, 0};
     for (const auto& c : cases) {
         const QMap<int, QList<double>> got = report(c.from, c.to);
         EXPECT_EQ(got.keys(), QList<int>({bolt, washer, gear, empty, nut})) << c.what;
         EXPECT_EQ(got.value(bolt), c.bolt) << c.what << " bolt";
-        EXPECT_EQ(got.value(washer), c.washer) << c.what << " washer";
-        EXPECT_EQ(got.value(gear), c.gear) << c.what << " gear";
-        EXPECT_EQ(got.value(empty), c.empty) << c.what << " empty";
+        EXPECT_EQ(got.value(washer), washerHeld) << c.what << " washer";
+        EXPECT_EQ(got.value(gear), gearHeld) << c.what << " gear";
+        EXPECT_EQ(got.value(empty), nothing) << c.what << " empty";
         EXPECT_EQ(got.value(nut), c.nut) << c.what << " nut";
     }
 }

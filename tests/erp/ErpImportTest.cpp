@@ -288,21 +288,21 @@ private slots:
         // 明细: lines whose customer, product and number are all present (C009 has no customer).
         w->ToolButton6->click();
         QCOMPARE(w->PageControl1->currentWidget(), static_cast<QWidget*>(w->dxDBGrid2));
-        QCOMPARE(column(w->Qrkmx, "cInvCode"), QStringList({"I001", "I002", "I003", "I001"}));
+        QCOMPARE(mdtest::column(w->Qrkmx, "cInvCode"), QStringList({"I001", "I002", "I003", "I001"}));
         QCOMPARE(w->dxDBGrid1->model()->totalText(9), QStringLiteral("83.00"));
 
         // 掌机数据清理: tick one voucher; it leaves the list of vouchers not cleaned.
         w->CheckBox2->setChecked(true);
         w->Button2->click();
-        QCOMPARE(column(w->Qsjql, "cCode"), QStringList({"FH0001", "FH0002", "FH0008"}));
+        QCOMPARE(mdtest::column(w->Qsjql, "cCode"), QStringList({"FH0001", "FH0002", "FH0008"}));
         w->Qsjql->first();
         w->toggleCleanup();
         QCOMPARE(fx_->scalar("SELECT ftag1 FROM rdrecord WHERE id = 1").toBool(), true);
         w->Button2->click();
-        QCOMPARE(column(w->Qsjql, "cCode"), QStringList({"FH0002", "FH0008"}));
+        QCOMPARE(mdtest::column(w->Qsjql, "cCode"), QStringList({"FH0002", "FH0008"}));
         w->CheckBox2->setChecked(false);
         w->Button2->click();
-        QCOMPARE(column(w->Qsjql, "cCode"), QStringList({"FH0001"}));
+        QCOMPARE(mdtest::column(w->Qsjql, "cCode"), QStringList({"FH0001"}));
     }
 
     void searchCriteria_data()
@@ -333,7 +333,7 @@ private slots:
         w->Edit5->setText(number);
         fx_->messages().clear();
         w->ToolButton6->click();
-        QCOMPARE(column(w->Qrkmx, "cCode"), codes);
+        QCOMPARE(mdtest::column(w->Qrkmx, "cCode"), codes);
         QCOMPARE(fx_->messages().texts(), codes.isEmpty() ? QStringList{"无相应数据!"} : QStringList{});
     }
 
@@ -414,16 +414,6 @@ private:
         QSqlQuery q = erp_->connection().run(QStringLiteral("SELECT id, cdefine14 FROM rdrecord ORDER BY id"));
         while (q.next())
             out << q.value(0).toString() + u':' + (q.value(1).toString() == QLatin1String("x") ? QString() : q.value(1).toString());
-        return out;
-    }
-
-    static QStringList column(db::DataSet* set, const char* field)
-    {
-        QStringList out;
-        if (!set->isActive())
-            return out;
-        for (int r = 0; r < set->recordCount(); ++r)
-            out << set->valueAt(r, set->field(QString::fromUtf8(field)).index()).toString().trimmed();
         return out;
     }
 

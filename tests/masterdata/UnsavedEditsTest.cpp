@@ -44,9 +44,7 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("yes saves") << int(Button::Yes) << QStringLiteral("改名");
-        QTest::newRow("no drops the edit") << int(Button::No) << QStringLiteral("甲");
-        QTest::newRow("cancel keeps it") << int(Button::Cancel) << QStringLiteral("甲");
+        addAnswerRows("", [](QTestData&) {});
     }
 
     void areaNodeAsksFirst_data() { answers_data(); }
@@ -54,13 +52,7 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QString, stored);
-        f->addArea(QStringLiteral("A"));
-        f->addArea(QStringLiteral("B"));
-        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
-        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"));
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
-        clickNode(w, QStringLiteral("B"));
-        clickNode(w, QStringLiteral("A"));
+        TfrmBaseCustomer* w = customersOnAreaA();
         QCOMPARE(codes(w->QBaseInfo), QStringList{"K1"});
         w->acModify->trigger();
         w->QBaseInfo->field(QStringLiteral("fName")).setValue(QStringLiteral("改名"));
@@ -87,12 +79,8 @@ private slots:
         QTest::addColumn<bool>("customers");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("stored");
-        for (const bool customers : {true, false}) {
-            const char* window = customers ? "customers" : "products";
-            QTest::addRow("%s: yes saves", window) << customers << int(Button::Yes) << QStringLiteral("改名");
-            QTest::addRow("%s: no drops the edit", window) << customers << int(Button::No) << QStringLiteral("甲");
-            QTest::addRow("%s: cancel keeps it", window) << customers << int(Button::Cancel) << QStringLiteral("甲");
-        }
+        for (const bool customers : {true, false})
+            addAnswerRows(customers ? "customers: " : "products: ", [customers](QTestData& row) { row << customers; });
     }
     void searchAsksFirst()
     {
@@ -145,13 +133,7 @@ private slots:
     // A save refused on the way (a code already taken) keeps the edit and the list.
     void refusedSaveKeepsTheEdit()
     {
-        f->addArea(QStringLiteral("A"));
-        f->addArea(QStringLiteral("B"));
-        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
-        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"));
-        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
-        clickNode(w, QStringLiteral("B"));
-        clickNode(w, QStringLiteral("A"));
+        TfrmBaseCustomer* w = customersOnAreaA();
         w->acModify->trigger();
         w->QBaseInfo->field(QStringLiteral("fName")).setValue(QString());
         f->messages().answer(Button::Yes);
@@ -164,6 +146,36 @@ private slots:
     }
 
 private:
+    // A row for each answer to the save question, with the name K1 is left with: "甲" was changed
+    // to "改名". The columns before the answer's come from the given function.
+    static void addAnswerRows(const char* prefix, const std::function<void(QTestData&)>& leading)
+    {
+        const struct {
+            const char* what;
+            Button answer;
+            const char* stored;
+        } answers[] = {{"yes saves", Button::Yes, "改名"}, {"no drops the edit", Button::No, "甲"},
+                       {"cancel keeps it", Button::Cancel, "甲"}};
+        for (const auto& a : answers) {
+            QTestData& row = QTest::addRow("%s%s", prefix, a.what);
+            leading(row);
+            row << int(a.answer) << QString::fromUtf8(a.stored);
+        }
+    }
+
+    // The customers' window on area A, whose one customer K1 is named "甲"; area B holds K2 "乙".
+    TfrmBaseCustomer* customersOnAreaA()
+    {
+        f->addArea(QStringLiteral("A"));
+        f->addArea(QStringLiteral("B"));
+        f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"));
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"));
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
+        clickNode(w, QStringLiteral("B"));
+        clickNode(w, QStringLiteral("A"));
+        return w;
+    }
+
     // A click on the area node with this code in the window's tree.
     static void clickNode(TfrmBaseCustomer* w, const QString& code)
     {

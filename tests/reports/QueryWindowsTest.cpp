@@ -118,7 +118,7 @@ private slots:
             QVERIFY(!w->qrkmx->isActive());
             return;
         }
-        QCOMPARE(barcodes(w->qrkmx, "FBARCODE"), rows);
+        QCOMPARE(mdtest::column(w->qrkmx, "FBARCODE"), rows);
         QCOMPARE(w->qrkmx->param(QStringLiteral("@tag1")).value.toString(), tag);
         QCOMPARE(fx_->messages().texts(), rows.isEmpty() ? QStringList{"无相应数据!"} : QStringList{});
         QCOMPARE(w->dxDBGrid1->model()->totalText(11), QString::number(rows.size()));
@@ -139,11 +139,11 @@ private slots:
         w->Edit3->setText(QStringLiteral("X2"));
         QTest::keyClick(w->Edit3, Qt::Key_Return);
         QCOMPARE(w->qrkmx->param(QStringLiteral("@fKH")).value.toString(), QStringLiteral("甲公司"));
-        QCOMPARE(barcodes(w->qrkmx, "FBARCODE"), QStringList{"B003"});
+        QCOMPARE(mdtest::column(w->qrkmx, "FBARCODE"), QStringList{"B003"});
         // 查询 sets everything again.
         w->ToolButton6->click();
         QCOMPARE(w->qrkmx->param(QStringLiteral("@tag1")).value.toString(), QStringLiteral("1"));
-        QCOMPARE(barcodes(w->qrkmx, "FBARCODE"), QStringList{"B003"});
+        QCOMPARE(mdtest::column(w->qrkmx, "FBARCODE"), QStringList{"B003"});
     }
 
     void barcodeQuery_data()
@@ -209,7 +209,7 @@ private slots:
             QTest::keyClick(entered, Qt::Key_Return);
         else
             w->ToolButton6->click();
-        QCOMPARE(barcodes(w->Qrkmx, "fbarcode"), rows);
+        QCOMPARE(mdtest::column(w->Qrkmx, "fbarcode"), rows);
         QCOMPARE(fx_->messages().texts(), rows.isEmpty() ? QStringList{"无相应数据!"} : QStringList{});
         if (entered && rows.isEmpty())
             QVERIFY(entered->text().isEmpty()); // emptied for the next scan
@@ -218,16 +218,6 @@ private slots:
     }
 
 private:
-    static QStringList barcodes(db::DataSet* set, const char* field)
-    {
-        QStringList out;
-        if (!set->isActive())
-            return out;
-        for (int r = 0; r < set->recordCount(); ++r)
-            out << set->valueAt(r, set->field(QString::fromUtf8(field)).index()).toString().trimmed();
-        return out;
-    }
-
     std::unique_ptr<mdtest::Fixture> fx_;
 };
 

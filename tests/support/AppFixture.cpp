@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QTest>
 
 namespace apptest {
@@ -51,18 +50,8 @@ App::~App()
     setModalRunner({});
     setTerminateAction({});
     resetTermination();
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (!window->parentWidget())
-            windows << window;
-    for (const QPointer<QWidget>& window : windows)
-        delete window.data();
-    frmmain = nullptr;
-    Enter_F = nullptr;
-    delete dmClient;
-    delete DM;
-    dmClient = nullptr;
-    DM = nullptr;
+    closeAllWindows();
+    scalarConnection_.reset();
     setProgramFolder({});
     settle();
 }
@@ -87,13 +76,24 @@ void App::logIn(const QString& code, const QString& password, bool lookUp)
     frmmain->N17->trigger();
 }
 
+void App::connectBoth()
+{
+    if (!DM->ADOCon->isOpen()) {
+        reconnectBoth();
+        return;
+    }
+    dmClient->adocnClothing->setConnectionString(::connectionString());
+    dmClient->adocnClothing->open();
+}
+
 QVariant App::scalar(const QString& sql, const QVariantList& values)
 {
-    auto connection = database_->connect();
+    if (!scalarConnection_)
+        scalarConnection_ = database_->connect();
     db::Params params;
     for (int i = 0; i < values.size(); ++i)
         params[QStringLiteral("p%1").arg(i)].value = values.at(i);
-    return connection->scalar(sql, params);
+    return scalarConnection_->scalar(sql, params);
 }
 
 void typeInto(QWidget* edit, const QString& text)

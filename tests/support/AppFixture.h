@@ -31,11 +31,18 @@ public:
     // and Enter; without the look-up it types code and password and clicks 确定.
     void logIn(const QString& code, const QString& password, bool lookUp = true);
 
-    // Runs a statement's first column on a connection of its own.
+    // Both of the program's connections open, as after a log-in. The main window's activation has
+    // opened the first already: only the other one is opened (a session takes tens of milliseconds
+    // to start, and the fixtures start hundreds).
+    void connectBoth();
+
+    // Runs a statement's first column on a connection of its own (one for the whole test: a
+    // session costs more than most statements).
     QVariant scalar(const QString& sql, const QVariantList& values = {});
 
 private:
     std::unique_ptr<testsupport::TestDatabase> database_;
+    std::unique_ptr<db::Connection> scalarConnection_;
     ui::ScriptedMessages messages_;
     QList<std::function<void(TEnter_F&)>> scripts_;
     int showings_ = 0;

@@ -13,7 +13,7 @@ namespace mdtest {
 
 Fixture::Fixture() : app_(std::make_unique<apptest::App>())
 {
-    reconnectBoth();
+    app_->connectBoth();
     other_ = app_->database().connect();
     frmmain->show();
     frmmain->activateWindow();
@@ -103,6 +103,16 @@ QStringList codes(const db::DataSet* set)
     for (int r = 0; r < set->recordCount(); ++r)
         out << set->valueAt(r, code).toString();
     out.sort();
+    return out;
+}
+
+QStringList column(const db::DataSet* set, const char* field)
+{
+    QStringList out;
+    if (!set->isActive())
+        return out;
+    for (int r = 0; r < set->recordCount(); ++r)
+        out << set->valueAt(r, set->field(QString::fromUtf8(field)).index()).toString().trimmed();
     return out;
 }
 

@@ -58,6 +58,9 @@ private:
 // The codes (fCode) of the rows a dataset holds, sorted.
 QStringList codes(const db::DataSet* set);
 
+// A column's values in row order, trimmed; none while the dataset is closed.
+QStringList column(const db::DataSet* set, const char* field);
+
 // Types text into a widget key by key, whatever the characters.
 void type(QWidget* widget, const QString& text);
 

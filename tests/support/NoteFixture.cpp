@@ -15,7 +15,7 @@ namespace notetest {
 
 NoteSession::NoteSession() : app_(std::make_unique<apptest::App>())
 {
-    reconnectBoth();
+    app_->connectBoth();
     OperatorName = QStringLiteral("张三");
     seed_ = app_->database().connect();
     setModalRunner([this](QWidget& window) {

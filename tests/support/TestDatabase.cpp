@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <vector>
 #include <stdexcept>
 
@@ -200,6 +201,53 @@ QString pgTemplate()
     return t.pgName;
 }
 
+// A program that asks for more than one database is one of many cases: while a case runs, the next
+// case's copy of the template is made beside it, so that the case waits for none of the copying.
+struct NextPgDatabase {
+    QString name;
+    std::future<void> created;
+};
+
+std::optional<NextPgDatabase>& nextPgDatabase()
+{
+    static std::optional<NextPgDatabase> next;
+    return next;
+}
+
+QString createPgCopy(const QString& name, const QString& templateName)
+{
+    // A plain file copy is the faster way for a database this small: the default strategy
+    // writes every page of the copy through the write-ahead log.
+    adminExec({dropStatement(name),
+               QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName)});
+    return name;
+}
+
+// A copy of the template: the one made ahead when there is one, and from the second copy on the
+// next one is started.
+QString takePgCopy()
+{
+    static int taken = 0;
+    const QString templateName = pgTemplate();
+    std::optional<NextPgDatabase>& next = nextPgDatabase();
+    QString name;
+    if (next) {
+        NextPgDatabase made = std::move(*next);
+        next.reset();
+        made.created.get(); // a failure to make it is this database's
+        name = made.name;
+    } else {
+        name = createPgCopy(uniqueName("goods_t"), templateName);
+    }
+    if (++taken >= 2) {
+        const QString ahead = uniqueName("goods_t");
+        next = NextPgDatabase{ahead, std::async(std::launch::async, [ahead, templateName] {
+                                          createPgCopy(ahead, templateName);
+                                      })};
+    }
+    return name;
+}
+
 } // namespace
 
 bool onPostgres()
@@ -228,14 +276,13 @@ TestDatabase::TestDatabase(bool withObjects) : withObjects_(withObjects)
     const bool direct = withObjects && !t.firstBuilt && !(onPostgres() && sharedPgTemplate());
 
     if (onPostgres()) {
-        const QString name = uniqueName("goods_t");
-        QString create = QStringLiteral("CREATE DATABASE %1").arg(name);
-        if (withObjects && !direct)
-            create += QStringLiteral(" TEMPLATE ") + pgTemplate();
-        // A plain file copy is the faster way for a database this small: the default strategy
-        // writes every page of the copy through the write-ahead log.
-        create += QStringLiteral(" STRATEGY FILE_COPY");
-        adminExec({dropStatement(name), create});
+        QString name;
+        if (withObjects && !direct) {
+            name = takePgCopy();
+        } else {
+            name = uniqueName("goods_t");
+            adminExec({dropStatement(name), QStringLiteral("CREATE DATABASE %1 STRATEGY FILE_COPY").arg(name)});
+        }
         pgName_ = name;
         writeDataLink(udlPath(), pgProperties(name));
     } else {
@@ -311,6 +358,15 @@ void releaseTemplates()
 {
     Templates& t = templates();
     t.sqliteDir.reset();
+    if (std::optional<NextPgDatabase>& next = nextPgDatabase()) {
+        const QString name = next->name;
+        try {
+            next->created.get();
+        } catch (const std::exception&) {
+        }
+        next.reset();
+        dropLater(name);
+    }
     for (std::future<void>& drop : pendingDrops())
         drop.wait();
     pendingDrops().clear();
