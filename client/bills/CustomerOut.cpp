@@ -340,8 +340,6 @@ void TfrmCustomerOut::buildLines()
     dxDGSumFooter->setSum(7, QStringLiteral("fMoney"), QStringLiteral("0.00"));
 }
 
-// ---- opening and closing ---------------------------------------------------------------------
-
 void TfrmCustomerOut::FormCreate()
 {
     TfrmBillBase::FormCreate();
@@ -379,8 +377,6 @@ void TfrmCustomerOut::FormClose(CloseAction& action)
     frmLookupCustomerOut = nullptr;
 }
 
-// ---- actions ---------------------------------------------------------------------------------
-
 void TfrmCustomerOut::acNewExecute()
 {
     TfrmBillBase::acNewExecute();
@@ -408,8 +404,6 @@ void TfrmCustomerOut::Button1Click()
 {
     printing_->design();
 }
-
-// ---- header ----------------------------------------------------------------------------------
 
 void TfrmCustomerOut::QMasterAfterInsert()
 {
@@ -484,8 +478,6 @@ void TfrmCustomerOut::DBLK_SELLERCloseUp()
     else
         seller.setValue(QStringLiteral("")); // empty, not null
 }
-
-// ---- lines -----------------------------------------------------------------------------------
 
 void TfrmCustomerOut::QDetailBeforeInsert()
 {

@@ -6,11 +6,11 @@
 #include "DataGrid.h"
 #include "DbControls.h"
 #include "Decimal.h"
+#include "Hourglass.h"
 #include "Messages.h"
 #include "ProductFilter.h"
 #include "Texts.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QGridLayout>
@@ -76,22 +76,6 @@ bool flag(const db::DataSet* set, const char* name)
     const db::Field* f = set->findField(QLatin1String(name));
     return f && f->asBoolean();
 }
-
-// Cursor shape for the length of a database action.
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { restore(); }
-    void restore()
-    {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
 
 QLabel* makeLabel(const QString& text, QWidget* parent, const QColor& colour = {}, bool bold = false,
                   bool underline = false)
@@ -409,8 +393,6 @@ void TfrmBillBase::showTopLevel()
     show();
 }
 
-// ---- enabling --------------------------------------------------------------------------------
-
 void TfrmBillBase::dsMasterStateChange()
 {
     const bool edit = QMaster->isEditing();
@@ -461,8 +443,6 @@ void TfrmBillBase::dsMasterDataChange()
 {
     dsMasterStateChange();
 }
-
-// ---- actions ---------------------------------------------------------------------------------
 
 void TfrmBillBase::acNewExecute()
 {
@@ -628,8 +608,6 @@ void TfrmBillBase::acExitExecute()
     close();
 }
 
-// ---- header ----------------------------------------------------------------------------------
-
 void TfrmBillBase::QMasterAfterInsert()
 {
     try {
@@ -726,8 +704,6 @@ void TfrmBillBase::QMasterDeleteError(const db::DatabaseError& error, db::ErrorA
     write_.refused(error, action);
 }
 
-// ---- lines -----------------------------------------------------------------------------------
-
 void TfrmBillBase::QDetailAfterInsert()
 {
     wwDGDetail->setCurrentColumn(0);
@@ -782,8 +758,6 @@ void TfrmBillBase::detachDetail()
 {
     QDetail->setMasterSource(nullptr);
 }
-
-// ---- closing ---------------------------------------------------------------------------------
 
 bool TfrmBillBase::CheckSaved()
 {
