@@ -44,6 +44,7 @@ const QString kTooManyLines = QStringLiteral("每张送货单最多开6条！");
 const QString kNoSellOrder = QStringLiteral("无此销售订单！");
 
 constexpr int kMaxLines = 6;
+constexpr int kFirstNotes = 100;
 const QString kStoredLinesSql = QStringLiteral("select count(*) from tSellOutSub where fID = :id");
 constexpr int kBillType = 2;
 constexpr int kDefaultDepot = 31;
@@ -103,6 +104,10 @@ TfrmCustomerOut::TfrmCustomerOut(const QString& formName, const QString& masterS
 
     QMaster->setObjectName(QStringLiteral("QMaster"));
     QMaster->setSql(masterSql);
+    // The window opens at the newest note: the notes are read newest first by their id, and the
+    // older ones come in front while the user works. A search reads its own order from the start.
+    QMaster->setReadInSlices(kFirstNotes);
+    QMaster->setReadBackwards(QStringLiteral("fID"));
     QMaster->addLookupField(QStringLiteral("sCustomerCode"), QCustomer, QStringLiteral("fCustomerID"),
                             QStringLiteral("fID"), QStringLiteral("fCode"));
     QMaster->addLookupField(QStringLiteral("sCustomerName"), QCustomer, QStringLiteral("fCustomerID"),

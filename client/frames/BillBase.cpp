@@ -349,6 +349,9 @@ void TfrmBillBase::bindEvents()
     QDetail->beforePost = [this](db::DataSet&) { QDetailBeforePost(); };
     connect(dsMaster, &db::DataSource::stateChanged, this, [this] { dsMasterStateChange(); });
     connect(dsMaster, &db::DataSource::dataChanged, this, [this](db::Field*) { dsMasterDataChange(); });
+    // Notes still being read count for the moves: 末张 is offered until the last one is in.
+    connect(dsMaster, &db::DataSource::rowsAppended, this, [this] { enableMoves(); });
+    connect(dsMaster, &db::DataSource::readFinished, this, [this] { enableMoves(); });
     connect(wwDGDetail, &ui::DataGrid::lookupDoubleClicked, this, [this](int) {
         run([this] { wwDBLKProductCodeDblClick(); });
     });
@@ -433,6 +436,12 @@ void TfrmBillBase::dsMasterStateChange()
     for (auto* m : pnlTop->findChildren<ui::DbMemo*>())
         if (!m->property("richEdit").toBool())
             m->setReadOnly(!edit);
+    enableMoves();
+}
+
+void TfrmBillBase::enableMoves()
+{
+    const bool edit = QMaster->isEditing();
     acFirst->setEnabled(canMoveBack(*QMaster) && !edit);
     acLast->setEnabled(canMoveOn(*QMaster) && !edit);
     acPrior->setEnabled(acFirst->isEnabled() && !edit);

@@ -28,7 +28,8 @@ bool askCloseQuery(QWidget* window);
 // window. True when nothing was being edited or the dataset ends up browsing; a refused post throws.
 bool askSaveChanges(QWidget* owner, db::DataSet& set);
 // Whether 首条/上条 and 下条/末条 would reach another row: not at BOF or EOF, and not already on
-// the first or last row, so a button that would do nothing is never offered.
+// the first or last row, so a button that would do nothing is never offered. Rows still being
+// read on that side count as another row.
 bool canMoveBack(const db::DataSet& set);
 bool canMoveOn(const db::DataSet& set);
 
