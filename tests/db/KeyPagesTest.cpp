@@ -1,9 +1,6 @@
 #include "DataSource.h"
 #include "DbFixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 // A result read from its last row by key, a page at a time, the earlier rows going in front.
 class KeyPagesTest : public DbFixture {
 protected:
@@ -28,32 +25,14 @@ protected:
         return set;
     }
 
-    static bool settle(db::DataSet& set)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!set.isComplete() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        return set.isComplete();
-    }
-
-    static QStringList codes(const db::DataSet& set)
-    {
-        QStringList out;
-        for (int r = 0; r < set.recordCount(); ++r)
-            out << set.valueAt(r, 1).toString();
-        return out;
-    }
+    static QStringList codes(const db::DataSet& set) { return texts(set, 1); }
 
     QStringList allCodes(int upTo = total)
     {
         auto whole = query(QStringLiteral("SELECT fCode FROM tItem WHERE fQty <= :upTo ORDER BY fID"));
         whole->param(QStringLiteral("upTo")).value = upTo;
         whole->open();
-        QStringList out;
-        for (int r = 0; r < whole->recordCount(); ++r)
-            out << whole->valueAt(r, 0).toString();
-        return out;
+        return texts(*whole, 0);
     }
 
     QString code(const db::DataSet& set) const { return set.field(QStringLiteral("fCode")).asString(); }
