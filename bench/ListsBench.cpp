@@ -21,6 +21,7 @@
 #include "WindowHost.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSqlDriver>
@@ -334,18 +335,28 @@ void BM_Grid_GroupByCustomerAndProduct(benchmark::State& state)
 // The delivery-note window (client/bills/CustomerOut.cpp) as the 送货单 command opens it over all
 // 200,000 notes: every statement it runs with its look-ups, its controls built, shown and painted
 // offscreen. goods-bench's NoteWindowOpen/Floor runs the same statements through the engines' C
-// APIs.
+// APIs. The window paints the newest notes while the older ones are still coming; the counter
+// all_s is the time until the last of them is in (not part of the measured time).
 void BM_NoteWindow_OpenToFirstPaint(benchmark::State& state)
 {
     PeakMemory peak(state);
+    double all = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         auto* note = new TfrmCustomerOut;
         windowHost().windowSlot(QStringLiteral("frmCustomerOut")) = note;
         note->showForm();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(note->grab());
+        state.PauseTiming();
+        while (!note->QMaster->isComplete())
+            QCoreApplication::processEvents();
+        all += clock.nsecsElapsed() / 1e9;
+        state.ResumeTiming();
         delete note;
     }
+    state.counters["all_s"] = all / double(state.iterations());
 }
 
 // Opening the window's grid on the result: the procedure read, the grid built and its first rows

@@ -45,6 +45,7 @@ const QString kTooManyLines = QStringLiteral("每张送货单最多开6条！");
 const QString kNoSellOrder = QStringLiteral("无此销售订单！");
 
 constexpr int kMaxLines = 6;
+constexpr int kFirstNotes = 100;
 const QString kStoredLinesSql = QStringLiteral("select count(*) from tSellOutSub where fID = :id");
 constexpr int kBillType = 2;
 constexpr int kDefaultDepot = 31;
@@ -104,6 +105,10 @@ TfrmCustomerOut::TfrmCustomerOut(const QString& formName, const QString& masterS
 
     QMaster->setObjectName(QStringLiteral("QMaster"));
     QMaster->setSql(masterSql);
+    // The window opens at the newest note: the notes are read newest first by their id, and the
+    // older ones come in front while the user works. A search reads its own order from the start.
+    QMaster->setReadInSlices(kFirstNotes);
+    QMaster->setReadBackwards(QStringLiteral("fID"));
     QMaster->addLookupField(QStringLiteral("sCustomerCode"), QCustomer, QStringLiteral("fCustomerID"),
                             QStringLiteral("fID"), QStringLiteral("fCode"));
     QMaster->addLookupField(QStringLiteral("sCustomerName"), QCustomer, QStringLiteral("fCustomerID"),
@@ -341,8 +346,6 @@ void TfrmCustomerOut::buildLines()
     dxDGSumFooter->setSum(7, QStringLiteral("fMoney"), QStringLiteral("0.00"));
 }
 
-// ---- opening and closing ---------------------------------------------------------------------
-
 void TfrmCustomerOut::FormCreate()
 {
     TfrmBillBase::FormCreate();
@@ -380,8 +383,6 @@ void TfrmCustomerOut::FormClose(CloseAction& action)
     frmLookupCustomerOut = nullptr;
 }
 
-// ---- actions ---------------------------------------------------------------------------------
-
 void TfrmCustomerOut::acNewExecute()
 {
     TfrmBillBase::acNewExecute();
@@ -409,8 +410,6 @@ void TfrmCustomerOut::Button1Click()
 {
     printing_->design();
 }
-
-// ---- header ----------------------------------------------------------------------------------
 
 void TfrmCustomerOut::QMasterAfterInsert()
 {
@@ -485,8 +484,6 @@ void TfrmCustomerOut::DBLK_SELLERCloseUp()
     else
         seller.setValue(QStringLiteral("")); // empty, not null
 }
-
-// ---- lines -----------------------------------------------------------------------------------
 
 void TfrmCustomerOut::QDetailBeforeInsert()
 {

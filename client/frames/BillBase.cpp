@@ -7,11 +7,11 @@
 #include "GridFooter.h"
 #include "DbControls.h"
 #include "Decimal.h"
+#include "Hourglass.h"
 #include "Messages.h"
 #include "ProductFilter.h"
 #include "Texts.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QGridLayout>
@@ -77,22 +77,6 @@ bool flag(const db::DataSet* set, const char* name)
     const db::Field* f = set->findField(QLatin1String(name));
     return f && f->asBoolean();
 }
-
-// Cursor shape for the length of a database action.
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { restore(); }
-    void restore()
-    {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
 
 QLabel* makeLabel(const QString& text, QWidget* parent, const QColor& colour = {}, bool bold = false,
                   bool underline = false)
@@ -366,6 +350,9 @@ void TfrmBillBase::bindEvents()
     QDetail->beforePost = [this](db::DataSet&) { QDetailBeforePost(); };
     connect(dsMaster, &db::DataSource::stateChanged, this, [this] { dsMasterStateChange(); });
     connect(dsMaster, &db::DataSource::dataChanged, this, [this](db::Field*) { dsMasterDataChange(); });
+    // Notes still being read count for the moves: 末张 is offered until the last one is in.
+    connect(dsMaster, &db::DataSource::rowsAppended, this, [this] { enableMoves(); });
+    connect(dsMaster, &db::DataSource::readFinished, this, [this] { enableMoves(); });
     connect(wwDGDetail, &ui::DataGrid::lookupDoubleClicked, this, [this](int) {
         run([this] { wwDBLKProductCodeDblClick(); });
     });
@@ -410,8 +397,6 @@ void TfrmBillBase::showTopLevel()
     show();
 }
 
-// ---- enabling --------------------------------------------------------------------------------
-
 void TfrmBillBase::dsMasterStateChange()
 {
     const bool edit = QMaster->isEditing();
@@ -452,6 +437,12 @@ void TfrmBillBase::dsMasterStateChange()
     for (auto* m : pnlTop->findChildren<ui::DbMemo*>())
         if (!m->property("richEdit").toBool())
             m->setReadOnly(!edit);
+    enableMoves();
+}
+
+void TfrmBillBase::enableMoves()
+{
+    const bool edit = QMaster->isEditing();
     acFirst->setEnabled(canMoveBack(*QMaster) && !edit);
     acLast->setEnabled(canMoveOn(*QMaster) && !edit);
     acPrior->setEnabled(acFirst->isEnabled() && !edit);
@@ -462,8 +453,6 @@ void TfrmBillBase::dsMasterDataChange()
 {
     dsMasterStateChange();
 }
-
-// ---- actions ---------------------------------------------------------------------------------
 
 void TfrmBillBase::acNewExecute()
 {
@@ -629,8 +618,6 @@ void TfrmBillBase::acExitExecute()
     close();
 }
 
-// ---- header ----------------------------------------------------------------------------------
-
 void TfrmBillBase::QMasterAfterInsert()
 {
     try {
@@ -727,8 +714,6 @@ void TfrmBillBase::QMasterDeleteError(const db::DatabaseError& error, db::ErrorA
     write_.refused(error, action);
 }
 
-// ---- lines -----------------------------------------------------------------------------------
-
 void TfrmBillBase::QDetailAfterInsert()
 {
     wwDGDetail->setCurrentColumn(0);
@@ -783,8 +768,6 @@ void TfrmBillBase::detachDetail()
 {
     QDetail->setMasterSource(nullptr);
 }
-
-// ---- closing ---------------------------------------------------------------------------------
 
 bool TfrmBillBase::CheckSaved()
 {

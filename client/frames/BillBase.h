@@ -176,6 +176,7 @@ private:
     void bindEvents();
     void attachDetail();
     void detachDetail();
+    void enableMoves();
     // Sign-back, undoing, void and finish: edit, stamp, post, each failure in one box.
     bool stampAndPost(const std::function<void()>& stamp);
 

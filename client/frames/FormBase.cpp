@@ -90,12 +90,14 @@ bool askSaveChanges(QWidget* owner, db::DataSet& set)
 
 bool canMoveBack(const db::DataSet& set)
 {
-    return set.isActive() && !set.bof() && set.recNo() > 0;
+    const bool earlierComing = set.readsBackwards() && !set.isComplete();
+    return set.isActive() && !set.bof() && (set.recNo() > 0 || earlierComing);
 }
 
 bool canMoveOn(const db::DataSet& set)
 {
-    return set.isActive() && !set.eof() && set.recNo() < set.recordCount() - 1;
+    const bool laterComing = !set.readsBackwards() && !set.isComplete();
+    return set.isActive() && !set.eof() && (set.recNo() < set.recordCount() - 1 || laterComing);
 }
 
 bool guardedCloseQuery(QWidget* window, const std::function<bool()>& ask)

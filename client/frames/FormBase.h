@@ -33,7 +33,8 @@ bool askOkCancel(QWidget* owner, const QString& text);
 void showErrorBox(QWidget* owner, const QString& text);
 
 // Whether 首条/上条 and 下条/末条 would reach another row: not at BOF or EOF, and not already on
-// the first or last row, so a button that would do nothing is never offered.
+// the first or last row, so a button that would do nothing is never offered. Rows still being
+// read on that side count as another row.
 bool canMoveBack(const db::DataSet& set);
 bool canMoveOn(const db::DataSet& set);
 

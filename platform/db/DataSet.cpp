@@ -50,6 +50,7 @@ void DataSet::setSql(const QString& sql)
 {
     close();
     sql_ = sql;
+    backwardsKey_.clear();
     Params rebuilt;
     for (const QString& name : sql::parameterNames(sql)) {
         Param p;

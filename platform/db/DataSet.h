@@ -83,6 +83,13 @@ public:
     // Reads the rest of a result still coming. progress(rows read so far) is asked between
     // slices and stops the read where it is when it says false. Returns whether every row is read.
     bool fetchAll(const std::function<bool(int)>& progress = {});
+    // For a window that opens at the last of many rows: the rows, in the order of keyField (unique,
+    // never null; the SQL orders nothing itself), are read last first, a page at a time, each page
+    // a statement of its own (KeyPages), the earlier rows going in front of those read (the
+    // sources hear of them as a data change). last() reads nothing more; first(), prior() from the
+    // first row read and whatever needs every row read the rest first. setSql() ends it.
+    void setReadBackwards(const QString& keyField) { backwardsKey_ = keyField; }
+    bool readsBackwards() const { return !backwardsKey_.isEmpty(); }
     // The text of the error that ended a read in slices early (empty when none).
     const QString& readError() const { return readError_; }
     bool isActive() const { return state_ != DataSetState::Inactive; }
@@ -222,6 +229,7 @@ private:
     // goes when it has no more.
     void readRows(int limit, int budgetMs);
     void listRows(quint32 from);
+    void listEarlierRows(quint32 from);
     void readSlice();
     void rowsArrived(int first, bool failed);
     void dropPending();
@@ -297,6 +305,7 @@ private:
     bool slicing_ = false; // a slice is being read (no second one from a nested event loop)
     QTimer* sliceTimer_ = nullptr;
     QString readError_;
+    QString backwardsKey_;
 };
 
 // A copy of what a window shows of a dataset; restore() puts it back.

@@ -121,6 +121,8 @@ void DataSet::doScroll(const std::function<void()>& move)
 
 void DataSet::first()
 {
+    if (readsBackwards())
+        fetchAll();
     guardDetails(nullptr);
     checkBrowseMode();
     doScroll([this] {
@@ -132,7 +134,8 @@ void DataSet::first()
 
 void DataSet::last()
 {
-    fetchAll();
+    if (!readsBackwards())
+        fetchAll();
     guardDetails(nullptr);
     checkBrowseMode();
     doScroll([this] {
@@ -144,7 +147,7 @@ void DataSet::last()
 
 void DataSet::next()
 {
-    if (pending_ && cur_ + 1 >= int(rows_.size()))
+    if (pending_ && !readsBackwards() && cur_ + 1 >= int(rows_.size()))
         fetchAll();
     if (cur_ + 1 < int(rows_.size()) || state_ == DataSetState::Insert)
         guardDetails(nullptr);
@@ -162,6 +165,8 @@ void DataSet::next()
 
 void DataSet::prior()
 {
+    if (pending_ && readsBackwards() && cur_ <= 0)
+        fetchAll();
     if (cur_ > 0 || state_ == DataSetState::Insert)
         guardDetails(nullptr);
     checkBrowseMode();

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "Catalog.h"
+#include "KeyPages.h"
 #include "RowReader.h"
 
 #include <QElapsedTimer>
@@ -21,15 +22,16 @@ void DataSet::open()
     if (beforeOpen)
         beforeOpen(*this);
     link_.fillParams(params_);
-    std::unique_ptr<RowReader> rows = runSelect();
+    std::unique_ptr<RowReader> rows =
+        readsBackwards() ? std::make_unique<KeyPages>(*connection_, sql_, params_, backwardsKey_, firstRows_) : runSelect();
     buildFields(rows->columns());
     readError_.clear();
-    if (firstRows_ > 0) {
+    if (firstRows_ > 0 || readsBackwards()) {
         rows_.clear();
         newStore();
         pending_ = std::move(rows);
         try {
-            readRows(firstRows_, -1);
+            readRows(firstRows_ > 0 ? firstRows_ : INT_MAX, -1);
         } catch (...) {
             dropPending();
             throw;
@@ -99,12 +101,18 @@ void DataSet::readRows(int limit, int budgetMs)
     listRows(from);
     if (!more)
         dropPending();
+    else
+        pending_->pause();
 }
 
 // The store's rows from this one on are rows as read.
 void DataSet::listRows(quint32 from)
 {
     const RowStore& store = *store_;
+    if (readsBackwards()) {
+        listEarlierRows(from);
+        return;
+    }
     // Grown by push_back: a reserve to the exact count every slice would copy every row each time.
     for (quint32 i = from; i < store.rowCount(); ++i) {
         Row row;
@@ -118,6 +126,31 @@ void DataSet::listRows(quint32 from)
     } else if (hasComputedFields()) {
         for (quint32 i = from; i < store.rowCount(); ++i)
             store_->setUncomputed(i);
+    }
+}
+
+// Read last first: the store's rows from this one on come before every row listed, in reverse.
+void DataSet::listEarlierRows(quint32 from)
+{
+    const quint32 count = store_->rowCount() - from;
+    if (count == 0)
+        return;
+    std::vector<Row> earlier(count);
+    for (quint32 k = 0; k < count; ++k) {
+        Row& row = earlier[count - 1 - k];
+        row.values = row.original = from + k;
+        row.order = -double(from + k);
+    }
+    rows_.insert(rows_.begin(), earlier.begin(), earlier.end());
+    if (cur_ >= 0) {
+        cur_ += int(count);
+        bof_ = false;
+    }
+    for (quint32 k = 0; k < count; ++k) {
+        if (onCalcFields)
+            computeRow(rows_[k]);
+        else if (hasComputedFields())
+            store_->setUncomputed(rows_[k].values);
     }
 }
 
@@ -153,9 +186,12 @@ void DataSet::rowsArrived(int first, bool failed)
         return;
     }
     const int count = int(rows_.size()) - first;
+    // Rows in front move every row on: the sources take it as a change of everything.
+    if (readsBackwards() && count > 0)
+        notifyData(nullptr);
     const auto sources = sources_;
     for (DataSource* s : sources) {
-        if (count > 0)
+        if (count > 0 && !readsBackwards())
             emit s->rowsAppended(first, count);
         if (!pending_ || failed)
             emit s->readFinished();

@@ -25,6 +25,10 @@ public:
         for (int i = 0, n = columnCount(); i < n; ++i)
             store.set(row, i, value(i));
     }
+    // Between two slices of a read: a reader that can take up again where it stopped lets go of its
+    // statement, so that nothing stays open on the session meanwhile (an open read holds an
+    // SQLite session's snapshot, and with it the session's writes, back).
+    virtual void pause() {}
     // Every row still to come, appended to the store in order.
     virtual void readAll(RowStore& store)
     {

@@ -5,6 +5,9 @@
 #include "DataSet.h"
 #include "TestDatabase.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -77,6 +80,25 @@ protected:
     int count(const QString& table)
     {
         return con->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+
+    // Lets the event loop read the rest of a result read in slices (10 s at most).
+    static bool settle(db::DataSet& set)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!set.isComplete() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        return set.isComplete();
+    }
+
+    // One column's values of every row, as texts.
+    static QStringList texts(const db::DataSet& set, int column)
+    {
+        QStringList out;
+        for (int r = 0; r < set.recordCount(); ++r)
+            out << set.valueAt(r, column).toString();
+        return out;
     }
 
     std::unique_ptr<db::DataSet> query(const QString& sql)

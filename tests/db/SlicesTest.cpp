@@ -1,9 +1,6 @@
 #include "DataSource.h"
 #include "DbFixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 // A result read in slices: the first rows at open, the rest from the event loop.
 class SlicesTest : public DbFixture {
 protected:
@@ -25,22 +22,7 @@ protected:
         return set;
     }
 
-    static bool settle(db::DataSet& set)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!set.isComplete() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        return set.isComplete();
-    }
-
-    static QStringList codes(const db::DataSet& set)
-    {
-        QStringList out;
-        for (int r = 0; r < set.recordCount(); ++r)
-            out << set.valueAt(r, 0).toString();
-        return out;
-    }
+    static QStringList codes(const db::DataSet& set) { return texts(set, 0); }
 
     QStringList allCodes()
     {
