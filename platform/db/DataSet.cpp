@@ -202,7 +202,7 @@ QStringList DataSet::keyFields() const
 
 std::unique_ptr<RowReader> DataSet::runSelect()
 {
-    return connection_->select(sql_, params_);
+    return firstRows_ > 0 ? connection_->selectFirstRowsFirst(sql_, params_) : connection_->select(sql_, params_);
 }
 
 void DataSet::open()
