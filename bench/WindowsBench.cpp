@@ -167,34 +167,38 @@ void BM_Details_Floor(benchmark::State& state, Period period)
         std::vector<const char*> pointers;
         for (const QByteArray& v : values)
             pointers.push_back(v.isNull() ? nullptr : v.constData());
+        // As the window reads it: through a cursor in a read-only transaction, planned for its
+        // first rows.
+        const QByteArray declare = "DECLARE goods_floor NO SCROLL CURSOR FOR " + sql;
+        const QByteArray fetch = "FETCH " + QByteArray::number(floorRows) + " FROM goods_floor";
+        auto command = [pg](const char* text) {
+            PGresult* r = PQexec(pg, text);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            if (!ok)
+                throw std::runtime_error(PQerrorMessage(pg));
+        };
         for (auto _ : state) {
             QElapsedTimer clock;
             clock.start();
-            if (!PQsendQueryParams(pg, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0))
+            command("BEGIN READ ONLY");
+            PGresult* declared = PQexecParams(pg, declare.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                              nullptr, nullptr, 0);
+            if (PQresultStatus(declared) != PGRES_COMMAND_OK)
                 throw std::runtime_error(PQerrorMessage(pg));
-            PQsetSingleRowMode(pg);
-            rows = 0;
-            while (rows < floorRows) {
-                PGresult* r = PQgetResult(pg);
-                if (!r)
-                    break;
-                if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-                    for (int i = 0; i < PQnfields(r); ++i) {
-                        benchmark::DoNotOptimize(PQgetvalue(r, 0, i));
-                        benchmark::DoNotOptimize(PQgetlength(r, 0, i));
-                    }
-                    ++rows;
+            PQclear(declared);
+            PGresult* r = PQexec(pg, fetch.constData());
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                throw std::runtime_error(PQerrorMessage(pg));
+            rows = PQntuples(r);
+            for (int row = 0; row < rows; ++row)
+                for (int i = 0; i < PQnfields(r); ++i) {
+                    benchmark::DoNotOptimize(PQgetvalue(r, row, i));
+                    benchmark::DoNotOptimize(PQgetlength(r, row, i));
                 }
-                PQclear(r);
-            }
             state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-            if (PGcancel* cancel = PQgetCancel(pg)) {
-                char text[256];
-                PQcancel(cancel, text, int(sizeof text));
-                PQfreeCancel(cancel);
-            }
-            while (PGresult* r = PQgetResult(pg))
-                PQclear(r);
+            PQclear(r);
+            command("COMMIT");
         }
     }
     state.counters["rows"] = double(rows);

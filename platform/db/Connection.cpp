@@ -304,6 +304,11 @@ std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Para
     return select(sqlText, params, Rows::Many);
 }
 
+std::unique_ptr<RowReader> Connection::selectFirstRowsFirst(const QString& sqlText, const Params& params)
+{
+    return select(sqlText, params, Rows::FirstRowsFirst);
+}
+
 std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Params& params, Rows rows)
 {
     std::shared_ptr<Statement> statement = exec(sqlText, params, true, rows);
@@ -390,7 +395,10 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
         if (rows != Rows::None && statement->cached && !reused)
             statement->native = engine_->nativeStatement(db, p.text);
         if (statement->native) {
-            if (statement->native->exec(values, rows == Rows::Many)) {
+            const NativeStatement::Fetch fetch = rows == Rows::Few ? NativeStatement::Fetch::Whole
+                                                 : rows == Rows::Many ? NativeStatement::Fetch::Streamed
+                                                                      : NativeStatement::Fetch::FirstRowsFirst;
+            if (statement->native->exec(values, fetch)) {
                 succeed();
                 statement->busy = true;
                 return statement;

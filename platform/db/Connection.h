@@ -93,6 +93,9 @@ public:
     // Runs a query and hands its rows to a reader. The statement stays prepared for the next run of
     // the same SQL once the reader is gone.
     std::unique_ptr<RowReader> select(const QString& sql, const Params& params = {});
+    // As select(), for a list that shows its first rows before it reads the rest: the engine may
+    // plan for the first rows rather than for the whole result.
+    std::unique_ptr<RowReader> selectFirstRowsFirst(const QString& sql, const Params& params = {});
 
     // Column names of a table or view (cached for the life of the connection).
     const QStringList& columnsOf(const QString& relation);
@@ -115,8 +118,9 @@ private:
     class LeasedRows;
     // Executes a statement: a prepared one of the cache when it is free (cached), else a new query.
     // Rows a statement hands to a reader (so that the engine's own library may fetch them): none,
-    // a few (fetched at once) or maybe many (fetched as they are read).
-    enum class Rows { None, Few, Many };
+    // a few (fetched at once), maybe many (fetched as they are read), or many of which the first
+    // are wanted at once.
+    enum class Rows { None, Few, Many, FirstRowsFirst };
     std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached, Rows rows = Rows::None);
     std::unique_ptr<RowReader> select(const QString& sql, const Params& params, Rows rows);
     void release(Statement& statement);

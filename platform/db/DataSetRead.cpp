@@ -11,7 +11,7 @@ namespace db {
 
 std::unique_ptr<RowReader> DataSet::runSelect()
 {
-    return connection_->select(sql_, params_);
+    return firstRows_ > 0 ? connection_->selectFirstRowsFirst(sql_, params_) : connection_->select(sql_, params_);
 }
 
 void DataSet::open()

@@ -10,6 +10,8 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <deque>
 #include <libpq-fe.h>
@@ -94,6 +96,46 @@ QSqlError errorOf(PGconn* session, PGresult* result)
                      code);
 }
 
+// Parameter values as libpq takes them: texts, bytes as they are.
+struct Bound {
+    explicit Bound(const QVariantList& values)
+        : pointers(size_t(values.size()), nullptr), lengths(size_t(values.size()), 0),
+          formats(size_t(values.size()), 0)
+    {
+        texts.reserve(values.size());
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            if (v.isNull() || !v.isValid()) {
+                texts << QByteArray();
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Bool: texts << QByteArray(v.toBool() ? "true" : "false"); break;
+            case QMetaType::QByteArray:
+                texts << v.toByteArray();
+                formats[size_t(i)] = 1; // bytes as they are
+                break;
+            default: texts << v.toString().toUtf8(); break;
+            }
+            pointers[size_t(i)] = texts.last().constData();
+            lengths[size_t(i)] = int(texts.last().size());
+        }
+    }
+    int count() const { return int(pointers.size()); }
+
+    QList<QByteArray> texts;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
+// Only a query can stand under a cursor.
+bool isQuery(const QByteArray& sql)
+{
+    const QByteArray text = sql.trimmed().left(7).toLower();
+    return text.startsWith("select") && (text.size() == 6 || (!std::isalnum(uchar(text[6])) && text[6] != '_'));
+}
+
 class PgStatement;
 
 class PgRows final : public RowReader {
@@ -117,7 +159,7 @@ class PgStatement final : public NativeStatement {
 public:
     PgStatement(const Engine& engine, PGconn* session, const QString& sql)
         : engine_(engine), session_(session), sql_(sql::numberedPlaceholders(sql).toUtf8()),
-          name_("goods_" + QByteArray::number(statementCounter.fetchAndAddRelaxed(1) + 1))
+          name_("goods_" + QByteArray::number(statementCounter.fetchAndAddRelaxed(1) + 1)), selects_(isQuery(sql_))
     {
     }
     ~PgStatement() override
@@ -132,7 +174,7 @@ public:
     }
 
 
-    bool exec(const QVariantList& values, bool streamed) override
+    bool exec(const QVariantList& values, Fetch fetch) override
     {
         finish();
         if (!session_) {
@@ -144,6 +186,9 @@ public:
         if (PQtransactionStatus(session_) == PQTRANS_ACTIVE)
             while (PGresult* r = PQgetResult(session_))
                 PQclear(r);
+        Bound bound(values);
+        if (fetch == Fetch::FirstRowsFirst && selects_ && PQtransactionStatus(session_) != PQTRANS_INERROR)
+            return openCursor(bound);
         if (!prepared_) {
             PGresult* r = PQprepare(session_, name_.constData(), sql_.constData(), int(values.size()), nullptr);
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -156,30 +201,8 @@ public:
         }
         // Outside a transaction a read left halfway can be cancelled; inside, that would abort it.
         cancellable_ = PQtransactionStatus(session_) == PQTRANS_IDLE;
-        QList<QByteArray> texts;
-        texts.reserve(values.size());
-        std::vector<const char*> pointers(size_t(values.size()), nullptr);
-        std::vector<int> lengths(size_t(values.size()), 0);
-        std::vector<int> formats(size_t(values.size()), 0);
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant& v = values[i];
-            if (v.isNull() || !v.isValid()) {
-                texts << QByteArray();
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::Bool: texts << QByteArray(v.toBool() ? "true" : "false"); break;
-            case QMetaType::QByteArray:
-                texts << v.toByteArray();
-                formats[size_t(i)] = 1; // bytes as they are
-                break;
-            default: texts << v.toString().toUtf8(); break;
-            }
-            pointers[size_t(i)] = texts.last().constData();
-            lengths[size_t(i)] = int(texts.last().size());
-        }
-        if (!PQsendQueryPrepared(session_, name_.constData(), int(values.size()), pointers.data(), lengths.data(),
-                                 formats.data(), 0)) {
+        if (!PQsendQueryPrepared(session_, name_.constData(), bound.count(), bound.pointers.data(), bound.lengths.data(),
+                                 bound.formats.data(), 0)) {
             error_ = errorOf(session_, nullptr);
             return false;
         }
@@ -188,9 +211,9 @@ public:
         lost_ = false;
         // One row at a time: a large result is never held twice (here and in the dataset). A
         // small one comes whole, without the mode's extra reads.
-        if (streamed)
+        if (fetch != Fetch::Whole)
             PQsetSingleRowMode(session_);
-        if (!fetch()) {
+        if (!nextResult()) {
             error_ = errorOf(session_, result_);
             finish();
             return false;
@@ -238,7 +261,9 @@ public:
         if (result_)
             PQclear(result_);
         result_ = nullptr;
-        if (active_ && session_) {
+        if (cursorOpen_) {
+            closeCursor();
+        } else if (active_ && session_) {
             // The rows of a read left halfway are not all fetched only to be dropped: the server
             // stops sending them. What was sent meanwhile, and the error the stop gives, are dropped.
             if (!ended_ && cancellable_)
@@ -259,6 +284,10 @@ public:
     {
         if (!active_ || !session_)
             return;
+        if (cursorOpen_) {
+            parked_.push_back(fetchRows(0));
+            return;
+        }
         while (PGresult* r = PQgetResult(session_))
             parked_.push_back(r);
         active_ = false;
@@ -270,6 +299,7 @@ public:
             PQclear(result_);
         result_ = nullptr;
         active_ = false;
+        cursorOpen_ = false;
         dropParked();
         session_ = nullptr;
     }
@@ -285,7 +315,7 @@ public:
             PQclear(result_);
             result_ = nullptr;
             row_ = -1;
-            if (!fetch()) {
+            if (!nextResult()) {
                 if (!result_) {
                     active_ = false;
                     if (lost_) {
@@ -311,13 +341,15 @@ public:
 
 private:
     // The next result of the run into result_: false at the end (result_ null) or on an error.
-    bool fetch()
+    bool nextResult()
     {
         if (!parked_.empty()) {
             result_ = parked_.front();
             parked_.pop_front();
+        } else if (active_ && session_) {
+            result_ = cursorOpen_ ? fetchRows(batch_) : PQgetResult(session_);
         } else {
-            result_ = active_ && session_ ? PQgetResult(session_) : nullptr;
+            result_ = nullptr;
         }
         if (!result_) {
             active_ = false;
@@ -330,12 +362,79 @@ private:
             return true;
         case PGRES_TUPLES_OK:
         case PGRES_COMMAND_OK:
-            ended_ = true;
+            ended_ = ended_ || !cursorOpen_; // a cursor's batch: more may follow
             return true;
         default:
             ended_ = true;
             return false;
         }
+    }
+
+    // Reading through a cursor: the server plans for the first rows (cursor_tuple_fraction)
+    // instead of for the whole result, which for a report over many lines means reading them in
+    // order through the indexes rather than joining and sorting every line before the first
+    // comes. Outside a transaction the cursor gets a read-only one of its own, ended with it.
+    bool openCursor(const Bound& bound)
+    {
+        ownTransaction_ = PQtransactionStatus(session_) == PQTRANS_IDLE;
+        if (ownTransaction_ && !command("BEGIN READ ONLY"))
+            return false;
+        cursorOpen_ = active_ = true;
+        ended_ = lost_ = false;
+        PGresult* r = PQexecParams(session_, ("DECLARE " + name_ + " NO SCROLL CURSOR FOR " + sql_).constData(),
+                                   bound.count(), nullptr, bound.pointers.data(), bound.lengths.data(),
+                                   bound.formats.data(), 0);
+        const bool declared = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!declared)
+            error_ = errorOf(session_, r);
+        PQclear(r);
+        if (!declared) {
+            closeCursor();
+            return false;
+        }
+        batch_ = firstBatch;
+        if (!nextResult()) {
+            error_ = errorOf(session_, result_);
+            finish();
+            return false;
+        }
+        fields_ = PQnfields(result_);
+        return true;
+    }
+
+    // The cursor's next count rows (0: all that are left); the cursor closes at its end or error.
+    PGresult* fetchRows(int count)
+    {
+        const QByteArray sql = "FETCH " + (count > 0 ? QByteArray::number(count) : QByteArray("ALL")) + " FROM " + name_;
+        PGresult* r = PQexec(session_, sql.constData());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || count == 0 || PQntuples(r) < count)
+            closeCursor();
+        // The first screen small, then batches that keep a slice's round trips few.
+        batch_ = std::min(batch_ * 4, largestBatch);
+        return r;
+    }
+
+    void closeCursor()
+    {
+        cursorOpen_ = active_ = false;
+        ended_ = true;
+        if (!session_ || PQstatus(session_) != CONNECTION_OK)
+            return;
+        const PGTransactionStatusType status = PQtransactionStatus(session_);
+        if (ownTransaction_ && status != PQTRANS_IDLE)
+            command(status == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK");
+        else if (!ownTransaction_ && status == PQTRANS_INTRANS)
+            command("CLOSE " + name_);
+    }
+
+    bool command(const QByteArray& sql)
+    {
+        PGresult* r = PQexec(session_, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok)
+            error_ = errorOf(session_, r);
+        PQclear(r);
+        return ok;
     }
 
     void dropParked()
@@ -348,8 +447,14 @@ private:
     const Engine& engine_;
     PGconn* session_;
     QByteArray sql_;
-    QByteArray name_;
+    QByteArray name_; // of the prepared statement, and of the cursor
+    bool selects_;    // a query, which may be read through a cursor
     bool prepared_ = false;
+    bool cursorOpen_ = false;
+    bool ownTransaction_ = false; // the cursor's transaction began with it
+    static constexpr int firstBatch = 200;
+    static constexpr int largestBatch = 3200;
+    int batch_ = firstBatch;
     bool active_ = false; // results of the last run still come from the session
     bool ended_ = false;  // the last run's end (or its error) has come
     bool lost_ = false;   // the results stopped before their end
@@ -487,8 +592,10 @@ public:
         // Statements are prepared once per session; a plan made without the values would take a
         // report's period for a thousand rows and sort a year of lines before the first one comes,
         // where the plan for the values reads them in order from the date index.
+        // No JIT: compiling a report's statement held its first rows back by 0.2–0.3 s, and the
+        // largest aggregation ran no faster with it.
         for (const QString& sql : {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET datestyle = 'ISO, YMD'"),
-                                   QStringLiteral("SET plan_cache_mode = force_custom_plan")}) {
+                                   QStringLiteral("SET plan_cache_mode = force_custom_plan"), QStringLiteral("SET jit = off")}) {
             QSqlQuery q(db);
             if (!q.exec(sql)) {
                 const QList<DbError> errors = errorsOf(q.lastError());

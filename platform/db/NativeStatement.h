@@ -19,9 +19,12 @@ public:
     // Another statement is about to run on the session: the rows of the last run still coming
     // are taken in now and read from memory later, so that they are neither cut off nor mixed up.
     virtual void park() = 0;
+    // How a run's rows come: all at once (few rows), as they are read (maybe many), or as they are
+    // read by a reader that shows its first rows before it reads the rest, so the engine may choose
+    // the plan that hands out the first rows soonest rather than the one that reads all soonest.
+    enum class Fetch { Whole, Streamed, FirstRowsFirst };
     // Runs with the values as Engine::toDb() gives them; false with error() set when it failed.
-    // streamed: rows may be many, so they come as they are read rather than all at once.
-    virtual bool exec(const QVariantList& values, bool streamed) = 0;
+    virtual bool exec(const QVariantList& values, Fetch fetch) = 0;
     virtual QSqlError error() const = 0;
     // Columns of the last run's result.
     virtual QVector<ColumnInfo> describe() const = 0;

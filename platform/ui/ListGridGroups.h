@@ -8,6 +8,39 @@
 
 namespace ui {
 
+// A column of decimals at 8 bytes a row (a row's Decimal takes 32): a value of at most 6 decimals
+// whose units fit 60 bits is kept in place with its scale, any other in a list beside.
+class PackedDecimals {
+public:
+    void assign(size_t count)
+    {
+        packed_.assign(count, 0);
+        std::vector<db::Decimal>().swap(wide_);
+    }
+    void set(size_t i, const db::Decimal& value)
+    {
+        const db::Decimal::Units units = value.units();
+        if (value.scale() < wideScale && units < limit && units > -limit) {
+            packed_[i] = qint64(units) * 8 + value.scale();
+        } else {
+            packed_[i] = qint64(wide_.size()) * 8 + wideScale;
+            wide_.push_back(value);
+        }
+    }
+    db::Decimal operator[](size_t i) const
+    {
+        const qint64 p = packed_[i];
+        const int scale = int(p & 7);
+        return scale == wideScale ? wide_[size_t(p >> 3)] : db::Decimal::fromUnits(p >> 3, scale);
+    }
+
+private:
+    static constexpr int wideScale = 7;
+    static constexpr qint64 limit = qint64(1) << 59;
+    std::vector<qint64> packed_;
+    std::vector<db::Decimal> wide_;
+};
+
 // The groups of a grouped list grid over rows already in the grid's order, in flat arrays: a
 // group's first row and row count, its level and whether it is expanded (one byte), and the sums
 // of the groups that keep them in one block, group after group. Groups are numbered in the order

@@ -385,13 +385,14 @@ void ListGridModel::rebuild()
     totals_.assign(size_t(summed), db::Decimal());
     groups_.setSumColumns(summed);
     if (active_ && n > 0) {
-        std::vector<db::Decimal> values(static_cast<size_t>(n));
+        PackedDecimals values;
         for (int k = 0; k < summed; ++k) {
             const db::Field* f = fieldOf(summedList_[k]);
             if (!f)
                 continue;
+            values.assign(size_t(n));
             for (int r = 0; r < n; ++r)
-                values[size_t(r)] = db::Decimal::fromVariant(set->valueAt(r, f->index())).value_or(db::Decimal());
+                values.set(size_t(r), db::Decimal::fromVariant(set->valueAt(r, f->index())).value_or(db::Decimal());
             db::DecimalSum total;
             for (int p = 0; p < n; ++p)
                 total.add(values[size_t(order_[size_t(p)])]);

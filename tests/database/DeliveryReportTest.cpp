@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
@@ -205,8 +206,10 @@ TEST_F(DeliveryReportTest, TotalsApplyTheSameCriteria)
 
 namespace {
 
-// The plan of a statement with its parameters on either engine, one line per step.
-QString planOf(db::Connection& con, const QString& sql, const db::Params& params)
+// The plan of a statement with its parameters on either engine, one line per step. firstRows:
+// as a list read in slices runs it, which on PostgreSQL is through a cursor planned for its first
+// rows.
+QString planOf(db::Connection& con, const QString& sql, const db::Params& params, bool firstRows = false)
 {
     QStringList plan;
     if (testsupport::onPostgres()) {
@@ -226,7 +229,15 @@ QString planOf(db::Connection& con, const QString& sql, const db::Params& params
             values << u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
         }
         con.execute(QStringLiteral("SET enable_seqscan = off"));
-        if (values.isEmpty()) {
+        if (firstRows) {
+            QString literal;
+            int next = 0;
+            for (const QChar ch : positional.text)
+                literal += ch == u'?' ? values.value(next++) : QString(ch);
+            QSqlQuery q = con.run(QStringLiteral("EXPLAIN DECLARE goods_plan NO SCROLL CURSOR FOR ") + literal);
+            while (q.next())
+                plan << q.value(0).toString();
+        } else if (values.isEmpty()) {
             QSqlQuery q = con.run(QStringLiteral("EXPLAIN ") + sql);
             while (q.next())
                 plan << q.value(0).toString();
@@ -246,7 +257,7 @@ QString planOf(db::Connection& con, const QString& sql, const db::Params& params
     return plan.join(u'\n');
 }
 
-QString reportPlan(db::Connection& con, const Criteria& c)
+QString reportPlan(db::Connection& con, const Criteria& c, bool firstRows = false)
 {
     db::Params params;
     const QVariantList args = c.args();
@@ -256,7 +267,7 @@ QString reportPlan(db::Connection& con, const Criteria& c)
         params[names[i]].value = args[i];
     db::ProcContext context(con, params);
     db::Catalog::instance().procedure(QStringLiteral("RPT_CPFhmx"))->body(context);
-    return planOf(con, context.resultSql(), context.resultParams());
+    return planOf(con, context.resultSql(), context.resultParams(), firstRows);
 }
 
 } // namespace
@@ -271,6 +282,26 @@ TEST_F(DeliveryReportTest, MonthIsReadThroughTheDateIndex)
     EXPECT_TRUE(text.contains(QStringLiteral("ix_tsellout_fdate_fno_fid"))) << qPrintable(text);
     if (!testsupport::onPostgres()) {
         EXPECT_TRUE(text.contains(QStringLiteral("COVERING INDEX ix_tselloutsub_fid_fsubid"))) << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE"))) << qPrintable(text);
+    }
+}
+
+// 送货明细 over every note, as the window reads it: the notes in report order from the date index,
+// each note's lines from the covering index in line order, so the first rows come without every
+// line being joined and sorted first (PostgreSQL may still order each note's few lines).
+TEST_F(DeliveryReportTest, EveryNoteIsReadInReportOrderWithoutSortingAllLines)
+{
+    Criteria c;
+    c.given = {{QStringLiteral("startday"), QStringLiteral("2000/1/1")}, {QStringLiteral("Endday"), QStringLiteral("2099/12/31")}};
+    const QString text = reportPlan(*con, c, true);
+    EXPECT_TRUE(text.contains(QStringLiteral("ix_tsellout_fdate_fno_fid"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("ix_tselloutsub_fid_fsubid"))) << qPrintable(text);
+    if (testsupport::onPostgres()) {
+        // A step of the plan, not one of its details ("Sort Key: ...").
+        static const QRegularExpression wholeResult(QStringLiteral("^\\s*(->\\s*)?(Sort|Hash( Left)? Join|Gather( Merge)?)\\s+\\("),
+                                                    QRegularExpression::MultilineOption);
+        EXPECT_FALSE(text.contains(wholeResult)) << qPrintable(text);
+    } else {
         EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE"))) << qPrintable(text);
     }
 }

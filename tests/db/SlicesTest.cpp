@@ -1,17 +1,22 @@
 #include "DataSource.h"
 #include "DbFixture.h"
 
-// A result read in slices: the first rows at open, the rest from the event loop.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+// A result read in slices: the first rows at open, the rest from the event loop. More rows than
+// PostgreSQL's cursor hands out in its first two batches, so reads are stopped or interleaved
+// while the cursor is still open.
 class SlicesTest : public DbFixture {
 protected:
-    static constexpr int total = 60;
+    static constexpr int total = 1100;
 
     void SetUp() override
     {
         DbFixture::SetUp();
         con->beginTransaction();
         for (int i = 0; i < total; ++i)
-            addItem(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("n"), i + 0.25);
+            addItem(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("n"), i + 0.25);
         con->commit();
     }
 
@@ -60,7 +65,7 @@ TEST_F(SlicesTest, FirstRowsAtOpenTheRestFromTheEventLoop)
     EXPECT_DOUBLE_EQ(sum, total * (total - 1) / 2.0 + total * 0.25);
 
     // A small result is whole at open.
-    auto few = query(QStringLiteral("SELECT fCode FROM tItem WHERE fCode < 'C005'"));
+    auto few = query(QStringLiteral("SELECT fCode FROM tItem WHERE fCode < 'C0005'"));
     few->setReadInSlices(10);
     few->open();
     EXPECT_TRUE(few->isComplete());
@@ -76,9 +81,9 @@ TEST_F(SlicesTest, WorkOnEveryRowReadsTheRest)
         int recNo;
     } cases[] = {
         {"last", [](db::DataSet& s) { s.last(); }, total - 1},
-        {"locate beyond the rows read", [](db::DataSet& s) { EXPECT_TRUE(s.locate(QStringLiteral("fCode"), QStringLiteral("C050"))); }, 50},
+        {"locate beyond the rows read", [](db::DataSet& s) { EXPECT_TRUE(s.locate(QStringLiteral("fCode"), QStringLiteral("C0050"))); }, 50},
         {"lookup", [](db::DataSet& s) {
-             EXPECT_EQ(s.lookup(QStringLiteral("fCode"), {QStringLiteral("C059")}, QStringLiteral("fQty")).toDouble(), 59.25);
+             EXPECT_EQ(s.lookup(QStringLiteral("fCode"), {QStringLiteral("C0059")}, QStringLiteral("fQty")).toDouble(), 59.25);
          }, 0},
         {"next past the rows read", [](db::DataSet& s) { for (int i = 0; i < 12; ++i) s.next(); }, 12},
         {"a snapshot", [](db::DataSet& s) { (void)s.snapshot(); }, 0},
@@ -162,4 +167,52 @@ TEST_F(SlicesTest, OtherStatementsWhileTheRowsAreComing)
     EXPECT_EQ(codes(*set), before);
     EXPECT_EQ(other->recordCount(), total + 1);
     EXPECT_EQ(other->valueAt(0, 0).toString(), QStringLiteral("A00"));
+}
+
+// However the read ends (read to its end, stopped, taken in before another statement), it ends
+// on the server too: on PostgreSQL the rows come through a cursor in a read-only transaction of
+// its own, which must not stay open (it would refuse the session's writes and hold its locks).
+TEST_F(SlicesTest, TheReadEndsOnTheServerWithTheRead)
+{
+    const bool postgres = testsupport::onPostgres();
+    const int pid = postgres ? con->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    auto session = [&] {
+        if (!postgres)
+            return QString();
+        return con->sibling()
+            .scalar(QStringLiteral("SELECT state || ': ' || query FROM pg_stat_activity WHERE pid = :pid"),
+                    {{QStringLiteral("pid"), pid}})
+            .toString();
+    };
+    const struct {
+        const char* what;
+        std::function<void(db::DataSet&)> end;
+        int rows;
+    } ends[] = {
+        {"read to its end", [](db::DataSet& s) { ASSERT_TRUE(settle(s)); }, total},
+        {"closed halfway", [](db::DataSet& s) { s.close(); }, 0},
+        {"taken in before another statement",
+         [&](db::DataSet& s) {
+             EXPECT_EQ(count(QStringLiteral("tItem")), total);
+             ASSERT_TRUE(settle(s));
+         },
+         total},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.what);
+        auto set = sliced();
+        set->open();
+        ASSERT_FALSE(set->isComplete());
+        if (postgres) {
+            EXPECT_TRUE(session().startsWith(QLatin1String("idle in transaction: FETCH"))) << qPrintable(session());
+        }
+        e.end(*set);
+        EXPECT_EQ(set->recordCount(), e.rows);
+        if (postgres) {
+            EXPECT_TRUE(session().startsWith(QLatin1String("idle: "))) << qPrintable(session());
+        }
+    }
+    // The session writes as before.
+    addItem(QStringLiteral("W1"), QStringLiteral("after"));
+    EXPECT_EQ(count(QStringLiteral("tItem")), total + 1);
 }

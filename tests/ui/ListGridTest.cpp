@@ -353,6 +353,32 @@ private slots:
         QCOMPARE(shownRows(), expanded);
     }
 
+    // The summed columns' values as the grid keeps them while it adds up: every value comes back
+    // with its units and scale, in place or beside (many decimals, units beyond 60 bits).
+    void packedDecimalsKeepEveryValue()
+    {
+        using D = db::Decimal;
+        const D::Units big = D::Units(1) << 70;
+        const QList<D> values = {D(),
+                                 D::fromUnits(777, 2),
+                                 D::fromUnits(-1, 2),
+                                 D::fromUnits(-123456789, 6),
+                                 D::fromUnits(5, 7),
+                                 D::fromUnits((D::Units(1) << 59) - 1, 0),
+                                 D::fromUnits(-(D::Units(1) << 59) + 1, 3),
+                                 D::fromUnits(D::Units(1) << 59, 0),
+                                 D::fromUnits(-big, 2),
+                                 D::fromUnits(big, 9)};
+        ui::PackedDecimals packed;
+        packed.assign(size_t(values.size()));
+        for (qsizetype i = values.size(); i-- > 0;) // out of order: the list beside keeps its own
+            packed.set(size_t(i), values[i]);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            QVERIFY2(packed[size_t(i)].units() == values[i].units(), qPrintable(values[i].toString()));
+            QCOMPARE(packed[size_t(i)].scale(), values[i].scale());
+        }
+    }
+
     void reopenedDataSetRebuilds()
     {
         grid_->model()->groupBy(1);
