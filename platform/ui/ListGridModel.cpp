@@ -392,7 +392,7 @@ void ListGridModel::rebuild()
                 continue;
             values.assign(size_t(n));
             for (int r = 0; r < n; ++r)
-                values.set(size_t(r), db::Decimal::fromVariant(set->valueAt(r, f->index())).value_or(db::Decimal());
+                values.set(size_t(r), db::Decimal::fromVariant(set->valueAt(r, f->index())).value_or(db::Decimal()));
             db::DecimalSum total;
             for (int p = 0; p < n; ++p)
                 total.add(values[size_t(order_[size_t(p)])]);
