@@ -89,6 +89,9 @@ public:
     // Whether BEGIN goes out with the transaction's first statement rather than at once, so that a
     // transaction that has run nothing yet keeps no lock.
     virtual bool lateBegin() const { return false; }
+    // Whether a read left open keeps its session on the snapshot it began with, so that a session
+    // reading in slices must let go of its statement between slices.
+    virtual bool openReadHoldsSnapshot() const { return false; }
     // Whether a failed statement aborts the whole open transaction, so that a caller that goes on
     // after the error needs a savepoint around it (Connection::Recoverable).
     virtual bool statementSavepoints() const = 0;

@@ -490,6 +490,7 @@ public:
     // second writer waits there (busy timeout); until then a second connection may still write.
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     bool lateBegin() const override { return true; }
+    bool openReadHoldsSnapshot() const override { return true; }
     bool statementSavepoints() const override { return false; }
 
     QVector<ColumnInfo> describe(const QSqlQuery& query) const override

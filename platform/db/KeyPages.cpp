@@ -1,6 +1,7 @@
 #include "KeyPages.h"
 
 #include "Connection.h"
+#include "Engine.h"
 #include "Errors.h"
 
 #include <QRegularExpression>
@@ -96,6 +97,10 @@ void KeyPages::pause()
         pageEnded();
         return;
     }
+    // Where an open read holds no snapshot the page stays open: another statement on the session
+    // takes in the rest of it (one page at most), which costs less than stopping it on the server.
+    if (!connection_.engine().openReadHoldsSnapshot())
+        return;
     // The rows after the last key read come again in a page of their own.
     page_.reset();
 }
