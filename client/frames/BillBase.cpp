@@ -49,17 +49,6 @@ const QString kBillChanged = QStringLiteral("该单据已被其他用户修改�
 // Tool-bar images of the actions that have no standard picture.
 enum ExtraImage { ConfirmImage = 6, VoidImage = 7, FinishImage = 12, ImportImage = 13, AddLineImage = 18, DelLineImage = 19 };
 
-bool askWarning(QWidget* owner, const QString& text)
-{
-    return ui::Messages::instance().dialog(owner, text, ui::Icon::Warning, ui::Button::Ok | ui::Button::Cancel)
-           == ui::Button::Ok;
-}
-
-void errorBox(QWidget* owner, const QString& text)
-{
-    ui::Messages::instance().dialog(owner, text, ui::Icon::Error, ui::Button::Ok);
-}
-
 QString messageOf(const std::exception& e)
 {
     return ui::errorText(e);
@@ -472,7 +461,7 @@ void TfrmBillBase::acDeleteExecute()
 {
     if (QMaster->isEmpty())
         return;
-    if (!askWarning(this, kAskDelete))
+    if (!askOkCancel(this, kAskDelete))
         return;
     if (!storedStillAllows(&BillStatus::allowsChange))
         return;
@@ -484,11 +473,11 @@ bool TfrmBillBase::storedStillAllows(const std::function<bool(const BillStatus&)
     if (QMaster->isEditing() || QMaster->isEmpty())
         return true;
     if (!QMaster->refreshCurrent()) {
-        errorBox(this, kBillGone);
+        showErrorBox(this, kBillGone);
         return false;
     }
     if (!allowed(BillStatus::of(*QMaster))) {
-        errorBox(this, kBillChanged);
+        showErrorBox(this, kBillChanged);
         return false;
     }
     return true;
@@ -517,7 +506,7 @@ void TfrmBillBase::acLastExecute()
 void TfrmBillBase::acConfirmExecute()
 {
     const bool signing = acConfirm->caption() == kConfirm;
-    if (!askWarning(this, signing ? kAskConfirm : kAskUnconfirm))
+    if (!askOkCancel(this, signing ? kAskConfirm : kAskUnconfirm))
         return;
     if (!storedStillAllows([signing](const BillStatus& stored) { return stored.allowsSigning(signing); }))
         return;
@@ -530,7 +519,7 @@ void TfrmBillBase::acConfirmExecute()
 
 void TfrmBillBase::acCounteractExecute()
 {
-    if (!askWarning(this, kAskVoid))
+    if (!askOkCancel(this, kAskVoid))
         return;
     if (!storedStillAllows(&BillStatus::allowsVoid))
         return;
@@ -552,7 +541,7 @@ void TfrmBillBase::acCounteractExecute()
 
 void TfrmBillBase::acFinishExecute()
 {
-    if (!askWarning(this, kAskFinish))
+    if (!askOkCancel(this, kAskFinish))
         return;
     stampAndPost([this] {
         QMaster->field(QStringLiteral("fFinishFlag")).setValue(true);
@@ -570,7 +559,7 @@ bool TfrmBillBase::stampAndPost(const std::function<void()>& stamp)
         QMaster->post();
     } catch (const std::exception& e) {
         wait.restore();
-        errorBox(this, kActionFailed + kCrLf + messageOf(e));
+        showErrorBox(this, kActionFailed + kCrLf + messageOf(e));
         return false;
     }
     return true;
@@ -600,7 +589,7 @@ void TfrmBillBase::acSaveExecute()
 
 void TfrmBillBase::acCancelExecute()
 {
-    if (!askWarning(this, texts::confirmCancel))
+    if (!askOkCancel(this, texts::confirmCancel))
         return;
     QMaster->cancel();
 }
@@ -624,7 +613,7 @@ void TfrmBillBase::QMasterAfterInsert()
         spGetInNumber->param(QStringLiteral("BillType")).value = FBillType;
         spGetInNumber->execProc();
     } catch (const std::exception& e) {
-        errorBox(this, kNewFailed + kCrLf + messageOf(e));
+        showErrorBox(this, kNewFailed + kCrLf + messageOf(e));
         db::abortSilently();
     }
     QMaster->field(QStringLiteral("fID")).setValue(spGetInNumber->param(QStringLiteral("InNumber")).value);
@@ -643,7 +632,7 @@ void TfrmBillBase::QMasterBeforePost()
             spGetOutNumber->execProc();
         } catch (const std::exception& e) {
             write_.clear();
-            errorBox(this, kNumberFailed + kCrLf + messageOf(e));
+            showErrorBox(this, kNumberFailed + kCrLf + messageOf(e));
             db::abortSilently();
         }
         QMaster->field(QStringLiteral("fNO")).setValue(spGetOutNumber->param(QStringLiteral("OutNumber")).asString().trimmed());

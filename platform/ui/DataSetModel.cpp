@@ -9,23 +9,6 @@
 
 namespace ui {
 
-namespace {
-
-bool isNumber(const db::Field& f)
-{
-    switch (f.type()) {
-    case db::FieldType::Integer:
-    case db::FieldType::LargeInt:
-    case db::FieldType::Decimal:
-    case db::FieldType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 db::Field* columnField(const db::DataSet* set, const QList<GridColumn>& columns, int column)
 {
     if (!set || !set->isActive() || column < 0 || column >= columns.size())
@@ -200,7 +183,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole: {
         Qt::Alignment align = column.align;
         if (!(align & Qt::AlignHorizontal_Mask))
-            align |= column.checkBox ? Qt::AlignHCenter : isNumber(*field) ? Qt::AlignRight : Qt::AlignLeft;
+            align |= column.checkBox ? Qt::AlignHCenter : db::isNumberType(field->type()) ? Qt::AlignRight : Qt::AlignLeft;
         if (!(align & Qt::AlignVertical_Mask))
             align |= Qt::AlignVCenter;
         return int(align);
