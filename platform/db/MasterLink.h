@@ -22,7 +22,7 @@ public:
     MasterLink(const MasterLink&) = delete;
     MasterLink& operator=(const MasterLink&) = delete;
 
-    // ---- up: the master this dataset follows
+    // Up: the master this dataset follows.
     // Links (or, with nullptr, unlinks and freezes) the dataset; linking reopens it for the master's
     // current row when it is open, or was ever opened and the master is open.
     void setSource(DataSource* source);
@@ -34,7 +34,7 @@ public:
     // Whether a change of this master field (nullptr: any move of the master) reopens the dataset.
     bool follows(const Field* field) const;
 
-    // ---- down: the details following this dataset
+    // Down: the details following this dataset.
     const QList<QPointer<DataSet>>& details() const { return details_; }
     // The current row changed (field nullptr) or a field the details may follow changed.
     void masterChanged(const Field* field);
