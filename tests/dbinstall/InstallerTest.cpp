@@ -451,7 +451,7 @@ private slots:
 
         auto client = site.openAsClient(dataName);
         QCOMPARE(client->scalar(QStringLiteral("SELECT count(*) FROM tuser")).toInt(), 1);
-        QCOMPARE(client->scalar(QStringLiteral("SELECT fcode FROM tuser")).toString().trimmed(), QStringLiteral("001"));
+        QCOMPARE(client->scalar(QStringLiteral("SELECT fCode FROM tuser")).toString().trimmed(), QStringLiteral("001"));
         QVERIFY(database::verifyPassword(client->scalar(QStringLiteral("SELECT fpwd FROM tuser")).toString(),
                                          QStringLiteral("639")));
         client->execute(QStringLiteral("INSERT INTO tStorage (fCode, fName) VALUES ('01', :n)"), {{"n", QStringLiteral("成品仓")}});
