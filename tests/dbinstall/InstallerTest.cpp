@@ -220,6 +220,21 @@ class InstallerTest : public QObject {
             pgDatabases_ << dataName;
     }
 
+    // One press of 创建数据库 on a new database name, with the shipped files as they stand.
+    void runOnNewName(const Site& site, const QString& name, const QString& result, Icon icon,
+                      QString* attachFailure = nullptr)
+    {
+        forget(name);
+        site.configure(name);
+        ui::ScriptedMessages messages;
+        TForm1 form(site.program);
+        form.show();
+        const Run run(form, messages);
+        if (attachFailure)
+            *attachFailure = form.lastAttachFailure();
+        checkResultBox(run, result, icon);
+    }
+
 private slots:
     void init()
     {
@@ -593,14 +608,9 @@ private slots:
         Site site;
         spoil(site);
         const QString name = uniqueName(QStringLiteral("goods_bad"));
-        forget(name);
-        site.configure(name);
-        ui::ScriptedMessages messages;
-        TForm1 form(site.program);
-        form.show();
-        const Run run(form, messages);
-        checkResultBox(run, kFailure, Icon::Error);
-        QVERIFY2(form.lastAttachFailure().contains(reason), qPrintable(form.lastAttachFailure()));
+        QString failure;
+        runOnNewName(site, name, kFailure, Icon::Error, &failure);
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
         QVERIFY(!site.created(name));
     }
 
@@ -620,13 +630,9 @@ private slots:
         dropTable(site.dataPath(dbinstall::kDataFile), QStringLiteral("INSERT INTO bill_zhxs (fcode, fname, frate) VALUES ('U1', '箱', 12)"));
         reseal(site);
         const QString name = uniqueName(QStringLiteral("goods_old"));
-        forget(name);
-        site.configure(name);
-        ui::ScriptedMessages messages;
-        TForm1 form(site.program);
-        form.show();
-        const Run run(form, messages);
-        checkResultBox(run, kSuccess, Icon::Information);
+        runOnNewName(site, name, kSuccess, Icon::Information);
+        if (QTest::currentTestFailed())
+            return;
 
         auto client = site.openAsClient(name);
         if (!onPostgres())
@@ -654,13 +660,7 @@ private slots:
                   QStringLiteral("INSERT INTO tUnits (fName) VALUES ('a unit name far longer than ten characters')"));
         reseal(site);
         const QString name = uniqueName(QStringLiteral("goods_refused"));
-        forget(name);
-        site.configure(name);
-        ui::ScriptedMessages messages;
-        TForm1 form(site.program);
-        form.show();
-        const Run run(form, messages);
-        checkResultBox(run, kFailure, Icon::Error);
+        runOnNewName(site, name, kFailure, Icon::Error);
         QVERIFY(!pgDatabaseExists(name));
     }
 
