@@ -119,7 +119,7 @@ void generate(db::Connection& c)
         sellers << QStringLiteral("业务员%1").arg(i, 2, 10, QLatin1Char('0'));
         rows << QVariantList{QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), sellers.last()};
     }
-    insertRows(c, QStringLiteral("tseller"), {"fcode", "fname"}, rows, 20);
+    insertRows(c, QStringLiteral("tseller"), {"fCode", "fName"}, rows, 20);
 
     rows.clear();
     for (int i = 1; i <= customerCount; ++i) {

@@ -71,19 +71,19 @@ QList<ui::GridColumn> detailColumns()
     submit.checkBox = true;
     return {t("fNO", "送货单号"), t("fkhname", "客户"), t("fHandWorkNO", "订单号"),
             ui::GridColumn{QStringLiteral("fDate"), QStringLiteral("日期"), 66, QStringLiteral("yyyy-MM-dd")},
-            t("fseller", "业务员"), t("fShch", "送货车号"), t("fname", "名称"), t("fspec", "规格"), t("fcolor", "颜色"),
-            t("funitsname", "单位"), n("fqty", "数量", "0.00"), n("funitprice", "单价", "0.0000"), n("fmoney", "金额", "0.00"),
+            t("fseller", "业务员"), t("fShch", "送货车号"), t("fName", "名称"), t("fSpec", "规格"), t("fColor", "颜色"),
+            t("fUnitsName", "单位"), n("fQty", "数量", "0.00"), n("fUnitPrice", "单价", "0.0000"), n("fMoney", "金额", "0.00"),
             t("fRemarks", "备注"), t("fMaker", "制单人"), cancel, t("fSubmitUser", "签回人"),
             ui::GridColumn{QStringLiteral("fSubmitDate"), QStringLiteral("签回日期"), 65, QStringLiteral("yyyy-MM-dd")},
-            submit, t("fcode", "产品编码")};
+            submit, t("fCode", "产品编码")};
 }
 
 std::unique_ptr<ui::ListGrid> newGrid()
 {
     auto grid = std::make_unique<ui::ListGrid>();
     grid->setColumns(detailColumns());
-    grid->setSummed(QStringLiteral("fqty"));
-    grid->setSummed(QStringLiteral("fmoney"));
+    grid->setSummed(QStringLiteral("fQty"));
+    grid->setSummed(QStringLiteral("fMoney"));
     grid->setDataSource(source);
     return grid;
 }
@@ -163,7 +163,7 @@ public:
         }
         const qint64 rows = lite_ ? fromSqlite() : fromPostgres();
         for (size_t c = 0; c < cells_.size(); ++c)
-            if (cells_[c].name == "fqty" || cells_[c].name == "fmoney")
+            if (cells_[c].name == "fQty" || cells_[c].name == "fMoney")
                 worksheet_write_number(sheet_, lxw_row_t(rows + 1), lxw_col_t(c), cells_[c].sum, cells_[c].sumFormat);
         workbook_close(book_);
         formats_.clear();

@@ -74,7 +74,7 @@ void seed()
     }
     // The last note's printout: its five lines and one filler.
     for (int x = 1; x <= 6; ++x)
-        connection->execute(QStringLiteral("insert into print_temp (fid, fname, fspec, fcolor, fdw, fxh, fqty, fprice, fje, ftag) "
+        connection->execute(QStringLiteral("insert into print_temp (fID, fName, fSpec, fColor, fdw, fxh, fQty, fprice, fje, ftag) "
                                            "values (:id, :n, 'XL', '藏青', '件', :x, :q, 12.5, :j, 'XSFH')"),
                             {{"id", noteId}, {"n", x < 6 ? QStringLiteral("纯棉衬衫%1号").arg(x) : QString()}, {"x", x},
                              {"q", x < 6 ? x : 0}, {"j", x < 6 ? x * 12.5 : 0}});
@@ -88,7 +88,7 @@ struct NoteSets {
     db::DataSet company{connection};
     NoteSets()
     {
-        detail.setSql(QStringLiteral("select * from print_temp where RTRIM(ftag) = 'XSFH' AND fid = :fid order by fxh"));
+        detail.setSql(QStringLiteral("select * from print_temp where RTRIM(ftag) = 'XSFH' AND fID = :fid order by fxh"));
         detail.param(QStringLiteral("fid")).value = noteId;
         master.setSql(QStringLiteral(
             "select v.*, c.fCode as sCustomerCode, c.fName as sCustomerName, c.fAddress as Sadd, c.fTel as stel, "
@@ -251,11 +251,11 @@ void BM_DeliveryNote_Direct(benchmark::State& state)
     NoteSets sets;
     const Table table{241, 140, 10, 6, 5, 44, 7, 6.5, 5, 9.5, 9,
                       {{0, 11, "序号", "fxh", Qt::AlignHCenter, ""},
-                       {11, 60, "产品名称", "fname", Qt::AlignLeft, ""},
-                       {71, 36, "规格", "fspec", Qt::AlignLeft, ""},
-                       {107, 20, "颜色", "fcolor", Qt::AlignHCenter, ""},
+                       {11, 60, "产品名称", "fName", Qt::AlignLeft, ""},
+                       {71, 36, "规格", "fSpec", Qt::AlignLeft, ""},
+                       {107, 20, "颜色", "fColor", Qt::AlignHCenter, ""},
                        {127, 14, "单位", "fdw", Qt::AlignHCenter, ""},
-                       {141, 24, "数量", "fqty", Qt::AlignRight, "#,##0.00"},
+                       {141, 24, "数量", "fQty", Qt::AlignRight, "#,##0.00"},
                        {165, 24, "单价", "fprice", Qt::AlignRight, "#,##0.00"},
                        {189, 32, "金额", "fje", Qt::AlignRight, "#,##0.00"}}};
     for (auto _ : state)
@@ -292,13 +292,13 @@ void BM_Statement10000_Direct(benchmark::State& state)
                       {{0, 27, "送货单号", "fNO", Qt::AlignLeft, ""},
                        {27, 19, "日期", "fDate", Qt::AlignHCenter, "yyyy-MM-dd"},
                        {46, 19, "订单号", "fHandWorkNO", Qt::AlignLeft, ""},
-                       {65, 32, "名称", "fname", Qt::AlignLeft, ""},
-                       {97, 18, "规格", "fspec", Qt::AlignLeft, ""},
-                       {115, 11, "颜色", "fcolor", Qt::AlignHCenter, ""},
-                       {126, 10, "单位", "funitsname", Qt::AlignHCenter, ""},
-                       {136, 15, "数量", "fqty", Qt::AlignRight, "#,##0.00"},
-                       {151, 15, "单价", "funitprice", Qt::AlignRight, "0.0000"},
-                       {166, 20, "金额", "fmoney", Qt::AlignRight, "#,##0.00"}}};
+                       {65, 32, "名称", "fName", Qt::AlignLeft, ""},
+                       {97, 18, "规格", "fSpec", Qt::AlignLeft, ""},
+                       {115, 11, "颜色", "fColor", Qt::AlignHCenter, ""},
+                       {126, 10, "单位", "fUnitsName", Qt::AlignHCenter, ""},
+                       {136, 15, "数量", "fQty", Qt::AlignRight, "#,##0.00"},
+                       {151, 15, "单价", "fUnitPrice", Qt::AlignRight, "0.0000"},
+                       {166, 20, "金额", "fMoney", Qt::AlignRight, "#,##0.00"}}};
     for (auto _ : state)
         drawDirect(*rows, table,
                    {company.field(QStringLiteral("fCompanyName")).asString(), QStringLiteral("对  帐  单")});

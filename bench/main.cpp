@@ -326,7 +326,7 @@ void BM_Statement_Floor(benchmark::State& state)
 }
 
 // The vehicle numbers that the note window and the delivery report windows read when they open.
-const QString vehiclesSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
+const QString vehiclesSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY fShch");
 
 void BM_Vehicles_Layer(benchmark::State& state)
 {
@@ -430,14 +430,14 @@ void BM_Draw10000_Raw(benchmark::State& state)
 // the salesmen, the vehicle list, then the last note's lines (the window goes to the last note).
 // goods-bench-lists' NoteWindow/OpenToFirstPaint opens the window itself. The argument caps the
 // notes by key (0: every note, as the window reads them).
-const QString noteProductsSql = QStringLiteral("select fID,fCode,fName,fSpec,fcolor,fUnitsName from vProduct");
-const QString noteCustomerSql = QStringLiteral("Select fID,fCode,fName,faddress,ftel from tCustomer\norder by fname");
-const QString noteStorageSql = QStringLiteral("select fId,fCode,fName from tStorage Order by fCode");
+const QString noteProductsSql = QStringLiteral("select fID,fCode,fName,fSpec,fColor,fUnitsName from vProduct");
+const QString noteCustomerSql = QStringLiteral("Select fID,fCode,fName,fAddress,fTel from tCustomer\norder by fName");
+const QString noteStorageSql = QStringLiteral("select fID,fCode,fName from tStorage Order by fCode");
 const QString noteSellOrderSql = QStringLiteral("Select fID,fNO,fCustomerID from vSOWorking");
 const QString noteHeaderSql = QStringLiteral("Select * from vCustomerOut ");
 const QString noteLinesOfNoteSql = QStringLiteral("select * from tSellOutSub where fID=:fID");
-const QString noteSellerSql = QStringLiteral("Select fcode,fname from tseller order by fcode");
-const QString noteVehicleSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY FSHCH");
+const QString noteSellerSql = QStringLiteral("Select fCode,fName from tseller order by fCode");
+const QString noteVehicleSql = QStringLiteral("Select * FROM VIEW_SHCH ORDER BY fShch");
 
 QString noteHeaders(int cap)
 {
@@ -496,14 +496,14 @@ void BM_NoteWindowOpen_Layer(benchmark::State& state)
     const QString id = QStringLiteral("fID");
     master.addLookupField(QStringLiteral("sCustomerCode"), &customers, customer, id, QStringLiteral("fCode"));
     master.addLookupField(QStringLiteral("sCustomerName"), &customers, customer, id, QStringLiteral("fName"));
-    master.addLookupField(QStringLiteral("Sadd"), &customers, customer, id, QStringLiteral("faddress"));
-    master.addLookupField(QStringLiteral("stel"), &customers, customer, id, QStringLiteral("ftel"));
-    master.addLookupField(QStringLiteral("sOutDepotName"), &storages, QStringLiteral("fOutDepot"), QStringLiteral("fId"),
+    master.addLookupField(QStringLiteral("Sadd"), &customers, customer, id, QStringLiteral("fAddress"));
+    master.addLookupField(QStringLiteral("stel"), &customers, customer, id, QStringLiteral("fTel"));
+    master.addLookupField(QStringLiteral("sOutDepotName"), &storages, QStringLiteral("fOutDepot"), QStringLiteral("fID"),
                           QStringLiteral("fName"));
     master.addLookupField(QStringLiteral("sSONO"), &orders, QStringLiteral("fSOID"), id, QStringLiteral("fNO"));
     lines.addCalculatedField(QStringLiteral("rSumPrice"), db::FieldType::Float);
     const std::pair<const char*, const char*> productLookups[] = {
-        {"sCode", "fCode"}, {"sName", "fName"}, {"sSpec", "fSpec"}, {"sColor", "fcolor"}, {"sUnitsName", "fUnitsName"}};
+        {"sCode", "fCode"}, {"sName", "fName"}, {"sSpec", "fSpec"}, {"sColor", "fColor"}, {"sUnitsName", "fUnitsName"}};
     for (const auto& [name, result] : productLookups)
         lines.addLookupField(QLatin1String(name), &products, QStringLiteral("fResID"), id, QLatin1String(result));
     lines.onCalcFields = [](db::DataSet& set) {

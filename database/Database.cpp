@@ -52,19 +52,16 @@ void registerKeys(db::Catalog& catalog)
             catalog.setKey(t.name, key);
     }
     catalog.setKey(QStringLiteral("vCustomerOut"), {{QStringLiteral("fID")}, {}, QStringLiteral("tSellOut")});
-    catalog.setKey(QStringLiteral("view_rdrecord2"), {{QStringLiteral("ID")}, {}, QStringLiteral("rdrecord")});
+    catalog.setKey(QStringLiteral("view_rdrecord2"), {{QStringLiteral("id")}, {}, QStringLiteral("rdrecord")});
     catalog.setKey(QStringLiteral("rdrecord"), {{QStringLiteral("id")}, {}, {}});
     catalog.setKey(QStringLiteral("rdrecords"), {{QStringLiteral("autoid")}, {}, {}});
 }
 
-// One spelling per name, the first one met winning: the note and master-data tables come first,
-// so a name such as fName keeps the spelling those tables give it.
+// One spelling per name: the tables' (each name has one across the schema), then the names only
+// the views and the procedures' results bring.
 QStringList spellings()
 {
-    static const QSet<QString> late = {"tuser", "tseller", "print_temp", "rdrecord", "rdrecords", "bill_zhxs"};
-    QList<db::TableDef> all = tables();
-    std::stable_partition(all.begin(), all.end(), [](const db::TableDef& t) { return !late.contains(t.name); });
-
+    const QList<db::TableDef> all = tables();
     QStringList names;
     QSet<QString> seen;
     auto add = [&](const QString& n) {

@@ -142,10 +142,10 @@ void deliveryCriteria(Criteria& f)
 
 const QString kDeliveryDetails = QStringLiteral(
     "SELECT m.fNO AS fNO, c.fName AS fkhname, m.fHandWorkNO AS fHandWorkNO, m.fDate AS fDate,"
-    " m.fseller AS fseller, m.fShch AS fShch, p.fName AS fname, p.fSpec AS fspec, p.fColor AS fcolor,"
-    " p.fUnitsName AS funitsname, s.fQty AS fqty, s.fUnitPrice AS funitprice, s.fMoney AS fmoney,"
+    " m.fseller AS fseller, m.fShch AS fShch, p.fName AS fName, p.fSpec AS fSpec, p.fColor AS fColor,"
+    " p.fUnitsName AS fUnitsName, s.fQty AS fQty, s.fUnitPrice AS fUnitPrice, s.fMoney AS fMoney,"
     " m.fRemarks AS fRemarks, m.fMaker AS fMaker, m.fCancelFlag AS fCancelFlag, m.fSubmitUser AS fSubmitUser,"
-    " m.fSubmitDate AS fSubmitDate, m.fSubmitFlag AS fSubmitFlag, p.fCode AS fcode, m.fID AS fID");
+    " m.fSubmitDate AS fSubmitDate, m.fSubmitFlag AS fSubmitFlag, p.fCode AS fCode, m.fID AS fID");
 
 void deliveryDetails(ProcContext& ctx)
 {
@@ -157,7 +157,7 @@ void deliveryDetails(ProcContext& ctx)
 }
 
 const QString kDeliveryTotals = QStringLiteral(
-    "SELECT s.fResID AS fresid, c.fName AS \"客户名称\", p.fName AS \"品名\", p.fSpec AS \"规格\","
+    "SELECT s.fResID AS fResID, c.fName AS \"客户名称\", p.fName AS \"品名\", p.fSpec AS \"规格\","
     " p.fColor AS \"颜色\", p.fUnitsName AS \"单位\","
     " ROUND(COALESCE(SUM(s.fQty), 0.0), 2) AS \"数量\","
     " CASE WHEN COALESCE(SUM(s.fQty), 0.0) = 0 THEN 0.0"
@@ -176,9 +176,9 @@ void deliveryTotals(ProcContext& ctx)
 }
 
 const QString kReturns = QStringLiteral(
-    "SELECT k.fscpo AS fscpo, k.fboxno AS fBoxno, r.fbarcode AS FBARCODE, k.fDate AS fdate, c.fName AS fmc,"
-    " r.ftkrq AS ftkrq, r.fRemarks AS fRemarks, r.ftkno AS ftkno, p.fCode AS FCPCODE, p.fName AS FNAME,"
-    " p.fxs AS FXS, r.fqty AS fqty"
+    "SELECT k.fscpo AS fscpo, k.fboxno AS fboxno, r.fbarcode AS fbarcode, k.fDate AS fDate, c.fName AS fmc,"
+    " r.ftkrq AS ftkrq, r.fRemarks AS fRemarks, r.ftkno AS ftkno, p.fCode AS FCPCODE, p.fName AS fName,"
+    " p.fxs AS fxs, r.fQty AS fQty"
     " FROM tStockReturn r"
     " LEFT JOIN tPacking k ON k.fbarcode = r.fbarcode"
     " LEFT JOIN tProduct p ON p.fID = k.fProductID"

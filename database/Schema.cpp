@@ -117,14 +117,14 @@ QList<TableDef> tables()
     {
         TableDef t;
         t.name = "tuser";
-        t.columns = {notNull(text("fcode", 20)), text("fname", 50), text("fpwd", 200)};
-        t.primaryKey = {"fcode"};
+        t.columns = {notNull(text("fCode", 20)), text("fName", 50), text("fpwd", 200)};
+        t.primaryKey = {"fCode"};
         list << t;
     }
     {
         TableDef t;
         t.name = "tseller";
-        t.columns = {identity("fID"), text("fcode", 50), text("fname", 50), text("fnotes")};
+        t.columns = {identity("fID"), text("fCode", 50), text("fName", 50), text("fNotes")};
         list << t;
     }
     {
@@ -252,7 +252,7 @@ QList<TableDef> tables()
             fixedChar("fmodel", 30),
             decimal("fxs", 18, 2),
             decimal("Fstock", 18, 2),
-            decimal("fmoney", 18, 2),
+            decimal("fMoney", 18, 2),
             integer("fdcf"),
         };
         // The product window does not check codes; the key refuses a second product of a code.
@@ -338,18 +338,18 @@ QList<TableDef> tables()
         t.name = "print_temp";
         t.columns = {
             identity("fLineID"),
-            integer("fid"),
-            text("fname", 50),
-            text("fspec", 50),
-            text("fcolor", 50),
+            integer("fID"),
+            text("fName", 50),
+            text("fSpec", 50),
+            text("fColor", 50),
             text("fdw", 10),
             integer("fxh"),
-            decimal("fqty", 10, 2),
+            decimal("fQty", 10, 2),
             decimal("fprice", 10, 2),
             decimal("fje", 18, 2),
             text("ftag", 10),
         };
-        t.indexes = {index(t.name, {"ftag", "fid"})};
+        t.indexes = {index(t.name, {"ftag", "fID"})};
         list << t;
     }
     {
@@ -380,14 +380,14 @@ QList<TableDef> tables()
         TableDef t;
         t.name = "tPacking";
         t.columns = {identity("fID"),       text("fbarcode", 30), text("fboxno", 30),   text("fscpo", 30),
-                     integer("fProductID"), decimal("fnumer", 10, 2), dateTime("fdate")};
-        t.indexes = {index(t.name, {"fbarcode"}, true), index(t.name, {"fboxno"}), index(t.name, {"fdate"})};
+                     integer("fProductID"), decimal("fnumer", 10, 2), dateTime("fDate")};
+        t.indexes = {index(t.name, {"fbarcode"}, true), index(t.name, {"fboxno"}), index(t.name, {"fDate"})};
         list << t;
     }
     {
         TableDef t;
         t.name = "tcptmrk";
-        t.columns = {identity("fID"), text("fbarcode", 30), dateTime("fdate")};
+        t.columns = {identity("fID"), text("fbarcode", 30), dateTime("fDate")};
         t.indexes = {index(t.name, {"fbarcode"})};
         list << t;
     }
@@ -396,7 +396,7 @@ QList<TableDef> tables()
         TableDef t;
         t.name = "tStockReturn";
         t.columns = {identity("fID"),       text("ftkno", 30),      dateTime("ftkrq"),  text("fbarcode", 30),
-                     integer("fCustomerID"), decimal("fqty", 10, 2), text("fRemarks", 100)};
+                     integer("fCustomerID"), decimal("fQty", 10, 2), text("fRemarks", 100)};
         t.indexes = {index(t.name, {"ftkrq"}), index(t.name, {"fbarcode"})};
         list << t;
     }
@@ -423,9 +423,9 @@ QList<TableDef> tables()
     {
         TableDef t;
         t.name = "bill_zhxs";
-        t.columns = {identity("id"), text("fcode", 20), text("fname", 20), decimal("frate", 18, 4)};
+        t.columns = {identity("id"), text("fCode", 20), text("fName", 20), decimal("fRate", 18, 4)};
         // One rate per ERP unit.
-        t.indexes = {index(t.name, {"fcode"}, true)};
+        t.indexes = {index(t.name, {"fCode"}, true)};
         list << t;
     }
     {

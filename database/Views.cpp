@@ -78,31 +78,31 @@ QStringList viewStatements(const QString& engineName)
                           "WHERE COALESCE(fCancelFlag, FALSE) = FALSE AND COALESCE(fFinishFlag, FALSE) = FALSE");
     // The few vehicle numbers among all notes, each found by one step along the index of trimmed
     // numbers to the next greater one, instead of reading every note.
-    out << QStringLiteral("CREATE VIEW VIEW_SHCH AS WITH RECURSIVE v(FSHCH) AS ("
+    out << QStringLiteral("CREATE VIEW VIEW_SHCH AS WITH RECURSIVE v(fShch) AS ("
                           "SELECT (SELECT rtrim(fShch) FROM tSellOut WHERE rtrim(fShch) > '' ORDER BY rtrim(fShch) LIMIT 1) "
-                          "UNION ALL SELECT (SELECT rtrim(t.fShch) FROM tSellOut t WHERE rtrim(t.fShch) > v.FSHCH "
-                          "ORDER BY rtrim(t.fShch) LIMIT 1) FROM v WHERE v.FSHCH IS NOT NULL) "
-                          "SELECT FSHCH FROM v WHERE FSHCH IS NOT NULL");
-    out << QStringLiteral("CREATE VIEW view_scsj AS SELECT k.fbarcode, k.fboxno, k.fscpo, p.fCode AS fcode, "
-                          "p.fCode AS FCPCODE, p.fName AS FNAME, p.fSpec AS FSPEC, p.fUnitsName AS FUNITSNAME, "
-                          "p.fxs AS FXS, k.fnumer, k.fnumer AS fcurnum, k.fdate, k.fProductID "
+                          "UNION ALL SELECT (SELECT rtrim(t.fShch) FROM tSellOut t WHERE rtrim(t.fShch) > v.fShch "
+                          "ORDER BY rtrim(t.fShch) LIMIT 1) FROM v WHERE v.fShch IS NOT NULL) "
+                          "SELECT fShch FROM v WHERE fShch IS NOT NULL");
+    out << QStringLiteral("CREATE VIEW view_scsj AS SELECT k.fbarcode, k.fboxno, k.fscpo, p.fCode AS fCode, "
+                          "p.fCode AS FCPCODE, p.fName AS fName, p.fSpec AS fSpec, p.fUnitsName AS fUnitsName, "
+                          "p.fxs AS fxs, k.fnumer, k.fnumer AS fCurNum, k.fDate, k.fProductID "
                           "FROM tPacking k LEFT JOIN tProduct p ON p.fID = k.fProductID");
-    out << QStringLiteral("CREATE VIEW view_yyfhd AS SELECT m.id AS ID, s.autoid AS AutoID, m.ccode AS cCode, "
-                          "m.ddate AS dDate, m.cwhcode AS cWhCode, m.ccuscode AS cCusCode, %1, "
-                          "s.cinvcode AS cInvCode, %2, %3, %4, s.inum AS iNum, s.iquantity AS iQuantity, "
+    out << QStringLiteral("CREATE VIEW view_yyfhd AS SELECT m.id AS id, s.autoid AS autoid, m.ccode AS ccode, "
+                          "m.ddate AS ddate, m.cwhcode AS cwhcode, m.ccuscode AS ccuscode, %1, "
+                          "s.cinvcode AS cinvcode, %2, %3, %4, s.inum AS inum, s.iquantity AS iquantity, "
                           "m.bTransFlag AS bTransFlag "
                           "FROM rdrecords s JOIN rdrecord m ON m.id = s.id")
                .arg(customerColumn("fName", "fName"), productColumn("fName", "fcpmc"),
-                    productColumn("fSpec", "fspec"), productColumn("fUnitsName", "funitsname"));
-    out << QStringLiteral("CREATE VIEW view_rdrecord2 AS SELECT m.id AS ID, m.ccode AS cCode, m.ddate AS dDate, "
-                          "m.ccuscode AS cCusCode, m.cwhcode AS cWhCode, m.cmemo AS cMemo, m.ftag1 AS ftag1, "
+                    productColumn("fSpec", "fSpec"), productColumn("fUnitsName", "fUnitsName"));
+    out << QStringLiteral("CREATE VIEW view_rdrecord2 AS SELECT m.id AS id, m.ccode AS ccode, m.ddate AS ddate, "
+                          "m.ccuscode AS ccuscode, m.cwhcode AS cwhcode, m.cmemo AS cmemo, m.ftag1 AS ftag1, "
                           "m.bTransFlag AS bTransFlag, %1, %2, %3, %4, %5, %6 FROM rdrecord m")
                .arg(customerColumn("fName", "fName"), customerColumn("fFullName", "fFullName"),
                     customerColumn("fRelation", "fRelation"), customerColumn("fTel", "fTel"),
                     customerColumn("fFax", "fFax"), customerColumn("fAddress", "fAddress"));
     if (engineName == kSqlite)
         out << QStringLiteral("CREATE TRIGGER view_rdrecord2_update INSTEAD OF UPDATE ON view_rdrecord2 BEGIN "
-                              "UPDATE rdrecord SET ftag1 = NEW.ftag1 WHERE id = OLD.ID; END");
+                              "UPDATE rdrecord SET ftag1 = NEW.ftag1 WHERE id = OLD.id; END");
     return out;
 }
 
@@ -111,10 +111,10 @@ QStringList viewAndResultNames()
     return {
         // views
         "vCustomerOut", "vProduct", "vCustomer", "vSOWorking", "VIEW_SHCH", "view_scsj", "view_yyfhd",
-        "view_rdrecord2", "FSHCH", "FCPCODE", "FUNITSNAME", "FXS", "fnumer", "fcurnum", "AutoID", "cCode", "dDate",
-        "cWhCode", "cCusCode", "cInvCode", "fcpmc", "iNum", "iQuantity", "cMemo",
+        "view_rdrecord2", "fShch", "FCPCODE", "fUnitsName", "fxs", "fnumer", "fCurNum", "autoid", "ccode", "ddate",
+        "cwhcode", "ccuscode", "cinvcode", "fcpmc", "inum", "iquantity", "cmemo",
         // procedure results
-        "fkhname", "fqty", "funitprice", "fmoney", "fresid", "fmc", "ftkrq", "ftkno", "fBeginQty", "fInQty", "fyrqty",
+        "fkhname", "fQty", "fUnitPrice", "fMoney", "fResID", "fmc", "ftkrq", "ftkno", "fBeginQty", "fInQty", "fyrqty",
         "fOutQty", "fycqty", "fEndQty", "RETURN_VALUE",
     };
 }

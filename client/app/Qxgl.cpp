@@ -94,8 +94,8 @@ TQXGL_F::TQXGL_F(QWidget* parent)
     FlatGroupBox5->setObjectName(QStringLiteral("FlatGroupBox5"));
     FlatGroupBox5->setGeometry(8, 8, 250, 270);
     QX_DG = new ui::DbGrid(QX_DS,
-                           {column(QStringLiteral("fcode"), QStringLiteral("编号"), 73),
-                            column(QStringLiteral("fname"), QStringLiteral("姓名"), 81)},
+                           {column(QStringLiteral("fCode"), QStringLiteral("编号"), 73),
+                            column(QStringLiteral("fName"), QStringLiteral("姓名"), 81)},
                            FlatGroupBox5);
     QX_DG->setObjectName(QStringLiteral("QX_DG"));
     QX_DG->setGeometry(8, 20, 234, 210);

@@ -114,11 +114,11 @@ TfrmCustomerOut::TfrmCustomerOut(const QString& formName, const QString& masterS
     QMaster->addLookupField(QStringLiteral("sCustomerName"), QCustomer, QStringLiteral("fCustomerID"),
                             QStringLiteral("fID"), QStringLiteral("fName"));
     QMaster->addLookupField(QStringLiteral("Sadd"), QCustomer, QStringLiteral("fCustomerID"), QStringLiteral("fID"),
-                            QStringLiteral("faddress"));
+                            QStringLiteral("fAddress"));
     QMaster->addLookupField(QStringLiteral("stel"), QCustomer, QStringLiteral("fCustomerID"), QStringLiteral("fID"),
-                            QStringLiteral("ftel"));
+                            QStringLiteral("fTel"));
     QMaster->addLookupField(QStringLiteral("sOutDepotName"), QStorage, QStringLiteral("fOutDepot"),
-                            QStringLiteral("fId"), QStringLiteral("fName"))
+                            QStringLiteral("fID"), QStringLiteral("fName"))
         .displayLabel = QStringLiteral("出货仓库");
     QMaster->addLookupField(QStringLiteral("sSONO"), QSellOrder, QStringLiteral("fSOID"), QStringLiteral("fID"),
                             QStringLiteral("fNO"))
@@ -134,7 +134,7 @@ TfrmCustomerOut::TfrmCustomerOut(const QString& formName, const QString& masterS
     productLookup("sCode", "fCode");
     productLookup("sName", "fName");
     productLookup("sSpec", "fSpec");
-    productLookup("sColor", "fcolor");
+    productLookup("sColor", "fColor");
     productLookup("sUnitsName", "fUnitsName");
     QDetail->beforeInsert = [this](db::DataSet&) { QDetailBeforeInsert(); };
     QDetail->onCalcFields = [this](db::DataSet&) { QDetailCalcFields(); };
@@ -214,7 +214,7 @@ void TfrmCustomerOut::buildHeader()
 
     wwDBLookupCombo3 = combo("wwDBLookupCombo3", QStringLiteral("fOutDepot"));
     wwDBLookupCombo3->setLookupSource(dsStorage);
-    wwDBLookupCombo3->setLookupField(QStringLiteral("fId"));
+    wwDBLookupCombo3->setLookupField(QStringLiteral("fID"));
     wwDBLookupCombo3->setDisplayField(QStringLiteral("fName"));
     wwDBLookupCombo3->setColumns({{QStringLiteral("fName"), QStringLiteral("仓库名称"), 150},
                                   {QStringLiteral("fCode"), QStringLiteral("仓库编码"), 80}});
@@ -223,10 +223,10 @@ void TfrmCustomerOut::buildHeader()
 
     DBLK_SELLER = combo("DBLK_SELLER", QStringLiteral("fsellercode"));
     DBLK_SELLER->setLookupSource(dsSeller);
-    DBLK_SELLER->setLookupField(QStringLiteral("fname"));
-    DBLK_SELLER->setDisplayField(QStringLiteral("fname"));
-    DBLK_SELLER->setColumns({{QStringLiteral("fcode"), QStringLiteral("编号"), 60},
-                             {QStringLiteral("fname"), QStringLiteral("姓名"), 100}});
+    DBLK_SELLER->setLookupField(QStringLiteral("fName"));
+    DBLK_SELLER->setDisplayField(QStringLiteral("fName"));
+    DBLK_SELLER->setColumns({{QStringLiteral("fCode"), QStringLiteral("编号"), 60},
+                             {QStringLiteral("fName"), QStringLiteral("姓名"), 100}});
     DBLK_SELLER->setShowTitles(false);
     DBLK_SELLER->setListOnly(false);
     DBLK_SELLER->setAutoDropDown(true);
@@ -245,9 +245,9 @@ void TfrmCustomerOut::buildHeader()
 
     wwDBLookupCombo4 = combo("wwDBLookupCombo4", QStringLiteral("fShch"));
     wwDBLookupCombo4->setLookupSource(dsSHCH);
-    wwDBLookupCombo4->setLookupField(QStringLiteral("FSHCH"));
-    wwDBLookupCombo4->setDisplayField(QStringLiteral("FSHCH"));
-    wwDBLookupCombo4->setColumns({{QStringLiteral("FSHCH"), QStringLiteral("送货车号"), 150}});
+    wwDBLookupCombo4->setLookupField(QStringLiteral("fShch"));
+    wwDBLookupCombo4->setDisplayField(QStringLiteral("fShch"));
+    wwDBLookupCombo4->setColumns({{QStringLiteral("fShch"), QStringLiteral("送货车号"), 150}});
     wwDBLookupCombo4->setListOnly(false);
     wwDBLookupCombo4->setAutoDropDown(true);
     wwDBLookupCombo4->setAllowClearKey(true);
@@ -337,7 +337,7 @@ void TfrmCustomerOut::buildLines()
     // The drop-down's headers are the product columns' own captions.
     wwDBLKProductCode.columns = {{QStringLiteral("fCode"), QStringLiteral("产品代码"), 15 * unit},
                                  {QStringLiteral("fName"), QStringLiteral("产品名称"), 20 * unit},
-                                 {QStringLiteral("fcolor"), QStringLiteral("颜色"), 10 * unit},
+                                 {QStringLiteral("fColor"), QStringLiteral("颜色"), 10 * unit},
                                  {QStringLiteral("fSpec"), QStringLiteral("规格"), 10 * unit}};
     wwDGDetail->setColumnLookup(0, wwDBLKProductCode);
 

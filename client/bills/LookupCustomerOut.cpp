@@ -131,7 +131,7 @@ void TfrmLookupCustomerOut::buildLayout()
     edtHandNO = edit(QStringLiteral("edtHandNO"));
     lkcbCustomerCode = lookup(QStringLiteral("lkcbCustomerCode"), QCustomer, QStringLiteral("fID"),
                               {{QStringLiteral("fCode"), {}, 10}, {QStringLiteral("fName"), {}, 30}});
-    lkcbStorage = lookup(QStringLiteral("lkcbStorage"), QStorage, QStringLiteral("fId"),
+    lkcbStorage = lookup(QStringLiteral("lkcbStorage"), QStorage, QStringLiteral("fID"),
                          {{QStringLiteral("fName"), {}, 20}, {QStringLiteral("fCode"), {}, 10}});
     edtDateBegin = dateBox(QStringLiteral("edtDateBegin"));
     edtDateEnd = dateBox(QStringLiteral("edtDateEnd"));

@@ -71,10 +71,10 @@ const QString kProductTypes = QStringLiteral(
     " WHERE EXISTS (SELECT 1 FROM tProductType b WHERE rtrim(b.fCode) = rtrim(tProduct.fTypeCode))");
 const QString kClearRates = QStringLiteral("DELETE FROM bill_zhxs");
 const QString kInsertRate =
-    QStringLiteral("INSERT INTO bill_zhxs (fcode, fname, frate) VALUES (:code, :name, :rate) ON CONFLICT DO NOTHING");
+    QStringLiteral("INSERT INTO bill_zhxs (fCode, fName, fRate) VALUES (:code, :name, :rate) ON CONFLICT DO NOTHING");
 const QString kProductFactors = QStringLiteral(
-    "UPDATE tProduct SET fxs = (SELECT MIN(b.frate) FROM bill_zhxs b WHERE rtrim(b.fcode) = rtrim(tProduct.funitsname2))"
-    " WHERE COALESCE(fxs, 0) = 0 AND EXISTS (SELECT 1 FROM bill_zhxs b WHERE rtrim(b.fcode) = rtrim(tProduct.funitsname2))");
+    "UPDATE tProduct SET fxs = (SELECT MIN(b.fRate) FROM bill_zhxs b WHERE rtrim(b.fCode) = rtrim(tProduct.funitsname2))"
+    " WHERE COALESCE(fxs, 0) = 0 AND EXISTS (SELECT 1 FROM bill_zhxs b WHERE rtrim(b.fCode) = rtrim(tProduct.funitsname2))");
 const QString kTypesWanted = QStringLiteral(
     "SELECT DISTINCT rtrim(fTypeCode) FROM tProduct WHERE COALESCE(fTypeID, 0) = 0 AND fTypeCode IS NOT NULL ORDER BY 1");
 const QString kTypeId = QStringLiteral("SELECT MIN(fID) FROM tProductType WHERE rtrim(fCode) = :code");

@@ -26,14 +26,14 @@
 
 namespace {
 
-const QString kNoCleanupRows = QStringLiteral("select * from view_rdrecord2 WHERE ID=0");
+const QString kNoCleanupRows = QStringLiteral("select * from view_rdrecord2 WHERE id=0");
 // Typed criteria are matched literally: bound, with their wildcards escaped.
 const QString kLines = QStringLiteral(
-    "select * from view_yyfhd where rtrim(fName) like :customer ESCAPE '!' and rtrim(cInvCode) like :product ESCAPE '!'"
-    " and rtrim(cCode) like :number ESCAPE '!' and dDate >= :fromDay and dDate < :afterDay order by cCode, AutoID");
+    "select * from view_yyfhd where rtrim(fName) like :customer ESCAPE '!' and rtrim(cinvcode) like :product ESCAPE '!'"
+    " and rtrim(ccode) like :number ESCAPE '!' and ddate >= :fromDay and ddate < :afterDay order by ccode, autoid");
 const QString kCleanup = QStringLiteral(
-    "select * from view_rdrecord2 where rtrim(fName) like :customer ESCAPE '!' and rtrim(cCode) like :number ESCAPE '!'"
-    " and dDate >= :fromDay and dDate < :afterDay and COALESCE(ftag1, FALSE) = :cleaned order by dDate, ID");
+    "select * from view_rdrecord2 where rtrim(fName) like :customer ESCAPE '!' and rtrim(ccode) like :number ESCAPE '!'"
+    " and ddate >= :fromDay and ddate < :afterDay and COALESCE(ftag1, FALSE) = :cleaned order by ddate, id");
 
 const QString kNothingFound = QStringLiteral("无相应数据!");
 const QString kImported = QStringLiteral("导入成功!");
@@ -90,14 +90,14 @@ void Tufckmxform::buildCriteria()
     grid->setHorizontalSpacing(8);
 
     auto combo = [this](const char* name, db::DataSet* rows, const QString& shown, const QList<ui::GridColumn>& columns) {
-        ui::LookupCombo* c = criteriaCombo(Panel2, name, rows, QStringLiteral("fcode"), shown, columns);
+        ui::LookupCombo* c = criteriaCombo(Panel2, name, rows, QStringLiteral("fCode"), shown, columns);
         c->setMinimumWidth(130);
         return c;
     };
-    dblk1 = combo("dblk1", qgys, QStringLiteral("fname"), {column("fname", QStringLiteral("名称"), 350)});
-    dblk2 = combo("dblk2", Qproduct, QStringLiteral("fcode"),
-                  {column("fcode", QStringLiteral("编码"), 120), column("fname", QStringLiteral("名称"), 160),
-                   column("fspec", QStringLiteral("规格"), 120)});
+    dblk1 = combo("dblk1", qgys, QStringLiteral("fName"), {column("fName", QStringLiteral("名称"), 350)});
+    dblk2 = combo("dblk2", Qproduct, QStringLiteral("fCode"),
+                  {column("fCode", QStringLiteral("编码"), 120), column("fName", QStringLiteral("名称"), 160),
+                   column("fSpec", QStringLiteral("规格"), 120)});
     auto edit = [this](const char* name) {
         auto* e = new QLineEdit(Panel2);
         e->setObjectName(QLatin1String(name));
@@ -167,16 +167,16 @@ void Tufckmxform::buildCriteria()
 void Tufckmxform::buildPages()
 {
     const QList<ui::GridColumn> lines = {
-        column("cCode", QStringLiteral("发货单号"), 110), {QStringLiteral("dDate"), QStringLiteral("日期"), 90, QStringLiteral("yyyy-MM-dd")},
-        column("cCusCode", QStringLiteral("客户编码"), 80),  column("fName", QStringLiteral("客户名称"), 120),
-        column("cInvCode", QStringLiteral("产品编码"), 90),  column("fcpmc", QStringLiteral("产品名称"), 140),
-        column("fspec", QStringLiteral("规格"), 80),         column("funitsname", QStringLiteral("单位"), 50),
-        column("iNum", QStringLiteral("件数"), 70),          column("iQuantity", QStringLiteral("台数"), 70),
+        column("ccode", QStringLiteral("发货单号"), 110), {QStringLiteral("ddate"), QStringLiteral("日期"), 90, QStringLiteral("yyyy-MM-dd")},
+        column("ccuscode", QStringLiteral("客户编码"), 80),  column("fName", QStringLiteral("客户名称"), 120),
+        column("cinvcode", QStringLiteral("产品编码"), 90),  column("fcpmc", QStringLiteral("产品名称"), 140),
+        column("fSpec", QStringLiteral("规格"), 80),         column("fUnitsName", QStringLiteral("单位"), 50),
+        column("inum", QStringLiteral("件数"), 70),          column("iquantity", QStringLiteral("台数"), 70),
     };
     // The base grid is the one "导出EXCEL" writes: it carries the 明细 rows under the pages.
     dxDBGrid1->setColumns(lines);
-    dxDBGrid1->setSummed(QStringLiteral("iNum"));
-    dxDBGrid1->setSummed(QStringLiteral("iQuantity"));
+    dxDBGrid1->setSummed(QStringLiteral("inum"));
+    dxDBGrid1->setSummed(QStringLiteral("iquantity"));
     dxDBGrid1->setDataSource(S_rkmx);
     Panel3->hide();
 
@@ -185,8 +185,8 @@ void Tufckmxform::buildPages()
     dxDBGrid2 = new ui::ListGrid(PageControl1);
     dxDBGrid2->setObjectName(QStringLiteral("dxDBGrid2"));
     dxDBGrid2->setColumns(lines);
-    dxDBGrid2->setSummed(QStringLiteral("iNum"));
-    dxDBGrid2->setSummed(QStringLiteral("iQuantity"));
+    dxDBGrid2->setSummed(QStringLiteral("inum"));
+    dxDBGrid2->setSummed(QStringLiteral("iquantity"));
     dxDBGrid2->setHeaderSorting(true);
     dxDBGrid2->setDataSource(S_rkmx);
 
@@ -194,10 +194,10 @@ void Tufckmxform::buildPages()
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     ui::GridColumn cleaned = column("ftag1", QStringLiteral("清理否"), 70);
     cleaned.checkBox = true;
-    wwDBGrid1->setColumns({column("cCode", QStringLiteral("单号"), 110),
-                           {QStringLiteral("dDate"), QStringLiteral("日期"), 120, QStringLiteral("yyyy-MM-dd")},
-                           column("cCusCode", QStringLiteral("客户编码"), 100), column("fFullName", QStringLiteral("名称"), 160),
-                           column("fRelation", QStringLiteral("联系人"), 80), column("cMemo", QStringLiteral("备注"), 160),
+    wwDBGrid1->setColumns({column("ccode", QStringLiteral("单号"), 110),
+                           {QStringLiteral("ddate"), QStringLiteral("日期"), 120, QStringLiteral("yyyy-MM-dd")},
+                           column("ccuscode", QStringLiteral("客户编码"), 100), column("fFullName", QStringLiteral("名称"), 160),
+                           column("fRelation", QStringLiteral("联系人"), 80), column("cmemo", QStringLiteral("备注"), 160),
                            cleaned});
     wwDBGrid1->setRowSelect(true);
     wwDBGrid1->setDataSource(S_sjql);

@@ -277,7 +277,7 @@ void TfrmBillBase::buildLayout()
     wwDBLKProductCode.source = dsProducts;
     wwDBLKProductCode.lookupField = QStringLiteral("fID");
     wwDBLKProductCode.displayField = QStringLiteral("fCode");
-    wwDBLKProductCode.dataField = QStringLiteral("fresid");
+    wwDBLKProductCode.dataField = QStringLiteral("fResID");
     wwDBLKProductCode.autoDropDown = true;
     wwDBLKProductCode.allowClearKey = true;
 

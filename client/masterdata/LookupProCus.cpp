@@ -10,7 +10,7 @@ namespace {
 
 const QString kSearchSql = QStringLiteral(
     " Select * from tcustomer Where fAreaCode like :areaCode escape '!'"
-    " and rtrim(fCode) like :code escape '!' and rtrim(fname) like :name escape '!'");
+    " and rtrim(fCode) like :code escape '!' and rtrim(fName) like :name escape '!'");
 
 const SearchDialog::Setup kSetup{
     .formName = QStringLiteral("frmLookupProCus"),

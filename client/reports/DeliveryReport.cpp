@@ -153,15 +153,15 @@ void TDeliveryReport::buildCriteria()
                         const QList<ui::GridColumn>& columns) {
         return criteriaCombo(Panel2, name, rows, key, shown, columns);
     };
-    dblk1 = combo("dblk1", qgys, QStringLiteral("fcode"), QStringLiteral("fname"),
-                  {text("fname", QStringLiteral("名称"), 50 * 7)});
-    dblk2 = combo("dblk2", Qproduct, QStringLiteral("fcode"), QStringLiteral("fcode"),
-                  {text("fcode", QStringLiteral("编码"), 120), text("fname", QStringLiteral("名称"), 160),
-                   text("fspec", QStringLiteral("规格"), 120)});
-    DBLK_SELLER = combo("DBLK_SELLER", Qseller, QStringLiteral("fcode"), QStringLiteral("fcode"),
-                        {text("fcode", QStringLiteral("编号"), 70), text("fname", QStringLiteral("姓名"), 70)});
-    dblk_ch = combo("dblk_ch", QSHCH, QStringLiteral("FSHCH"), QStringLiteral("FSHCH"),
-                    {text("FSHCH", QStringLiteral("送货车号"), 120)});
+    dblk1 = combo("dblk1", qgys, QStringLiteral("fCode"), QStringLiteral("fName"),
+                  {text("fName", QStringLiteral("名称"), 50 * 7)});
+    dblk2 = combo("dblk2", Qproduct, QStringLiteral("fCode"), QStringLiteral("fCode"),
+                  {text("fCode", QStringLiteral("编码"), 120), text("fName", QStringLiteral("名称"), 160),
+                   text("fSpec", QStringLiteral("规格"), 120)});
+    DBLK_SELLER = combo("DBLK_SELLER", Qseller, QStringLiteral("fCode"), QStringLiteral("fCode"),
+                        {text("fCode", QStringLiteral("编号"), 70), text("fName", QStringLiteral("姓名"), 70)});
+    dblk_ch = combo("dblk_ch", QSHCH, QStringLiteral("fShch"), QStringLiteral("fShch"),
+                    {text("fShch", QStringLiteral("送货车号"), 120)});
 
     Edit1 = new QLineEdit(Panel2);
     Edit2 = new QLineEdit(Panel2);
@@ -245,24 +245,24 @@ void TDeliveryReport::buildGrid()
         columns = {text("fNO", QStringLiteral("送货单号"), 92), text("fkhname", QStringLiteral("客户"), 90),
                    text("fHandWorkNO", QStringLiteral("订单号"), 61), date("fDate", QStringLiteral("日期"), 66),
                    text("fseller", QStringLiteral("业务员"), 54), text("fShch", QStringLiteral("送货车号"), 59),
-                   text("fname", QStringLiteral("名称"), 121), text("fspec", QStringLiteral("规格"), 56),
-                   text("fcolor", QStringLiteral("颜色"), 62), text("funitsname", QStringLiteral("单位"), 45),
-                   number("fqty", QStringLiteral("数量"), 53, "0.00"), number("funitprice", QStringLiteral("单价"), 52, "0.0000"),
-                   number("fmoney", QStringLiteral("金额"), 85, "0.00"), text("fRemarks", QStringLiteral("备注"), 67),
+                   text("fName", QStringLiteral("名称"), 121), text("fSpec", QStringLiteral("规格"), 56),
+                   text("fColor", QStringLiteral("颜色"), 62), text("fUnitsName", QStringLiteral("单位"), 45),
+                   number("fQty", QStringLiteral("数量"), 53, "0.00"), number("fUnitPrice", QStringLiteral("单价"), 52, "0.0000"),
+                   number("fMoney", QStringLiteral("金额"), 85, "0.00"), text("fRemarks", QStringLiteral("备注"), 67),
                    text("fMaker", QStringLiteral("制单人"), 58), tick("fCancelFlag", QStringLiteral("作废"), 38),
                    text("fSubmitUser", QStringLiteral("签回人"), 55), date("fSubmitDate", QStringLiteral("签回日期"), 65),
-                   tick("fSubmitFlag", QStringLiteral("签回"), 42), text("fcode", QStringLiteral("产品编码"), 69)};
+                   tick("fSubmitFlag", QStringLiteral("签回"), 42), text("fCode", QStringLiteral("产品编码"), 69)};
         break;
     case Kind::Statement:
         columns = {text("fNO", QStringLiteral("送货单号"), 92), text("fHandWorkNO", QStringLiteral("订单号"), 72),
-                   date("fDate", QStringLiteral("日期"), 103), text("fname", QStringLiteral("名称"), 157),
-                   text("fspec", QStringLiteral("规格"), 65), text("fcolor", QStringLiteral("颜色"), 53),
-                   text("funitsname", QStringLiteral("单位"), 37), number("fqty", QStringLiteral("数量"), 81, "0.00"),
-                   number("funitprice", QStringLiteral("单价"), 74, "0.0000"), number("fmoney", QStringLiteral("金额"), 90, "0.00"),
+                   date("fDate", QStringLiteral("日期"), 103), text("fName", QStringLiteral("名称"), 157),
+                   text("fSpec", QStringLiteral("规格"), 65), text("fColor", QStringLiteral("颜色"), 53),
+                   text("fUnitsName", QStringLiteral("单位"), 37), number("fQty", QStringLiteral("数量"), 81, "0.00"),
+                   number("fUnitPrice", QStringLiteral("单价"), 74, "0.0000"), number("fMoney", QStringLiteral("金额"), 90, "0.00"),
                    text("fRemarks", QStringLiteral("备注"), 67)};
         break;
     case Kind::Statistics:
-        columns = {text("fresid", QStringLiteral("fresid"), 60), text("客户名称", QStringLiteral("客户名称"), 134),
+        columns = {text("fResID", QStringLiteral("fresid"), 60), text("客户名称", QStringLiteral("客户名称"), 134),
                    text("品名", QStringLiteral("品名"), 116), text("规格", QStringLiteral("规格"), 112),
                    text("颜色", QStringLiteral("颜色"), 88), text("单位", QStringLiteral("单位"), 106),
                    number("数量", QStringLiteral("数量"), 114, "0.00"), number("单价", QStringLiteral("单价"), 108, "0.0000"),
@@ -285,8 +285,8 @@ void TDeliveryReport::buildGrid()
         dxDBGrid1->setSummed(QStringLiteral("数量"));
         dxDBGrid1->setSummed(QStringLiteral("金额"));
     } else {
-        dxDBGrid1->setSummed(QStringLiteral("fqty"));
-        dxDBGrid1->setSummed(QStringLiteral("fmoney"));
+        dxDBGrid1->setSummed(QStringLiteral("fQty"));
+        dxDBGrid1->setSummed(QStringLiteral("fMoney"));
     }
     dxDBGrid1->setHeaderSorting(kind_ == Kind::Statistics);
     dxDBGrid1->setFocusedRowColors(QColor(0xFF, 0xFF, 0x80), Qt::red);

@@ -104,12 +104,12 @@ TfrmQueryStore::TfrmQueryStore(QWidget* owner)
     QProduct->setSql(kProducts);
     proc_kccx->setObjectName(QStringLiteral("proc_kccx"));
     proc_kccx->setProcedureName(QStringLiteral("pTotalStorageIO;1"));
-    proc_kccx->addLookupField(QStringLiteral("fname"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fName"));
+    proc_kccx->addLookupField(QStringLiteral("fName"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fName"));
     proc_kccx->addLookupField(QStringLiteral("sspec"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fSpec"));
     proc_kccx->addLookupField(QStringLiteral("scolor"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fColor"));
     proc_kccx->addLookupField(QStringLiteral("sunits"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fUnitsName"));
-    proc_kccx->addLookupField(QStringLiteral("ftypecode"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("ftypecode"));
-    proc_kccx->addLookupField(QStringLiteral("fcode"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fCode"));
+    proc_kccx->addLookupField(QStringLiteral("fTypeCode"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fTypeCode"));
+    proc_kccx->addLookupField(QStringLiteral("fCode"), QProduct, QStringLiteral("fProductID"), QStringLiteral("fID"), QStringLiteral("fCode"));
     S_kccx->setAutoEdit(false);
     QQuery->setSql(kCurrentStock);
     QQuery->param(QStringLiteral("fID")).value = 0;
@@ -152,7 +152,7 @@ TfrmQueryStore::TfrmQueryStore(QWidget* owner)
 
     dxDBGrid1 = new ui::ListGrid(this);
     dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
-    dxDBGrid1->setColumns({column("fname", QStringLiteral("品名"), 125), column("sspec", QStringLiteral("规格"), 92),
+    dxDBGrid1->setColumns({column("fName", QStringLiteral("品名"), 125), column("sspec", QStringLiteral("规格"), 92),
                            column("scolor", QStringLiteral("颜色"), 67), column("sunits", QStringLiteral("单位"), 59),
                            column("fBeginQty", QStringLiteral("期初数量"), 73, QStringLiteral("0")),
                            column("fInQty", QStringLiteral("本期入库"), 82, QStringLiteral("0")),

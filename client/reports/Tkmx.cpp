@@ -61,14 +61,14 @@ Ttkmxform::Ttkmxform(QWidget* owner)
     grid->setContentsMargins(16, 8, 16, 8);
     grid->setHorizontalSpacing(8);
     auto combo = [this](const char* name, db::DataSet* rows, const QList<ui::GridColumn>& columns) {
-        ui::LookupCombo* c = criteriaCombo(Panel2, name, rows, QStringLiteral("fname"), QStringLiteral("fname"), columns);
+        ui::LookupCombo* c = criteriaCombo(Panel2, name, rows, QStringLiteral("fName"), QStringLiteral("fName"), columns);
         c->setMinimumWidth(130);
         return c;
     };
-    dblk1 = combo("dblk1", qgys, {column("fname", QStringLiteral("名称"), 350)});
+    dblk1 = combo("dblk1", qgys, {column("fName", QStringLiteral("名称"), 350)});
     dblk2 = combo("dblk2", Qproduct,
-                  {column("fcode", QStringLiteral("编码"), 120), column("fname", QStringLiteral("名称"), 160),
-                   column("fspec", QStringLiteral("规格"), 120)});
+                  {column("fCode", QStringLiteral("编码"), 120), column("fName", QStringLiteral("名称"), 160),
+                   column("fSpec", QStringLiteral("规格"), 120)});
     auto edit = [this](const char* name) {
         auto* e = new QLineEdit(Panel2);
         e->setObjectName(QLatin1String(name));
@@ -128,14 +128,14 @@ Ttkmxform::Ttkmxform(QWidget* owner)
     connect(dblk2, &ui::LookupCombo::changed, this, [this] { ui::guarded(this, [this] { dblk2Change(); }); });
     static_cast<QVBoxLayout*>(Panel1->layout())->insertWidget(0, Panel2);
 
-    dxDBGrid1->setColumns({column("fscpo", QStringLiteral("生产单号"), 70), column("fBoxno", QStringLiteral("箱码"), 77),
-                           column("FBARCODE", QStringLiteral("条码"), 76), column("fdate", QStringLiteral("生产日期"), 109),
+    dxDBGrid1->setColumns({column("fscpo", QStringLiteral("生产单号"), 70), column("fboxno", QStringLiteral("箱码"), 77),
+                           column("fbarcode", QStringLiteral("条码"), 76), column("fDate", QStringLiteral("生产日期"), 109),
                            column("fmc", QStringLiteral("客户"), 47),
                            column("ftkrq", QStringLiteral("退库日期"), 0, QStringLiteral("yyyy-MM-dd")),
                            column("fRemarks", QStringLiteral("备注"), 47), column("ftkno", QStringLiteral("退库单号"), 96),
-                           column("FCPCODE", QStringLiteral("编码"), 80), column("FNAME", QStringLiteral("品名"), 111),
-                           column("FXS", QStringLiteral("系数"), 37), column("fqty", QStringLiteral("数量"), 55, QStringLiteral("0"))});
-    dxDBGrid1->setSummed(QStringLiteral("fqty"));
+                           column("FCPCODE", QStringLiteral("编码"), 80), column("fName", QStringLiteral("品名"), 111),
+                           column("fxs", QStringLiteral("系数"), 37), column("fQty", QStringLiteral("数量"), 55, QStringLiteral("0"))});
+    dxDBGrid1->setSummed(QStringLiteral("fQty"));
     dxDBGrid1->setDataSource(S_rkmx);
     keepAcrossReconnect(windowHost().listConnection(), {qrkmx, qgys, Qproduct});
 }

@@ -27,8 +27,8 @@ const QString kByOrder = QStringLiteral("select * from view_scsj where rtrim(fsc
 // Typed criteria are bound prefixes with their wildcards escaped.
 const QString kSearch = QStringLiteral(
     "select * from view_scsj where rtrim(fbarcode) like :barcode ESCAPE '!' and rtrim(fboxno) like :box ESCAPE '!'"
-    " and rtrim(fscpo) like :order ESCAPE '!' and rtrim(fcode) like :product ESCAPE '!'"
-    " and fdate >= :fromDay and fdate < :afterDay");
+    " and rtrim(fscpo) like :order ESCAPE '!' and rtrim(fCode) like :product ESCAPE '!'"
+    " and fDate >= :fromDay and fDate < :afterDay");
 const QString kNotInStock = QStringLiteral(" and rtrim(fbarcode) not in (select rtrim(fbarcode) from tcptmrk where fbarcode is not null)");
 const QString kInStock = QStringLiteral(" and rtrim(fbarcode) in (select rtrim(fbarcode) from tcptmrk)");
 const QString kOrder = QStringLiteral(" order by fDate");
@@ -125,11 +125,11 @@ Ttmcxform::Ttmcxform(QWidget* owner)
 
     dxDBGrid1->setColumns({column("fscpo", QStringLiteral("生产订单号"), 100), column("fboxno", QStringLiteral("箱码"), 100),
                            column("fbarcode", QStringLiteral("条码"), 120),
-                           column("fdate", QStringLiteral("包装时间"), 140, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           column("FCPCODE", QStringLiteral("产品编码"), 90), column("FNAME", QStringLiteral("产品名称"), 140),
-                           column("FSPEC", QStringLiteral("规格"), 80), column("FUNITSNAME", QStringLiteral("单位"), 50),
-                           column("FXS", QStringLiteral("包装系数"), 70), column("fnumer", QStringLiteral("数量"), 70)});
-    // The footer under 数量 sums fcurnum, which the view gives as the same quantity.
+                           column("fDate", QStringLiteral("包装时间"), 140, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           column("FCPCODE", QStringLiteral("产品编码"), 90), column("fName", QStringLiteral("产品名称"), 140),
+                           column("fSpec", QStringLiteral("规格"), 80), column("fUnitsName", QStringLiteral("单位"), 50),
+                           column("fxs", QStringLiteral("包装系数"), 70), column("fnumer", QStringLiteral("数量"), 70)});
+    // The footer under 数量 sums fCurNum, which the view gives as the same quantity.
     dxDBGrid1->setSummed(QStringLiteral("fnumer"));
     dxDBGrid1->setDataSource(S_rkmx);
     keepAcrossReconnect(windowHost().listConnection(), {Qrkmx});

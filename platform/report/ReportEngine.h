@@ -17,6 +17,10 @@ class DataSet;
 
 namespace report {
 
+namespace detail {
+class Layout;
+}
+
 // A report: one template, the datasets it may read by name, and the pages prepared from them.
 // The five operations the windows use are loadFromFile, addDataset, showReport, printReport and
 // designReport.
@@ -78,7 +82,7 @@ private:
     QHash<QString, QVariant> variables_;
     PreparedPages pages_;
 
-    friend class Layout;
+    friend class detail::Layout;
 };
 
 } // namespace report

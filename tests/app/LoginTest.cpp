@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(app->messages().last().text,
                  changed ? QStringLiteral("修改成功!") : QStringLiteral("用户代码错误或原密码有误!"));
 
-        const QString stored = app->scalar(QStringLiteral("select fpwd from tuser where fcode='001'")).toString();
+        const QString stored = app->scalar(QStringLiteral("select fpwd from tuser where fCode='001'")).toString();
         QCOMPARE(database::verifyPassword(stored, QStringLiteral("new pw")), changed);
         QCOMPARE(database::verifyPassword(stored, QStringLiteral("639")), !changed);
         QVERIFY(!stored.contains(QStringLiteral("new pw")));

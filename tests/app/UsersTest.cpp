@@ -134,13 +134,13 @@ private slots:
         addUser(w, QStringLiteral(" 002 "), QStringLiteral(" 李四 "), QStringLiteral(" pw2 "));
         QVERIFY(app->messages().texts().isEmpty());
         QCOMPARE(users(), 2);
-        QCOMPARE(app->scalar(QStringLiteral("select fname from tuser where fcode=:p0"), {QStringLiteral("002")}).toString(),
+        QCOMPARE(app->scalar(QStringLiteral("select fName from tuser where fCode=:p0"), {QStringLiteral("002")}).toString(),
                  QStringLiteral("李四"));
         const QString stored =
-            app->scalar(QStringLiteral("select fpwd from tuser where fcode=:p0"), {QStringLiteral("002")}).toString();
+            app->scalar(QStringLiteral("select fpwd from tuser where fCode=:p0"), {QStringLiteral("002")}).toString();
         QVERIFY(database::verifyPassword(stored, QStringLiteral("pw2")));
         QVERIFY(!stored.contains(QStringLiteral("pw2")));
-        QCOMPARE(DM->Q_qxgl->field(QStringLiteral("fcode")).asString(), QStringLiteral("002"));
+        QCOMPARE(DM->Q_qxgl->field(QStringLiteral("fCode")).asString(), QStringLiteral("002"));
         QCOMPARE(w->QXBH_FE->text(), QStringLiteral(" 002 "));
 
         app->logIn(QStringLiteral("002"), QStringLiteral("pw2"));
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(m.icon, ui::Icon::Warning);
         QCOMPARE(m.buttons, Button::Ok | Button::Cancel);
         QCOMPARE(users(), left);
-        QCOMPARE(app->scalar(QStringLiteral("select count(*) from tuser where fcode=:p0"), {QStringLiteral("002")}).toInt(),
+        QCOMPARE(app->scalar(QStringLiteral("select count(*) from tuser where fCode=:p0"), {QStringLiteral("002")}).toInt(),
                  left - 1);
     }
 

@@ -84,8 +84,8 @@ struct PrintRow {
 QList<PrintRow> printRows(NoteSession& s, int id)
 {
     QList<PrintRow> rows;
-    QSqlQuery q = s.seed().run(QStringLiteral("select fxh, fname, fqty, fje, fprice from print_temp "
-                                              "where ftag = 'XSFH' and fid = :id order by fxh"),
+    QSqlQuery q = s.seed().run(QStringLiteral("select fxh, fName, fQty, fje, fprice from print_temp "
+                                              "where ftag = 'XSFH' and fID = :id order by fxh"),
                                {{"id", id}});
     while (q.next())
         rows << PrintRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble(),
@@ -123,7 +123,7 @@ private slots:
         s.seed().execute(QStringLiteral("update tSellOutSub set fMoney = 999 where fID = :id"), {{"id", id}});
         note->QDetail->requery();
         // Another note's and another printout's rows stay.
-        s.seed().execute(QStringLiteral("insert into print_temp (fid, fxh, ftag) values (:id, 1, 'OTHER'), (:other, 1, 'XSFH')"),
+        s.seed().execute(QStringLiteral("insert into print_temp (fID, fxh, ftag) values (:id, 1, 'OTHER'), (:other, 1, 'XSFH')"),
                          {{"id", id}, {"other", id + 100}});
 
         RecordingReportUi screens;
@@ -347,9 +347,9 @@ private slots:
             std::unique_ptr<db::Connection> c = s.app().database().connect();
             c->beginTransaction();
             c->execute(QStringLiteral("UPDATE tSellOut SET fID = fID WHERE fID = :fid"), {{"fid", id}});
-            c->execute(QStringLiteral("delete from print_temp where RTRIM(ftag) = 'XSFH' AND fid = :fid"), {{"fid", id}});
+            c->execute(QStringLiteral("delete from print_temp where RTRIM(ftag) = 'XSFH' AND fID = :fid"), {{"fid", id}});
             for (int i = 1; i <= 6; ++i)
-                c->execute(QStringLiteral("insert into print_temp (fid, fname, fxh, ftag) values (:fid, 'B', :x, 'XSFH')"),
+                c->execute(QStringLiteral("insert into print_temp (fID, fName, fxh, ftag) values (:fid, 'B', :x, 'XSFH')"),
                            {{"fid", id}, {"x", i}});
             locked.set_value();
             std::this_thread::sleep_for(std::chrono::milliseconds(600));

@@ -51,7 +51,7 @@ protected:
         const Rows rows = openProc(QStringLiteral("RPT_CPFhmx"), c.args());
         QStringList out;
         for (int r = 0; r < rows.size(); ++r)
-            out << rows.at(r, "fNO").toString().trimmed() + u'/' + rows.at(r, "fcode").toString().trimmed();
+            out << rows.at(r, "fNO").toString().trimmed() + u'/' + rows.at(r, "fCode").toString().trimmed();
         return out;
     }
 
@@ -62,9 +62,9 @@ TEST_F(DeliveryReportTest, DetailsReturnTheColumnsOfEveryLine)
 {
     const Rows rows = openProc(QStringLiteral("RPT_CPFhmx"), Criteria{{{"tag1", "2"}}}.args());
     const QStringList expected = {"fNO",    "fkhname",    "fHandWorkNO", "fDate",       "fseller",     "fShch",
-                                  "fname",  "fspec",      "fcolor",      "funitsname",  "fqty",        "funitprice",
-                                  "fmoney", "fRemarks",   "fMaker",      "fCancelFlag", "fSubmitUser", "fSubmitDate",
-                                  "fSubmitFlag", "fcode", "fID"};
+                                  "fName",  "fSpec",      "fColor",      "fUnitsName",  "fQty",        "fUnitPrice",
+                                  "fMoney", "fRemarks",   "fMaker",      "fCancelFlag", "fSubmitUser", "fSubmitDate",
+                                  "fSubmitFlag", "fCode", "fID"};
     ASSERT_EQ(rows.columns.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(rows.columns.at(i).toLower(), expected.at(i).toLower());
@@ -73,17 +73,17 @@ TEST_F(DeliveryReportTest, DetailsReturnTheColumnsOfEveryLine)
     EXPECT_EQ(rows.at(0, "fkhname").toString(), QStringLiteral("客户一"));
     EXPECT_EQ(rows.at(0, "fHandWorkNO").toString(), QStringLiteral("PO-100"));
     EXPECT_EQ(rows.at(0, "fDate").toDateTime(), at(2024, 3, 1, 10));
-    EXPECT_EQ(rows.at(0, "fname").toString(), QStringLiteral("螺丝"));
-    EXPECT_EQ(rows.at(0, "fspec").toString(), QStringLiteral("M6"));
-    EXPECT_EQ(rows.at(0, "fcolor").toString(), QStringLiteral("螺丝色"));
-    EXPECT_EQ(rows.at(0, "funitsname").toString(), QStringLiteral("个"));
-    EXPECT_DOUBLE_EQ(rows.at(0, "fqty").toDouble(), 2.0);
-    EXPECT_DOUBLE_EQ(rows.at(0, "funitprice").toDouble(), 1.5);
-    EXPECT_DOUBLE_EQ(rows.at(0, "fmoney").toDouble(), 3.0);
+    EXPECT_EQ(rows.at(0, "fName").toString(), QStringLiteral("螺丝"));
+    EXPECT_EQ(rows.at(0, "fSpec").toString(), QStringLiteral("M6"));
+    EXPECT_EQ(rows.at(0, "fColor").toString(), QStringLiteral("螺丝色"));
+    EXPECT_EQ(rows.at(0, "fUnitsName").toString(), QStringLiteral("个"));
+    EXPECT_DOUBLE_EQ(rows.at(0, "fQty").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(rows.at(0, "fUnitPrice").toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(rows.at(0, "fMoney").toDouble(), 3.0);
     EXPECT_TRUE(rows.at(0, "fSubmitFlag").toBool());
     EXPECT_FALSE(rows.at(0, "fCancelFlag").toBool());
     EXPECT_EQ(rows.at(0, "fID").toInt(), 1);
-    EXPECT_EQ(rows.at(1, "fname").toString(), QStringLiteral("100%纯棉"));
+    EXPECT_EQ(rows.at(1, "fName").toString(), QStringLiteral("100%纯棉"));
 }
 
 TEST_F(DeliveryReportTest, DetailsFilterByEachCriterion)
@@ -165,10 +165,10 @@ TEST_F(DeliveryReportTest, TotalsSumPerCustomerAndProduct)
     addLine(5, p1, 3, 3.3333, 10);
 
     const Rows rows = openProc(QStringLiteral("RPT_CPshtj"), Criteria{}.args());
-    const QStringList columns = {"fresid", "客户名称", "品名", "规格", "颜色", "单位", "数量", "单价", "金额"};
+    const QStringList columns = {"fResID", "客户名称", "品名", "规格", "颜色", "单位", "数量", "单价", "金额"};
     ASSERT_EQ(rows.columns.size(), columns.size());
     for (int i = 0; i < columns.size(); ++i)
-        EXPECT_EQ(rows.columns.at(i).toLower(), columns.at(i));
+        EXPECT_EQ(rows.columns.at(i).toLower(), columns.at(i).toLower());
 
     QMap<QString, QList<double>> byKey; // customer/product name -> quantity, price, amount
     for (int r = 0; r < rows.size(); ++r)
@@ -185,7 +185,7 @@ TEST_F(DeliveryReportTest, TotalsSumPerCustomerAndProduct)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(byKey[it.key()][i], it.value()[i], 1e-9) << it.key().toStdString() << " column " << i;
     }
-    EXPECT_GT(rows.at(0, "fresid").toInt(), 0);
+    EXPECT_GT(rows.at(0, "fResID").toInt(), 0);
 }
 
 TEST_F(DeliveryReportTest, TotalsApplyTheSameCriteria)
@@ -330,7 +330,7 @@ TEST_F(DeliveryReportTest, CustomerVehicleAndSalesmanAreFoundThroughAnIndex)
 // The vehicle list steps from one number to the next through the index of trimmed numbers.
 TEST_F(DeliveryReportTest, VehicleListIsReadThroughItsIndex)
 {
-    const QString text = planOf(*con, QStringLiteral("SELECT FSHCH FROM VIEW_SHCH ORDER BY FSHCH"), {});
+    const QString text = planOf(*con, QStringLiteral("SELECT fShch FROM VIEW_SHCH ORDER BY fShch"), {});
     EXPECT_TRUE(text.contains(QStringLiteral("ix_tsellout_rtrim_fshch"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("SCAN tSellOut"), Qt::CaseInsensitive)) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("Seq Scan"))) << qPrintable(text);

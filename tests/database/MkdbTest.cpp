@@ -31,7 +31,7 @@ int userCount(const QString& udl)
     db::Connection c;
     c.setConnectionString(QStringLiteral("File name=") + udl);
     c.open();
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM tuser WHERE fcode = '001'")).toInt();
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM tuser WHERE fCode = '001'")).toInt();
 }
 
 TEST(MkdbTest, BuildsANewFileAndALinkToIt)

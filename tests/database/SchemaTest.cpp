@@ -12,10 +12,10 @@ using SchemaTest = DatabaseTest;
 
 TEST_F(SchemaTest, NewDatabaseHoldsTheInitialUserWithAHashedPasswordAndWarehouse31)
 {
-    const Rows users = query(QStringLiteral("SELECT fcode, fname, fpwd FROM tuser"));
+    const Rows users = query(QStringLiteral("SELECT fCode, fName, fpwd FROM tuser"));
     ASSERT_EQ(users.size(), 1);
-    EXPECT_EQ(users.at(0, "fcode").toString(), QStringLiteral("001"));
-    EXPECT_EQ(users.at(0, "fname").toString(), QStringLiteral("系统管理员"));
+    EXPECT_EQ(users.at(0, "fCode").toString(), QStringLiteral("001"));
+    EXPECT_EQ(users.at(0, "fName").toString(), QStringLiteral("系统管理员"));
     const QString stored = users.at(0, "fpwd").toString();
     EXPECT_FALSE(stored.contains(QStringLiteral("639")));
     EXPECT_TRUE(database::verifyPassword(stored, QStringLiteral("639")));
@@ -132,16 +132,16 @@ TEST_F(SchemaTest, ViewsDeliverTheColumnsTheWindowsRead)
         " fShipper, fRemarks, fkhbh, fseller, fsellercode, fShch, fFinishFlag, fFinishDate, fFinishUser"
         " FROM vCustomerOut",
         "SELECT fID, fCode, fName, fSpec, fColor, fUnitsName, fTypeCode FROM vProduct",
-        "SELECT fid, fCode, fAreaCode, fName FROM vCustomer",
+        "SELECT fID, fCode, fAreaCode, fName FROM vCustomer",
         "SELECT fID, fNO, fCustomerID FROM vSOWorking",
-        "SELECT FSHCH FROM VIEW_SHCH ORDER BY FSHCH",
-        "SELECT fbarcode, fboxno, fscpo, fcode, FCPCODE, FNAME, FSPEC, FUNITSNAME, FXS, fnumer, fcurnum, fdate"
+        "SELECT fShch FROM VIEW_SHCH ORDER BY fShch",
+        "SELECT fbarcode, fboxno, fscpo, fCode, FCPCODE, fName, fSpec, fUnitsName, fxs, fnumer, fCurNum, fDate"
         " FROM view_scsj",
-        "SELECT ID, cCode, dDate, cCusCode, fName, cInvCode, fcpmc, fspec, funitsname, iNum, iQuantity, bTransFlag"
+        "SELECT id, ccode, ddate, ccuscode, fName, cinvcode, fcpmc, fSpec, fUnitsName, inum, iquantity, bTransFlag"
         " FROM view_yyfhd",
-        "SELECT ID, cCode, dDate, cCusCode, fFullName, fRelation, cMemo, ftag1, fTel, fFax, fAddress, cWhCode, fName,"
+        "SELECT id, ccode, ddate, ccuscode, fFullName, fRelation, cmemo, ftag1, fTel, fFax, fAddress, cwhcode, fName,"
         " bTransFlag FROM view_rdrecord2",
-        "SELECT fid, fname, fspec, fcolor, fdw, fxh, fqty, fprice, fje, ftag FROM print_temp",
+        "SELECT fID, fName, fSpec, fColor, fdw, fxh, fQty, fprice, fje, ftag FROM print_temp",
         "SELECT fID, fNO, fCustomerID, fDate, fShipDate, fSubmitFlag, fCancelFlag, fFinishFlag FROM tSellOrder",
         "SELECT fID, fResID, fPQty, fQty, fOutQty, fBackQty, fUnitPrice FROM tSellOrdersub",
         "SELECT fID, fProductID, fFilePath FROM tProductTechnics",
@@ -249,9 +249,9 @@ TEST_F(SchemaTest, CodesThatTheWindowsCheckOrTheImportCreatesAreUnique)
         {"INSERT INTO tcustomer (fCode, fName) VALUES ('C01', 'x')", true},
         {"INSERT INTO tUnits (fName) VALUES ('台')", false},
         {"INSERT INTO tProduct (fCode, fName) VALUES ('P01', 'x')", true},
-        {"INSERT INTO bill_zhxs (fcode, fname, frate) VALUES ('U1', 'x', 10)", true},
+        {"INSERT INTO bill_zhxs (fCode, fName, fRate) VALUES ('U1', 'x', 10)", true},
         {"INSERT INTO tProduct (fName) VALUES ('no code')", false},
-        {"INSERT INTO tseller (fcode, fname) VALUES ('S01', 'x')", false},
+        {"INSERT INTO tseller (fCode, fName) VALUES ('S01', 'x')", false},
     };
     for (const auto& c : cases) {
         con->execute(QString::fromUtf8(c.insert));
@@ -270,7 +270,7 @@ TEST_F(SchemaTest, LookupViewsListWhatTheNoteOffers)
     addNote({3, "SH3", customer, at(2024, 1, 1), "", "", QStringLiteral("  ")});
     addNote({4, "SH4", customer, at(2024, 1, 1), "", "", QString()});
     addNote({5, "SH5", customer, at(2024, 1, 1), "", "", QStringLiteral("京B2")});
-    EXPECT_EQ(query("SELECT FSHCH FROM VIEW_SHCH ORDER BY FSHCH").texts("FSHCH"),
+    EXPECT_EQ(query("SELECT fShch FROM VIEW_SHCH ORDER BY fShch").texts("fShch"),
               QStringList({QStringLiteral("京B2"), QStringLiteral("粤A1")}));
 
     con->execute("INSERT INTO tSellOrder (fNO, fCustomerID, fSubmitFlag, fCancelFlag, fFinishFlag) VALUES "
@@ -291,16 +291,16 @@ TEST_F(SchemaTest, ImportViewsShowTheCopiedVouchersAndTheCleanupFlagCanBeWritten
     con->execute("INSERT INTO rdrecords (autoid, id, cinvcode, inum, iquantity) VALUES (100, 10, 'I01', 2, 4),"
                  " (101, 10, 'I99', 1, 1)");
 
-    const Rows lines = query("SELECT * FROM view_yyfhd ORDER BY AutoID");
+    const Rows lines = query("SELECT * FROM view_yyfhd ORDER BY autoid");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines.at(0, "fName").toString(), QStringLiteral("甲公司"));
     EXPECT_EQ(lines.at(0, "fcpmc").toString(), QStringLiteral("冰箱"));
-    EXPECT_EQ(lines.at(0, "fspec").toString(), QStringLiteral("大"));
-    EXPECT_DOUBLE_EQ(lines.at(0, "iQuantity").toDouble(), 4.0);
+    EXPECT_EQ(lines.at(0, "fSpec").toString(), QStringLiteral("大"));
+    EXPECT_DOUBLE_EQ(lines.at(0, "iquantity").toDouble(), 4.0);
     EXPECT_TRUE(lines.at(1, "fcpmc").isNull());
 
     db::DataSet cleanup(con.get());
-    cleanup.setSql("select * from view_rdrecord2 where ftag1 = FALSE order by ddate, ID");
+    cleanup.setSql("select * from view_rdrecord2 where ftag1 = FALSE order by ddate, id");
     cleanup.open();
     ASSERT_EQ(cleanup.recordCount(), 2);
     EXPECT_EQ(cleanup.field("fFullName").asString(), QStringLiteral("甲有限公司"));
@@ -309,7 +309,7 @@ TEST_F(SchemaTest, ImportViewsShowTheCopiedVouchersAndTheCleanupFlagCanBeWritten
     cleanup.post();
     EXPECT_EQ(count("SELECT COUNT(*) FROM rdrecord WHERE ftag1 = TRUE AND id = 10"), 1);
 
-    con->execute("UPDATE view_rdrecord2 SET ftag1 = TRUE WHERE ID = 11");
+    con->execute("UPDATE view_rdrecord2 SET ftag1 = TRUE WHERE id = 11");
     EXPECT_EQ(count("SELECT COUNT(*) FROM view_rdrecord2 WHERE ftag1 = TRUE"), 2);
 }
 

@@ -15,7 +15,7 @@ protected:
         const int k1 = addCustomer(QStringLiteral("K1"), QStringLiteral("甲公司"));
         const int k2 = addCustomer(QStringLiteral("K2"), QStringLiteral("乙公司"));
         const auto pack = [&](const char* barcode, const char* box, const char* order, int product) {
-            con->execute(QStringLiteral("INSERT INTO tPacking (fbarcode, fboxno, fscpo, fProductID, fnumer, fdate) "
+            con->execute(QStringLiteral("INSERT INTO tPacking (fbarcode, fboxno, fscpo, fProductID, fnumer, fDate) "
                                         "VALUES (:b, :x, :o, :p, 1, :d)"),
                          {{"b", barcode}, {"x", box}, {"o", order}, {"p", product}, {"d", at(2024, 1, 5, 8)}});
         };
@@ -24,7 +24,7 @@ protected:
         pack("B003", "X2", "SC02", aircon);
         const auto back = [&](const char* no, const QDateTime& day, const char* barcode, int customer,
                               const char* remarks) {
-            con->execute(QStringLiteral("INSERT INTO tStockReturn (ftkno, ftkrq, fbarcode, fCustomerID, fqty, fRemarks) "
+            con->execute(QStringLiteral("INSERT INTO tStockReturn (ftkno, ftkrq, fbarcode, fCustomerID, fQty, fRemarks) "
                                         "VALUES (:n, :d, :b, :c, 1, :r)"),
                          {{"n", no}, {"d", day}, {"b", barcode}, {"c", customer}, {"r", remarks}});
         };
@@ -36,30 +36,30 @@ protected:
     // tag1, fKH, fscpo, fpm, fxm, ftm, startday, Endday
     QStringList barcodes(const QStringList& args)
     {
-        return openProc(QStringLiteral("RPT_tmtkmx"), QVariantList(args.begin(), args.end())).texts("FBARCODE");
+        return openProc(QStringLiteral("RPT_tmtkmx"), QVariantList(args.begin(), args.end())).texts("fbarcode");
     }
 };
 
 TEST_F(ReturnDetailsTest, ReturnsTheColumnsOfTheReturnedBarcodes)
 {
     const Rows rows = openProc(QStringLiteral("RPT_tmtkmx"), {"1", "", "", "", "", "", "", ""});
-    const QStringList expected = {"fscpo", "fBoxno", "FBARCODE", "fdate", "fmc",   "ftkrq",
-                                  "fRemarks", "ftkno", "FCPCODE", "FNAME", "FXS", "fqty"};
+    const QStringList expected = {"fscpo", "fboxno", "fbarcode", "fDate", "fmc",   "ftkrq",
+                                  "fRemarks", "ftkno", "FCPCODE", "fName", "fxs", "fQty"};
     ASSERT_EQ(rows.columns.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(rows.columns.at(i).toLower(), expected.at(i).toLower());
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(2, "fscpo").toString(), QStringLiteral("SC02"));
-    EXPECT_EQ(rows.at(2, "fBoxno").toString(), QStringLiteral("X2"));
-    EXPECT_EQ(rows.at(2, "fdate").toDateTime(), at(2024, 1, 5, 8));
+    EXPECT_EQ(rows.at(2, "fboxno").toString(), QStringLiteral("X2"));
+    EXPECT_EQ(rows.at(2, "fDate").toDateTime(), at(2024, 1, 5, 8));
     EXPECT_EQ(rows.at(2, "fmc").toString(), QStringLiteral("乙公司"));
     EXPECT_EQ(rows.at(2, "ftkrq").toDateTime(), at(2024, 3, 5, 16));
     EXPECT_EQ(rows.at(2, "fRemarks").toString(), QStringLiteral("破损"));
     EXPECT_EQ(rows.at(2, "ftkno").toString(), QStringLiteral("TK02"));
     EXPECT_EQ(rows.at(2, "FCPCODE").toString(), QStringLiteral("CP02"));
-    EXPECT_EQ(rows.at(2, "FNAME").toString(), QStringLiteral("空调"));
-    EXPECT_DOUBLE_EQ(rows.at(2, "FXS").toDouble(), 1.0);
-    EXPECT_DOUBLE_EQ(rows.at(2, "fqty").toDouble(), 1.0);
+    EXPECT_EQ(rows.at(2, "fName").toString(), QStringLiteral("空调"));
+    EXPECT_DOUBLE_EQ(rows.at(2, "fxs").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(rows.at(2, "fQty").toDouble(), 1.0);
 }
 
 TEST_F(ReturnDetailsTest, SelectsByCriteriaOrByOneBoxOrOneBarcode)

@@ -9,6 +9,8 @@
 #include "Settings.h"
 #include "TestDatabase.h"
 #include "Database.h"
+#include "DataSet.h"
+#include "Field.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +218,21 @@ class InstallerTest : public QObject {
     {
         if (onPostgres())
             pgDatabases_ << dataName;
+    }
+
+    // One press of 创建数据库 on a new database name, with the shipped files as they stand.
+    void runOnNewName(const Site& site, const QString& name, const QString& result, Icon icon,
+                      QString* attachFailure = nullptr)
+    {
+        forget(name);
+        site.configure(name);
+        ui::ScriptedMessages messages;
+        TForm1 form(site.program);
+        form.show();
+        const Run run(form, messages);
+        if (attachFailure)
+            *attachFailure = form.lastAttachFailure();
+        checkResultBox(run, result, icon);
     }
 
 private slots:
@@ -451,7 +468,7 @@ private slots:
 
         auto client = site.openAsClient(dataName);
         QCOMPARE(client->scalar(QStringLiteral("SELECT count(*) FROM tuser")).toInt(), 1);
-        QCOMPARE(client->scalar(QStringLiteral("SELECT fcode FROM tuser")).toString().trimmed(), QStringLiteral("001"));
+        QCOMPARE(client->scalar(QStringLiteral("SELECT fCode FROM tuser")).toString().trimmed(), QStringLiteral("001"));
         QVERIFY(database::verifyPassword(client->scalar(QStringLiteral("SELECT fpwd FROM tuser")).toString(),
                                          QStringLiteral("639")));
         client->execute(QStringLiteral("INSERT INTO tStorage (fCode, fName) VALUES ('01', :n)"), {{"n", QStringLiteral("成品仓")}});
@@ -591,15 +608,46 @@ private slots:
         Site site;
         spoil(site);
         const QString name = uniqueName(QStringLiteral("goods_bad"));
-        forget(name);
-        site.configure(name);
-        ui::ScriptedMessages messages;
-        TForm1 form(site.program);
-        form.show();
-        const Run run(form, messages);
-        checkResultBox(run, kFailure, Icon::Error);
-        QVERIFY2(form.lastAttachFailure().contains(reason), qPrintable(form.lastAttachFailure()));
+        QString failure;
+        runOnNewName(site, name, kFailure, Icon::Error, &failure);
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
         QVERIFY(!site.created(name));
+    }
+
+    // A data file made before tuser and bill_zhxs spelled fCode, fName and fRate as the other
+    // tables do: it passes the check, and the client reads and writes the installed database
+    // with the new spellings.
+    void dataFileWithOldSpellings()
+    {
+        Site site;
+        const QStringList renames = {"tuser fCode fcode", "tuser fName fname", "bill_zhxs fCode fcode",
+                                     "bill_zhxs fName fname", "bill_zhxs fRate frate"};
+        for (const QString& r : renames) {
+            const QStringList p = r.split(u' ');
+            dropTable(site.dataPath(dbinstall::kDataFile), QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO x_old").arg(p[0], p[1]));
+            dropTable(site.dataPath(dbinstall::kDataFile), QStringLiteral("ALTER TABLE %1 RENAME COLUMN x_old TO %2").arg(p[0], p[2]));
+        }
+        dropTable(site.dataPath(dbinstall::kDataFile), QStringLiteral("INSERT INTO bill_zhxs (fcode, fname, frate) VALUES ('U1', '箱', 12)"));
+        reseal(site);
+        const QString name = uniqueName(QStringLiteral("goods_old"));
+        runOnNewName(site, name, kSuccess, Icon::Information);
+        if (QTest::currentTestFailed())
+            return;
+
+        auto client = site.openAsClient(name);
+        if (!onPostgres())
+            QVERIFY(client->columnsOf(QStringLiteral("bill_zhxs")).contains(QStringLiteral("frate")));
+        QVERIFY(database::verifyPassword(
+            client->scalar(QStringLiteral("SELECT fpwd FROM tuser WHERE fCode = '001'")).toString(), QStringLiteral("639")));
+        QCOMPARE(client->scalar(QStringLiteral("SELECT fRate FROM bill_zhxs WHERE fCode = 'U1'")).toDouble(), 12.0);
+        db::DataSet users(client.get());
+        users.setSql(QStringLiteral("SELECT * FROM tuser"));
+        users.open();
+        QCOMPARE(users.field(1).name(), QStringLiteral("fName"));
+        users.edit();
+        users.field(QStringLiteral("fName")).setValue(QStringLiteral("管理员"));
+        users.post();
+        QCOMPARE(client->scalar(QStringLiteral("SELECT fName FROM tuser WHERE fCode = '001'")).toString(), QStringLiteral("管理员"));
     }
 
     // Rows the server refuses undo the whole attach: the half-made database is dropped again.
@@ -612,13 +660,7 @@ private slots:
                   QStringLiteral("INSERT INTO tUnits (fName) VALUES ('a unit name far longer than ten characters')"));
         reseal(site);
         const QString name = uniqueName(QStringLiteral("goods_refused"));
-        forget(name);
-        site.configure(name);
-        ui::ScriptedMessages messages;
-        TForm1 form(site.program);
-        form.show();
-        const Run run(form, messages);
-        checkResultBox(run, kFailure, Icon::Error);
+        runOnNewName(site, name, kFailure, Icon::Error);
         QVERIFY(!pgDatabaseExists(name));
     }
 

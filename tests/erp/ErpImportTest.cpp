@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(fx_->scalar("SELECT fTypeID FROM tProduct WHERE fCode = 'I002'").toInt(), typeElectric_);
         QCOMPARE(fx_->scalar("SELECT COALESCE(fTypeID, 0) FROM tProduct WHERE fCode = 'I003'").toInt(), 0);
         QCOMPARE(fx_->count("tProductType", "fCode = '0301'"), 0);
-        QCOMPARE(localIds("SELECT rtrim(fcode) FROM bill_zhxs ORDER BY fcode"), QStringList({"U1", "U2"}));
+        QCOMPARE(localIds("SELECT rtrim(fCode) FROM bill_zhxs ORDER BY fCode"), QStringList({"U1", "U2"}));
 
         // A second run finds nothing due and creates nothing twice.
         runImport(false);
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(fx_->count("rdrecords"), 5);
         QCOMPARE(localIds("SELECT rtrim(fCode) FROM tcustomer ORDER BY fCode"), QStringList({"C001", "C002"}));
         QCOMPARE(localIds("SELECT rtrim(fCode) FROM tProduct ORDER BY fCode"), QStringList({"I001", "I002", "I003"}));
-        QCOMPARE(localIds("SELECT rtrim(fcode) FROM bill_zhxs ORDER BY fcode"), QStringList({"U1", "U2"}));
+        QCOMPARE(localIds("SELECT rtrim(fCode) FROM bill_zhxs ORDER BY fCode"), QStringList({"U1", "U2"}));
         QCOMPARE(fx_->count("tArea"), 2);
         QCOMPARE(fx_->count("tProductType"), 2);
     }
@@ -288,21 +288,21 @@ private slots:
         // 明细: lines whose customer, product and number are all present (C009 has no customer).
         w->ToolButton6->click();
         QCOMPARE(w->PageControl1->currentWidget(), static_cast<QWidget*>(w->dxDBGrid2));
-        QCOMPARE(mdtest::column(w->Qrkmx, "cInvCode"), QStringList({"I001", "I002", "I003", "I001"}));
+        QCOMPARE(mdtest::column(w->Qrkmx, "cinvcode"), QStringList({"I001", "I002", "I003", "I001"}));
         QCOMPARE(w->dxDBGrid1->model()->totalText(9), QStringLiteral("83.00"));
 
         // 掌机数据清理: tick one voucher; it leaves the list of vouchers not cleaned.
         w->CheckBox2->setChecked(true);
         w->Button2->click();
-        QCOMPARE(mdtest::column(w->Qsjql, "cCode"), QStringList({"FH0001", "FH0002", "FH0008"}));
+        QCOMPARE(mdtest::column(w->Qsjql, "ccode"), QStringList({"FH0001", "FH0002", "FH0008"}));
         w->Qsjql->first();
         w->toggleCleanup();
         QCOMPARE(fx_->scalar("SELECT ftag1 FROM rdrecord WHERE id = 1").toBool(), true);
         w->Button2->click();
-        QCOMPARE(mdtest::column(w->Qsjql, "cCode"), QStringList({"FH0002", "FH0008"}));
+        QCOMPARE(mdtest::column(w->Qsjql, "ccode"), QStringList({"FH0002", "FH0008"}));
         w->CheckBox2->setChecked(false);
         w->Button2->click();
-        QCOMPARE(mdtest::column(w->Qsjql, "cCode"), QStringList({"FH0001"}));
+        QCOMPARE(mdtest::column(w->Qsjql, "ccode"), QStringList({"FH0001"}));
     }
 
     void searchCriteria_data()
@@ -333,7 +333,7 @@ private slots:
         w->Edit5->setText(number);
         fx_->messages().clear();
         w->ToolButton6->click();
-        QCOMPARE(mdtest::column(w->Qrkmx, "cCode"), codes);
+        QCOMPARE(mdtest::column(w->Qrkmx, "ccode"), codes);
         QCOMPARE(fx_->messages().texts(), codes.isEmpty() ? QStringList{"无相应数据!"} : QStringList{});
     }
 

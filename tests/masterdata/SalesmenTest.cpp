@@ -32,7 +32,7 @@ private slots:
             addSeller(QString::fromUtf8(s.first), QString::fromUtf8(s.second));
         // The shared query starts from its design statement for every test.
         DM->Qdepartment->close();
-        DM->Qdepartment->setSql(QStringLiteral("select fcode,fname,fnotes from Tseller order by fname"));
+        DM->Qdepartment->setSql(QStringLiteral("select fCode,fName,fNotes from Tseller order by fName"));
         setModalRunner([this](QWidget& window) {
             if (scripts_.isEmpty())
                 return 0;
@@ -109,8 +109,8 @@ private slots:
             QVERIFY(e.FlatEdit1->text().isEmpty() && e.FlatEdit2->text().isEmpty());
         };
         w->ToolButton1->click();
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S03'")).toString(), QStringLiteral("孙七"));
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fnotes FROM tseller WHERE fcode = 'S03'")).toString(), QStringLiteral("新"));
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fName FROM tseller WHERE fCode = 'S03'")).toString(), QStringLiteral("孙七"));
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fNotes FROM tseller WHERE fCode = 'S03'")).toString(), QStringLiteral("新"));
         QCOMPARE(fx_->count(QStringLiteral("tseller")), 4);
     }
 
@@ -139,7 +139,7 @@ private slots:
         auto* w = open();
         const int before = fx_->count(QStringLiteral("tseller"));
         if (modify)
-            QVERIFY(DM->Qdepartment->locate(QStringLiteral("fname"), QStringLiteral("无号")));
+            QVERIFY(DM->Qdepartment->locate(QStringLiteral("fName"), QStringLiteral("无号")));
         scripts_ << [&](QWidget& d) {
             auto& e = static_cast<Tbmszeditform&>(d);
             QVERIFY(e.FlatEdit1->isEnabled());
@@ -152,15 +152,15 @@ private slots:
             QCOMPARE(e.FlatEdit1->text(), code);
             QCOMPARE(e.FlatEdit2->text(), name);
             QCOMPARE(e.FlatMemo1->toPlainText(), QStringLiteral("备注"));
-            QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fcode = 'S09'")), 0);
+            QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fCode = 'S09'")), 0);
             e.FlatEdit1->setText(QStringLiteral("S09"));
             e.FlatEdit2->setText(QStringLiteral("孙七"));
             save->click();
         };
         (modify ? w->ToolButton2 : w->ToolButton1)->click();
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S09'")).toString(), QStringLiteral("孙七"));
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fName FROM tseller WHERE fCode = 'S09'")).toString(), QStringLiteral("孙七"));
         QCOMPARE(fx_->count(QStringLiteral("tseller")), before + (modify ? 0 : 1));
-        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("rtrim(COALESCE(fcode, '')) = ''")), 0);
+        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("rtrim(COALESCE(fCode, '')) = ''")), 0);
     }
 
     void refusedSaveLeavesNoRowPending()
@@ -190,7 +190,7 @@ private slots:
     void modifyChangesTheCurrentRowOnly()
     {
         auto* w = open();
-        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fcode"), QStringLiteral("S02")));
+        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fCode"), QStringLiteral("S02")));
         scripts_ << [this](QWidget& d) {
             auto& e = static_cast<Tbmszeditform&>(d);
             QVERIFY(e.editbutton->isVisible());
@@ -202,16 +202,16 @@ private slots:
             e.FlatMemo1->setPlainText(QStringLiteral("备注"));
             e.editbutton->click();
             QCOMPARE(fx_->messages().last().text, QStringLiteral("名称不能为空，请名称。"));
-            QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S02'")).toString(),
+            QCOMPARE(fx_->scalar(QStringLiteral("SELECT fName FROM tseller WHERE fCode = 'S02'")).toString(),
                      QStringLiteral("李四"));
             QCOMPARE(e.FlatMemo1->toPlainText(), QStringLiteral("备注"));
             e.FlatEdit2->setText(QStringLiteral(" 李四四 "));
             e.editbutton->click();
         };
         emit w->dxDBGrid1->rowDoubleClicked();
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S02'")).toString(),
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fName FROM tseller WHERE fCode = 'S02'")).toString(),
                  QStringLiteral("李四四"));
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fnotes FROM tseller WHERE fcode = 'S02'")).toString(),
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fNotes FROM tseller WHERE fCode = 'S02'")).toString(),
                  QStringLiteral("备注"));
         // Leaving without saving writes nothing and leaves no edit open.
         scripts_ << [](QWidget& d) {
@@ -220,22 +220,22 @@ private slots:
         };
         w->ToolButton2->click();
         QCOMPARE(DM->Qdepartment->state(), db::DataSetState::Browse);
-        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fname = '改了'")), 0);
+        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fName = '改了'")), 0);
     }
 
     void listSurvivesTheMainWindowsReconnect()
     {
         auto* w = open();
-        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fcode"), QStringLiteral("S02")));
+        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fCode"), QStringLiteral("S02")));
         reconnectADOCon();
         QVERIFY(DM->Qdepartment->isActive());
         QCOMPARE(DM->Qdepartment->recordCount(), 3);
-        QCOMPARE(DM->Qdepartment->field(QStringLiteral("fcode")).asString(), QStringLiteral("S02"));
+        QCOMPARE(DM->Qdepartment->field(QStringLiteral("fCode")).asString(), QStringLiteral("S02"));
         QCOMPARE(w->dxDBGrid1->model()->rowCount(), 3);
         // The list still writes through the reopened connection.
         fx_->messages().answer(ui::Button::Ok);
         w->ToolButton3->click();
-        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fcode = 'S02'")), 0);
+        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fCode = 'S02'")), 0);
     }
 
     void modifyWithoutARowDoesNothing()
@@ -252,8 +252,8 @@ private slots:
     void twoUsersEditingOneSalesman()
     {
         auto* w = open();
-        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fcode"), QStringLiteral("S01")));
-        fx_->other().execute(QStringLiteral("UPDATE tseller SET fname = '他人' WHERE fcode = 'S01'"));
+        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fCode"), QStringLiteral("S01")));
+        fx_->other().execute(QStringLiteral("UPDATE tseller SET fName = '他人' WHERE fCode = 'S01'"));
         scripts_ << [](QWidget& d) {
             auto& e = static_cast<Tbmszeditform&>(d);
             e.FlatEdit2->setText(QStringLiteral("我的"));
@@ -264,21 +264,21 @@ private slots:
         QCOMPARE(fx_->messages().last().icon, ui::Icon::Error);
         QVERIFY(fx_->messages().last().text.startsWith(QStringLiteral("存盘失败!")));
         QVERIFY(fx_->messages().last().text.contains(db::DataSet::conflictText()));
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fname FROM tseller WHERE fcode = 'S01'")).toString(), QStringLiteral("他人"));
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fName FROM tseller WHERE fCode = 'S01'")).toString(), QStringLiteral("他人"));
         QCOMPARE(DM->Qdepartment->state(), db::DataSetState::Browse);
     }
 
     void deleteAsksWithTheName()
     {
         auto* w = open();
-        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fcode"), QStringLiteral("S02")));
+        QVERIFY(DM->Qdepartment->locate(QStringLiteral("fCode"), QStringLiteral("S02")));
         fx_->messages().answer(ui::Button::Cancel);
         w->ToolButton3->click();
         QCOMPARE(fx_->messages().last().text, QStringLiteral("您确认要删除[ 李四 ]区域信息吗？"));
         QCOMPARE(fx_->count(QStringLiteral("tseller")), 3);
         fx_->messages().answer(ui::Button::Ok);
         w->ToolButton3->click();
-        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fcode = 'S02'")), 0);
+        QCOMPARE(fx_->count(QStringLiteral("tseller"), QStringLiteral("fCode = 'S02'")), 0);
         QCOMPARE(DM->Qdepartment->recordCount(), 2);
     }
 
@@ -356,7 +356,7 @@ private:
     }
     void addSeller(const QString& code, const QString& name)
     {
-        fx_->other().execute(QStringLiteral("INSERT INTO tseller (fcode, fname) VALUES (:c, :n)"),
+        fx_->other().execute(QStringLiteral("INSERT INTO tseller (fCode, fName) VALUES (:c, :n)"),
                              {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}});
     }
     QStringList codes()
@@ -364,7 +364,7 @@ private:
         QStringList out;
         db::DataSet& set = *DM->Qdepartment;
         for (int r = 0; r < set.recordCount(); ++r)
-            out << set.valueAt(r, set.field(QStringLiteral("fcode")).index()).toString();
+            out << set.valueAt(r, set.field(QStringLiteral("fCode")).index()).toString();
         return out;
     }
 

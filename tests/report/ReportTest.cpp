@@ -48,9 +48,9 @@ Template listTemplate()
     t.page.left = t.page.top = t.page.right = t.page.bottom = 5;
     Band title{BandKind::Title, 15, {}, {textItem(0, 0, 90, 8, QStringLiteral("标题 共[Pages]页"))}};
     Band header{BandKind::PageHeader, 6, {}, {textItem(0, 0, 40, 6, QStringLiteral("名称")), textItem(40, 0, 30, 6, QStringLiteral("数量"))}};
-    Band rows{BandKind::MasterData, 6, {}, {textItem(0, 0, 40, 6, QStringLiteral("[rows.fname]")),
-                                            textItem(40, 0, 30, 6, QStringLiteral("[rows.fqty]"), QStringLiteral("0.00"))}};
-    Band summary{BandKind::Summary, 8, {}, {textItem(0, 0, 70, 8, QStringLiteral("合计 [Sum(rows.fqty)]"), QStringLiteral("#,##0.00"))}};
+    Band rows{BandKind::MasterData, 6, {}, {textItem(0, 0, 40, 6, QStringLiteral("[rows.fName]")),
+                                            textItem(40, 0, 30, 6, QStringLiteral("[rows.fQty]"), QStringLiteral("0.00"))}};
+    Band summary{BandKind::Summary, 8, {}, {textItem(0, 0, 70, 8, QStringLiteral("合计 [Sum(rows.fQty)]"), QStringLiteral("#,##0.00"))}};
     Band footer{BandKind::PageFooter, 5, {}, {textItem(0, 0, 90, 5, QStringLiteral("[Page]/[Pages]"))}};
     // Out of order on purpose: bands print by kind.
     for (const Band& b : {footer, summary, rows, header, title})
@@ -74,11 +74,11 @@ class ReportTest : public QObject {
     std::unique_ptr<db::Connection> connection_;
     double total_ = 0;
 
-    // 25 rows in print_temp, fname 行01..行25, fqty 1.5, 2.5, ...
+    // 25 rows in print_temp, fName 行01..行25, fQty 1.5, 2.5, ...
     std::unique_ptr<db::DataSet> rows()
     {
         auto set = std::make_unique<db::DataSet>(connection_.get());
-        set->setSql(QStringLiteral("select fname, fqty from print_temp where ftag = 'T' order by fxh"));
+        set->setSql(QStringLiteral("select fName, fQty from print_temp where ftag = 'T' order by fxh"));
         return set;
     }
 
@@ -88,7 +88,7 @@ private slots:
         database_ = std::make_unique<testsupport::TestDatabase>();
         connection_ = database_->connect();
         for (int i = 1; i <= 25; ++i) {
-            connection_->execute(QStringLiteral("insert into print_temp (fid, fname, fxh, fqty, ftag) values (1, :n, :x, :q, 'T')"),
+            connection_->execute(QStringLiteral("insert into print_temp (fID, fName, fxh, fQty, ftag) values (1, :n, :x, :q, 'T')"),
                                  {{"n", QStringLiteral("行%1").arg(i, 2, 10, QLatin1Char('0'))}, {"x", i}, {"q", i + 0.5}});
             total_ += i + 0.5;
         }
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(!set->isActive());
         const PreparedPages& pages = r.prepare();
         QVERIFY(set->isActive());
-        QCOMPARE(set->field(QStringLiteral("fname")).asString(), QStringLiteral("行01"));
+        QCOMPARE(set->field(QStringLiteral("fName")).asString(), QStringLiteral("行01"));
 
         // 70 mm of room above the footer: 7 rows under title and header, 9 on the next pages,
         // and the summary on a fourth page of its own.
@@ -232,10 +232,10 @@ private slots:
         const double amounts[] = {9999999998000000.0, 0.01, 0.02, 0.1, 0.2};
         int n = 0;
         for (double a : amounts)
-            connection_->execute(QStringLiteral("insert into print_temp (fid, fname, fxh, fje, ftag) values (2, :n, :x, :j, 'E')"),
+            connection_->execute(QStringLiteral("insert into print_temp (fID, fName, fxh, fje, ftag) values (2, :n, :x, :j, 'E')"),
                                  {{"n", QStringLiteral("金额%1").arg(++n)}, {"x", n}, {"j", a}});
         auto set = std::make_unique<db::DataSet>(connection_.get());
-        set->setSql(QStringLiteral("select fname, fje as fqty from print_temp where ftag = 'E' order by fxh"));
+        set->setSql(QStringLiteral("select fName, fje as fQty from print_temp where ftag = 'E' order by fxh"));
         Report r;
         r.addDataset(QStringLiteral("rows"), set.get());
         r.setTemplate(listTemplate());
@@ -366,12 +366,12 @@ private slots:
         QCOMPARE(title, 0); // placed before the master band
         const int summary = model.addBand(BandKind::Summary, 10);
         model.addItem(title, textItem(0, 0, 100, 10, QStringLiteral("送货清单")));
-        Item name = textItem(0, 0, 50, 7, QStringLiteral("[rows.fname]"));
+        Item name = textItem(0, 0, 50, 7, QStringLiteral("[rows.fName]"));
         name.frame = FrameAll;
         name.bold = true;
         name.align = Qt::AlignHCenter | Qt::AlignVCenter;
         const int nameAt = model.addItem(data + 1, name);
-        Item qty = textItem(50, 0, 30, 7, QStringLiteral("[rows.fqty]"), QStringLiteral("0.0"));
+        Item qty = textItem(50, 0, 30, 7, QStringLiteral("[rows.fQty]"), QStringLiteral("0.0"));
         const int qtyAt = model.addItem(data + 1, qty);
         model.setItemRect(data + 1, qtyAt, QRectF(55, 0.5, 35, 6));
         Item line;
@@ -379,7 +379,7 @@ private slots:
         line.rect = QRectF(0, 1, 90, 0);
         line.lineWidth = 0.5;
         model.addItem(summary, line);
-        model.addItem(summary, textItem(0, 2, 90, 7, QStringLiteral("[Sum(rows.fqty)] / [Line]")));
+        model.addItem(summary, textItem(0, 2, 90, 7, QStringLiteral("[Sum(rows.fQty)] / [Line]")));
         // A mistake, then undone.
         model.removeItem(data + 1, nameAt);
         QCOMPARE(model.reportTemplate().bands[data + 1].items.size(), 1);
@@ -512,7 +512,7 @@ private slots:
             const char* message;
         };
         for (const Case& c : {Case{"[rows.nothing]", "报表模板引用了不存在的字段“rows.nothing”"},
-                              Case{"[other.fname]", "报表模板引用了不存在的数据集“other”"}}) {
+                              Case{"[other.fName]", "报表模板引用了不存在的数据集“other”"}}) {
             Template t = listTemplate();
             t.bands[0].items[0].text = QString::fromUtf8(c.text);
             r.setTemplate(t);

@@ -542,7 +542,7 @@ private:
             return out;
         const bool stats = w->kind() == Kind::Statistics;
         const int a = set.field(stats ? QStringLiteral("客户名称") : QStringLiteral("fNO")).index();
-        const int b = set.field(stats ? QStringLiteral("品名") : QStringLiteral("fcode")).index();
+        const int b = set.field(stats ? QStringLiteral("品名") : QStringLiteral("fCode")).index();
         for (int r : w->dxDBGrid1->model()->recordOrder())
             out << set.valueAt(r, a).toString().trimmed() + u'/' + set.valueAt(r, b).toString().trimmed();
         return out;

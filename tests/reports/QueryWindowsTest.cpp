@@ -32,7 +32,7 @@ private slots:
         const int fridge = fx_->scalar("SELECT fID FROM tProduct WHERE fCode = 'CP01'").toInt();
         const int aircon = fx_->scalar("SELECT fID FROM tProduct WHERE fCode = 'CP02'").toInt();
         const auto pack = [&](const char* barcode, const char* box, const char* order, int product, int day) {
-            c.execute(QStringLiteral("INSERT INTO tPacking (fbarcode, fboxno, fscpo, fProductID, fnumer, fdate)"
+            c.execute(QStringLiteral("INSERT INTO tPacking (fbarcode, fboxno, fscpo, fProductID, fnumer, fDate)"
                                      " VALUES (:b, :x, :o, :p, 1, :d)"),
                       {{"b", barcode}, {"x", box}, {"o", order}, {"p", product},
                        {"d", QDateTime(QDate(2024, 1, day), QTime(8, 30))}});
@@ -45,7 +45,7 @@ private slots:
         const int k1 = fx_->scalar("SELECT fID FROM tcustomer WHERE fCode = 'K1'").toInt();
         const int k2 = fx_->scalar("SELECT fID FROM tcustomer WHERE fCode = 'K2'").toInt();
         const auto back = [&](const char* no, int day, const char* barcode, int customer) {
-            c.execute(QStringLiteral("INSERT INTO tStockReturn (ftkno, ftkrq, fbarcode, fCustomerID, fqty) VALUES (:n, :d, :b, :c, 1)"),
+            c.execute(QStringLiteral("INSERT INTO tStockReturn (ftkno, ftkrq, fbarcode, fCustomerID, fQty) VALUES (:n, :d, :b, :c, 1)"),
                       {{"n", no}, {"d", QDateTime(QDate(2024, 3, day), QTime(9, 0))}, {"b", barcode}, {"c", customer}});
         };
         back("TK01", 1, "B001", k1);
@@ -118,7 +118,7 @@ private slots:
             QVERIFY(!w->qrkmx->isActive());
             return;
         }
-        QCOMPARE(mdtest::column(w->qrkmx, "FBARCODE"), rows);
+        QCOMPARE(mdtest::column(w->qrkmx, "fbarcode"), rows);
         QCOMPARE(w->qrkmx->param(QStringLiteral("@tag1")).value.toString(), tag);
         QCOMPARE(fx_->messages().texts(), rows.isEmpty() ? QStringList{"无相应数据!"} : QStringList{});
         QCOMPARE(w->dxDBGrid1->model()->totalText(11), QString::number(rows.size()));
@@ -139,11 +139,11 @@ private slots:
         w->Edit3->setText(QStringLiteral("X2"));
         QTest::keyClick(w->Edit3, Qt::Key_Return);
         QCOMPARE(w->qrkmx->param(QStringLiteral("@fKH")).value.toString(), QStringLiteral("甲公司"));
-        QCOMPARE(mdtest::column(w->qrkmx, "FBARCODE"), QStringList{"B003"});
+        QCOMPARE(mdtest::column(w->qrkmx, "fbarcode"), QStringList{"B003"});
         // 查询 sets everything again.
         w->ToolButton6->click();
         QCOMPARE(w->qrkmx->param(QStringLiteral("@tag1")).value.toString(), QStringLiteral("1"));
-        QCOMPARE(mdtest::column(w->qrkmx, "FBARCODE"), QStringList{"B003"});
+        QCOMPARE(mdtest::column(w->qrkmx, "fbarcode"), QStringList{"B003"});
     }
 
     void barcodeQuery_data()
