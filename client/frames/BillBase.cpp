@@ -168,6 +168,9 @@ void TfrmBillBase::buildActions()
                  &TfrmBillBase::acFindExecute);
     acExit = add("acExit", QStringLiteral("关闭"), QKeySequence(Qt::CTRL | Qt::Key_Q), I::Close,
                  QStringLiteral("关闭"), &TfrmBillBase::acExitExecute);
+    // What is typed into a cell goes with the bill unless the line or the bill goes itself.
+    for (ui::Action* a : {acDelete, acDelLine, acCancel})
+        a->setDropsCellEdits(true);
     acBegin->setVisible(false);
     acFinish->setVisible(false);
     acImport->setVisible(false);

@@ -53,6 +53,9 @@ TfrmInfoBase::TfrmInfoBase(const QString& formName, QWidget* owner)
     bindAction(acLast, &TfrmInfoBase::acLastExecute);
     bindAction(acSave, &TfrmInfoBase::acSaveExecute);
     bindAction(acCancel, &TfrmInfoBase::acCancelExecute);
+    // What is typed into a cell goes with the row unless the row goes itself.
+    for (ui::Action* a : {acDelete, acCancel})
+        a->setDropsCellEdits(true);
     bindAction(acFind, &TfrmInfoBase::acFindExecute);
     bindAction(acExit, &TfrmInfoBase::acExitExecute);
 

@@ -99,6 +99,8 @@ ProductBomPage::ProductBomPage(TfrmInfoBase& form, QWidget* parent) : QWidget(pa
     bind(acDelLine, &ProductBomPage::acDelLineExecute);
     bind(acSaveLine, &ProductBomPage::acSaveLineExecute);
     bind(acCancelLine, &ProductBomPage::acCancelLineExecute);
+    for (ui::Action* a : {acDelLine, acCancelLine})
+        a->setDropsCellEdits(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "Action.h"
 
 #include "ActionList.h"
+#include "DataGrid.h"
 
 #include <QIcon>
 
@@ -61,8 +62,11 @@ void Action::keepShortcut()
 
 void Action::run()
 {
-    if (isEnabled() && handler_)
-        handler_();
+    if (!isEnabled() || !handler_)
+        return;
+    if (list_ && !finishCellEdits(list_->window(), dropsCellEdits_))
+        return;
+    handler_();
 }
 
 } // namespace ui

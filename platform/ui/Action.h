@@ -40,6 +40,12 @@ public:
 
     void setHandler(std::function<void()> handler) { handler_ = std::move(handler); }
 
+    // A cell editor left open in one of the window's grids when the action runs gives its value
+    // to the row first (a refused value, its box shown, stops the action). An action that throws
+    // edits away (cancel, delete) drops the editor's value instead.
+    void setDropsCellEdits(bool on) { dropsCellEdits_ = on; }
+    bool dropsCellEdits() const { return dropsCellEdits_; }
+
 signals:
     // The action's own visibility changed (buttons follow it).
     void visibilityChanged(bool visible);
@@ -54,6 +60,7 @@ private:
     QString hint_;
     int image_ = -1;
     bool visible_ = true;
+    bool dropsCellEdits_ = false;
     std::function<void()> handler_;
 };
 

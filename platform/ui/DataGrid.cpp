@@ -333,6 +333,31 @@ bool DataGrid::commitEditor(bool keepRefused)
     return false;
 }
 
+void DataGrid::discardEditor()
+{
+    QPointer<QWidget> editor = openEditor();
+    if (!editor || committing_)
+        return;
+    // The editor's focus loss is no request to write it.
+    QScopedValueRollback<bool> busy(committing_, true);
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+bool finishCellEdits(QWidget* window, bool drop)
+{
+    if (!window)
+        return true;
+    for (DataGrid* grid : window->findChildren<DataGrid*>()) {
+        if (!grid->openEditor())
+            continue;
+        if (drop)
+            grid->discardEditor();
+        else if (!grid->commitEditor())
+            return false;
+    }
+    return true;
+}
+
 // A refusal of a write that no commit of ours started (the editor closed by a focus change):
 // reported once that change is over.
 void DataGrid::reportRefusal()

@@ -49,6 +49,8 @@ public:
     // in one box, the editor staying open on the refused text unless keepRefused is false (the
     // cell then keeps its value).
     bool commitEditor(bool keepRefused = true);
+    // Closes an open cell editor without writing its value.
+    void discardEditor();
     // The cell editor open now, if any.
     QWidget* openEditor() const;
 
@@ -89,5 +91,9 @@ private:
     bool deletable_ = false;
     int column_ = 0;
 };
+
+// The cell editors left open in a window's grids: their values written, or dropped; false when a
+// written value was refused (its box shown, its editor left open).
+bool finishCellEdits(QWidget* window, bool drop = false);
 
 } // namespace ui

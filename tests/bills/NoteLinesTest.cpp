@@ -12,6 +12,7 @@
 #include "frames/ProductFilter.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -145,6 +146,59 @@ private slots:
         QCOMPARE(SelectedID, 0);
         QCOMPARE(note->QDetail->state(), db::DataSetState::Browse);
         QCOMPARE(note->QDetail->field(QStringLiteral("fResID")).asInteger(), d.products.at(5));
+    }
+
+    // A product code typed into a line and taken from the drop-down with Enter, its editor still
+    // open, belongs to the line when a button is clicked: 增加 keeps it, 保存 stores it, so does
+    // closing the window answered with 是 (关闭 or the close box), 删除 drops the line.
+    void typedCodeBeforeAction_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("增加") << "acAddLine" << 2;
+        QTest::newRow("保存") << "acSave" << 1;
+        QTest::newRow("删除") << "acDelLine" << 0;
+        QTest::newRow("关闭") << "acExit" << 1;
+        QTest::newRow("close box") << "" << 1;
+    }
+
+    void typedCodeBeforeAction()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, lines);
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = noteWithLines(s, d, 0);
+        note->QMaster->field(QStringLiteral("fOutDepot")).setValue(d.storage);
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        note->acAddLine->trigger();
+        QTest::keyClicks(note->wwDGDetail, QStringLiteral("P"));
+        auto* combo = qobject_cast<ui::LookupCombo*>(note->wwDGDetail->openEditor());
+        QVERIFY(combo && combo->isDroppedDown());
+        QTest::keyClicks(combo->list(), QStringLiteral("03"));
+        QTest::keyClick(combo->list(), Qt::Key_Return);
+        QVERIFY(note->wwDGDetail->openEditor());
+
+        const bool closing = button == QLatin1String("acExit") || button.isEmpty();
+        if (closing)
+            s.messages().answer(ui::Button::Yes);
+        QPointer<TfrmCustomerOut> window = note;
+        if (button.isEmpty())
+            note->close();
+        else
+            QTest::mouseClick(note->ALToolbar->button(button), Qt::LeftButton);
+        apptest::settle();
+        QCOMPARE(s.messages().shown().size(), closing ? 1 : 0);
+        if (closing)
+            QVERIFY(!window);
+        else {
+            QCOMPARE(note->QDetail->recordCount(), lines);
+            if (lines > 0)
+                QCOMPARE(note->QDetail->valueAt(0, note->QDetail->field(QStringLiteral("fResID")).index()).toInt(),
+                         d.products.at(2));
+        }
+        if (lines > 0 && (button == QLatin1String("acSave") || closing))
+            QCOMPARE(s.count("select count(*) from tSellOutSub where fResID = :p0", {d.products.at(2)}), 1);
     }
 
     // 金额 follows quantity and price at once; the stored amount follows the price at once and the

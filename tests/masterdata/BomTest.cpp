@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -428,6 +429,52 @@ private slots:
         QCOMPARE(b.lines(QStringLiteral("P")), 1);
         QVERIFY(w->tsBom->QBOM->hasPendingUpdates());
         QVERIFY(!dmClient->adocnClothing->inTransaction());
+    }
+
+    // A part typed into the code cell and taken from the drop-down with Enter, its editor still
+    // open, belongs to the line when a button is clicked: 增加 keeps it, either 保存 stores it, a
+    // refused part shows its box and stops the action, 删除 drops the line.
+    void typedPartBeforeAction_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("增加") << "D" << "acAddLine" << 2 << "";
+        QTest::newRow("保存BOM") << "D" << "acSaveLine" << 1 << "";
+        QTest::newRow("保存") << "D" << "acSave" << 1 << "";
+        QTest::newRow("删除") << "D" << "acDelLine" << 0 << "";
+        QTest::newRow("增加, refused") << "P" << "acAddLine" << 0 << kSameAsParent;
+    }
+
+    void typedPartBeforeAction()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, button);
+        QFETCH(int, lines);
+        QFETCH(QString, message);
+        Bom b(*f);
+        TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
+        w->PageControl1->setCurrentWidget(w->tsBom);
+        ui::DataGrid* grid = w->tsBom->wwDGBom;
+        w->tsBom->acAddLine->trigger();
+        QTest::keyClicks(grid, part);
+        auto* combo = qobject_cast<ui::LookupCombo*>(grid->openEditor());
+        QVERIFY(combo && combo->isDroppedDown());
+        QTest::keyClick(combo->list(), Qt::Key_Return);
+        QVERIFY(grid->openEditor());
+
+        QTest::mouseClick(w->ALToolbar->button(button), Qt::LeftButton);
+        settle();
+        QCOMPARE(f->messages().texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        db::DataSet* bom = w->tsBom->QBOM;
+        QCOMPARE(bom->recordCount(), lines);
+        if (lines > 0)
+            QCOMPARE(bom->valueAt(0, bom->field(QStringLiteral("fPartID")).index()).toInt(), b.ids.value(part));
+        if (w->acSave->isEnabled())
+            w->acSave->trigger();
+        QCOMPARE(f->messages().shown().size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(b.lines(QStringLiteral("P")), lines > 0 ? 1 : 0);
     }
 
     // The note window knows a product saved after it opened: the picked line shows its code and name.
