@@ -66,8 +66,9 @@ TEST(PasswordTest, HashesOfUnsaneCostAreRefusedUncomputed)
     for (const auto& c : cases) {
         const QString hash = QLatin1String(c.settings) + tail;
         EXPECT_EQ(database::isSanePasswordHash(hash), c.sane) << c.settings;
-        if (!c.sane)
+        if (!c.sane) {
             EXPECT_FALSE(database::verifyPassword(hash, QStringLiteral("KALDOR"))) << c.settings;
+        }
     }
     EXPECT_FALSE(database::isSanePasswordHash(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$T7YvC+TDjbXUF1Zi1nEk/Q")));
     EXPECT_FALSE(database::isSanePasswordHash(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1") + tail + u'$' + tail));
