@@ -13,7 +13,7 @@
 
 namespace apptest {
 
-App::App() : database_(std::make_unique<testsupport::TestDatabase>())
+App::App(MainWindow mainWindow) : database_(std::make_unique<testsupport::TestDatabase>())
 {
     setProgramFolder(database_->folder());
     resetTermination();
@@ -29,8 +29,15 @@ App::App() : database_(std::make_unique<testsupport::TestDatabase>())
     frmmain = new Tfrmmain;
     Enter_F = new TEnter_F;
     // The first activation of the main window connects ADOCon, as at start-up.
-    QEvent activation(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(frmmain, &activation);
+    if (mainWindow == MainWindow::Shown) {
+        frmmain->show();
+        frmmain->activateWindow();
+        if (!QTest::qWaitForWindowActive(frmmain))
+            qWarning("the main window did not become active");
+    } else {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(frmmain, &activation);
+    }
 
     setModalRunner([this](QWidget& window) {
         auto* dialog = qobject_cast<TEnter_F*>(&window);

@@ -17,7 +17,11 @@ namespace apptest {
 // flag, and the modal log-in dialog is driven by a script instead of a nested event loop.
 class App {
 public:
-    App();
+    // Hidden: the main window gets the activation event only, as at start-up. Shown: it is shown
+    // and activated for real, and that activation makes the connection (a second one would reopen
+    // it, and a session costs more than most tests).
+    enum class MainWindow { Hidden, Shown };
+    explicit App(MainWindow mainWindow = MainWindow::Hidden);
     ~App();
 
     testsupport::TestDatabase& database() { return *database_; }

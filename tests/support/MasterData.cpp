@@ -11,14 +11,10 @@
 
 namespace mdtest {
 
-Fixture::Fixture() : app_(std::make_unique<apptest::App>())
+Fixture::Fixture() : app_(std::make_unique<apptest::App>(apptest::App::MainWindow::Shown))
 {
     app_->connectBoth();
     other_ = app_->database().connect();
-    frmmain->show();
-    frmmain->activateWindow();
-    if (!QTest::qWaitForWindowActive(frmmain))
-        qWarning("the main window did not become active");
 }
 
 Fixture::~Fixture()

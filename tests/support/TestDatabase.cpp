@@ -11,10 +11,16 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -58,20 +64,105 @@ QString pgProperties(const QString& database)
 }
 
 // Statements that PostgreSQL refuses inside a transaction or as a prepared statement
-// (CREATE/DROP DATABASE) go straight through the driver on a connection to "postgres".
+// (CREATE/DROP DATABASE) go straight through the driver on a connection to "postgres". A session
+// costs more than a copy of the template, so a process keeps one, on a thread of its own that makes
+// and drops the databases while the tests run.
+class AdminSession {
+public:
+    using Job = std::function<void(QSqlQuery&)>;
+
+    ~AdminSession() { stop(); }
+
+    std::future<void> submit(Job job)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        jobs_.push_back(Task{std::move(job), {}});
+        std::future<void> done = jobs_.back().done.get_future();
+        wake_.notify_one();
+        return done;
+    }
+
+    // Ends the session once every job is done.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            wake_.notify_one();
+        }
+        if (thread_.joinable())
+            thread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = false;
+    }
+
+private:
+    struct Task {
+        Job job;
+        std::promise<void> done;
+    };
+
+    void run()
+    {
+        std::unique_ptr<db::Connection> admin;
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty())
+                    break;
+                task = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            try {
+                if (!admin || !admin->isOpen()) {
+                    admin = std::make_unique<db::Connection>();
+                    admin->open(linkOf(pgProperties(QStringLiteral("postgres"))));
+                    QSqlQuery(admin->database()).exec(QStringLiteral("SET client_min_messages = warning")); // no notice for IF EXISTS
+                }
+                QSqlQuery query(admin->database());
+                task.job(query);
+                task.done.set_value();
+            } catch (...) {
+                task.done.set_exception(std::current_exception());
+            }
+        }
+        if (admin)
+            admin->close();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> jobs_;
+    std::thread thread_;
+    bool stopping_ = false;
+};
+
+AdminSession& adminSession()
+{
+    static AdminSession session;
+    return session;
+}
+
+void execAll(QSqlQuery& query, const QStringList& statements)
+{
+    for (const QString& sql : statements) {
+        if (!query.exec(sql))
+            fail(sql + QStringLiteral(": ") + query.lastError().text());
+    }
+}
+
+std::future<void> adminExecLater(const QStringList& statements)
+{
+    return adminSession().submit([statements](QSqlQuery& query) { execAll(query, statements); });
+}
+
 void adminExec(const QStringList& statements)
 {
-    db::Connection admin;
-    admin.open(linkOf(pgProperties(QStringLiteral("postgres"))));
-    {
-        QSqlQuery query(admin.database());
-        query.exec(QStringLiteral("SET client_min_messages = warning")); // no notice for IF EXISTS
-        for (const QString& sql : statements) {
-            if (!query.exec(sql))
-                fail(sql + QStringLiteral(": ") + query.lastError().text());
-        }
-    }
-    admin.close();
+    adminExecLater(statements).get();
 }
 
 QString dropStatement(const QString& name)
@@ -89,13 +180,21 @@ std::vector<std::future<void>>& pendingDrops()
 
 void dropLater(const QString& name)
 {
-    pendingDrops().push_back(std::async(std::launch::async, [name] {
-        try {
-            adminExec({dropStatement(name)});
-        } catch (const std::exception& e) {
-            qWarning("cannot drop the test database %s: %s", qPrintable(name), e.what());
+    std::vector<std::future<void>>& drops = pendingDrops();
+    // Those done already only need their warning.
+    for (auto it = drops.begin(); it != drops.end();) {
+        if (it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
         }
-    }));
+        try {
+            it->get();
+        } catch (const std::exception& e) {
+            qWarning("cannot drop a test database: %s", e.what());
+        }
+        it = drops.erase(it);
+    }
+    drops.push_back(adminExecLater({dropStatement(name)}));
 }
 
 QString uniqueName(const char* prefix)
@@ -160,16 +259,16 @@ bool sharedPgTemplate()
     return !qEnvironmentVariableIsEmpty("GOODS_TEST_PG_SHARED_TEMPLATE");
 }
 
-QString buildPgTemplate(const QString& name)
+// On the admin session: a new database with the system's objects.
+void buildPgTemplate(QSqlQuery& query, const QString& name)
 {
-    adminExec({dropStatement(name), QStringLiteral("CREATE DATABASE %1 STRATEGY FILE_COPY").arg(name)});
+    execAll(query, {dropStatement(name), QStringLiteral("CREATE DATABASE %1 STRATEGY FILE_COPY").arg(name)});
     try {
         buildObjects(linkOf(pgProperties(name)));
     } catch (...) {
-        adminExec({dropStatement(name)});
+        query.exec(dropStatement(name));
         throw;
     }
-    return name;
 }
 
 QString pgTemplate()
@@ -178,25 +277,34 @@ QString pgTemplate()
     if (!t.pgName.isEmpty())
         return t.pgName;
     if (!sharedPgTemplate()) {
-        t.pgName = buildPgTemplate(QStringLiteral("goods_tpl_%1").arg(QCoreApplication::applicationPid()));
+        const QString name = QStringLiteral("goods_tpl_%1").arg(QCoreApplication::applicationPid());
+        adminSession().submit([name](QSqlQuery& query) { buildPgTemplate(query, name); }).get();
+        t.pgName = name;
         return t.pgName;
     }
     const QString shared = QStringLiteral("goods_tpl_shared");
-    db::Connection admin; // its session holds the lock while the template is built
-    admin.open(linkOf(pgProperties(QStringLiteral("postgres"))));
-    QSqlQuery query(admin.database());
-    if (!query.exec(QStringLiteral("SELECT pg_advisory_lock(4711)")))
-        fail(QStringLiteral("cannot lock the shared template: ") + query.lastError().text());
-    if (!query.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(shared)))
-        fail(QStringLiteral("cannot look for the shared template: ") + query.lastError().text());
-    if (!query.next()) {
-        // Built under a name of its own: a program that dies half-way leaves no half template.
-        const QString building = buildPgTemplate(uniqueName("goods_tpl_building"));
-        adminExec({QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, shared)});
-    }
-    query.finish();
-    query.clear();
-    admin.close();
+    const QString building = uniqueName("goods_tpl_building");
+    adminSession()
+        .submit([shared, building](QSqlQuery& query) {
+            // The admin session holds the lock while the template is built.
+            if (!query.exec(QStringLiteral("SELECT pg_advisory_lock(4711)")))
+                fail(QStringLiteral("cannot lock the shared template: ") + query.lastError().text());
+            try {
+                if (!query.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(shared)))
+                    fail(QStringLiteral("cannot look for the shared template: ") + query.lastError().text());
+                if (!query.next()) {
+                    // Built under a name of its own: a program that dies half-way leaves no half template.
+                    buildPgTemplate(query, building);
+                    execAll(query, {QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, shared)});
+                }
+            } catch (...) {
+                query.exec(QStringLiteral("SELECT pg_advisory_unlock(4711)"));
+                throw;
+            }
+            if (!query.exec(QStringLiteral("SELECT pg_advisory_unlock(4711)")))
+                fail(QStringLiteral("cannot unlock the shared template: ") + query.lastError().text());
+        })
+        .get();
     t.pgName = shared;
     return t.pgName;
 }
@@ -214,13 +322,12 @@ std::optional<NextPgDatabase>& nextPgDatabase()
     return next;
 }
 
-QString createPgCopy(const QString& name, const QString& templateName)
+std::future<void> createPgCopy(const QString& name, const QString& templateName)
 {
     // A plain file copy is the faster way for a database this small: the default strategy
     // writes every page of the copy through the write-ahead log.
-    adminExec({dropStatement(name),
-               QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName)});
-    return name;
+    return adminExecLater({dropStatement(name),
+                           QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName)});
 }
 
 // A copy of the template: the one made ahead when there is one, and from the second copy on the
@@ -237,13 +344,12 @@ QString takePgCopy()
         made.created.get(); // a failure to make it is this database's
         name = made.name;
     } else {
-        name = createPgCopy(uniqueName("goods_t"), templateName);
+        name = uniqueName("goods_t");
+        createPgCopy(name, templateName).get();
     }
     if (++taken >= 2) {
         const QString ahead = uniqueName("goods_t");
-        next = NextPgDatabase{ahead, std::async(std::launch::async, [ahead, templateName] {
-                                          createPgCopy(ahead, templateName);
-                                      })};
+        next = NextPgDatabase{ahead, createPgCopy(ahead, templateName)};
     }
     return name;
 }
@@ -367,8 +473,13 @@ void releaseTemplates()
         next.reset();
         dropLater(name);
     }
-    for (std::future<void>& drop : pendingDrops())
-        drop.wait();
+    for (std::future<void>& drop : pendingDrops()) {
+        try {
+            drop.get();
+        } catch (const std::exception& e) {
+            qWarning("cannot drop a test database: %s", e.what());
+        }
+    }
     pendingDrops().clear();
     if (!t.pgName.isEmpty() && !sharedPgTemplate()) {
         try {
@@ -378,6 +489,7 @@ void releaseTemplates()
         }
     }
     t.pgName.clear();
+    adminSession().stop();
 }
 
 } // namespace testsupport
