@@ -99,7 +99,7 @@ int NoteSession::addStorage(const QString& code, const QString& name)
 
 void NoteSession::addSeller(const QString& code, const QString& name)
 {
-    seed_->execute(QStringLiteral("insert into tseller (fcode, fname) values (:code, :name)"),
+    seed_->execute(QStringLiteral("insert into tseller (fCode, fName) values (:code, :name)"),
                    {{"code", code}, {"name", name}});
 }
 
