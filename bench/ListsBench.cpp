@@ -12,6 +12,8 @@
 #include "DataSource.h"
 #include "ListGrid.h"
 #include "StoredProc.h"
+#include "KeyPages.h"
+#include "DataGrid.h"
 #include "Catalog.h"
 #include "Database.h"
 #include "app/AppHost.h"
@@ -24,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDriver>
 #include <QTableView>
 #include <benchmark/benchmark.h>
@@ -41,6 +44,48 @@ using bench::resetPeakMemory;
 db::Connection* connection = nullptr;
 db::StoredProc* details = nullptr;
 db::DataSource* source = nullptr;
+
+// The million-row result, read by the first benchmark that needs it: the note window's figures
+// are then of a process that has not read it.
+// Whether a widget has had its first paint.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    ~PaintSeen() override
+    {
+        if (widget_)
+            widget_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+std::unique_ptr<db::StoredProc> detailsProc;
+std::unique_ptr<db::DataSource> detailsSource;
+
+void openDetails()
+{
+    if (details)
+        return;
+    detailsProc = std::make_unique<db::StoredProc>(connection);
+    db::StoredProc& proc = *detailsProc;
+    proc.setProcedureName(QStringLiteral("RPT_CPFhmx"));
+    for (const char* p : {"@ddh", "@fKH", "@fshch", "@fcpcode", "@fcpname", "@fspec", "@fywy", "@startday", "@Endday"})
+        proc.param(QLatin1String(p)).value = QString();
+    proc.param(QStringLiteral("@tag1")).value = QStringLiteral("1");
+    proc.open();
+    detailsSource = std::make_unique<db::DataSource>(&proc);
+    details = &proc;
+    source = detailsSource.get();
+}
 
 // Peak memory of one benchmark above what was in use when it began (the result itself is in use
 // throughout).
@@ -95,6 +140,7 @@ QString outPath(const char* name)
 
 void BM_Export_Grid(benchmark::State& state)
 {
+    openDetails();
     auto grid = newGrid();
     PeakMemory peak(state);
     for (auto _ : state)
@@ -300,6 +346,7 @@ private:
 
 void BM_Export_Floor(benchmark::State& state)
 {
+    openDetails();
     ExportFloor floor;
     PeakMemory peak(state);
     qint64 rows = 0;
@@ -311,6 +358,7 @@ void BM_Export_Floor(benchmark::State& state)
 
 void BM_Grid_SortByCustomer(benchmark::State& state)
 {
+    openDetails();
     auto grid = newGrid();
     PeakMemory peak(state);
     for (auto _ : state) {
@@ -322,6 +370,7 @@ void BM_Grid_SortByCustomer(benchmark::State& state)
 
 void BM_Grid_GroupByCustomerAndProduct(benchmark::State& state)
 {
+    openDetails();
     auto grid = newGrid();
     PeakMemory peak(state);
     for (auto _ : state) {
@@ -333,36 +382,50 @@ void BM_Grid_GroupByCustomerAndProduct(benchmark::State& state)
 }
 
 // The delivery-note window (client/bills/CustomerOut.cpp) as the 送货单 command opens it over all
-// 200,000 notes: every statement it runs with its look-ups, its controls built, shown and painted
-// offscreen. goods-bench's NoteWindowOpen/Floor runs the same statements through the engines' C
-// APIs. The window paints the newest notes while the older ones are still coming; the counter
-// all_s is the time until the last of them is in (not part of the measured time).
+// 200,000 notes: every statement it runs with its look-ups, its controls built, shown, until Qt
+// has painted it offscreen (the lines grid's paint, which comes after the header's). goods-bench's
+// NoteWindowOpen/Floor runs the same statements through the engines' C APIs. The window paints the
+// newest notes while the older ones are still coming; the counter all_s is the time until the
+// last of them is in, first_page_ms the first page of notes alone through the layer (neither part
+// of the measured time).
 void BM_NoteWindow_OpenToFirstPaint(benchmark::State& state)
 {
     PeakMemory peak(state);
     double all = 0;
+    double firstPage = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         auto* note = new TfrmCustomerOut;
         windowHost().windowSlot(QStringLiteral("frmCustomerOut")) = note;
+        PaintSeen painted(note->wwDGDetail->viewport());
         note->showForm();
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(note->grab());
+        while (!painted.seen)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         while (!note->QMaster->isComplete())
             QCoreApplication::processEvents();
         all += clock.nsecsElapsed() / 1e9;
-        state.ResumeTiming();
         delete note;
+        clock.restart();
+        {
+            auto page = connection->select(db::KeyPages::firstPageSql(QStringLiteral("Select * from vCustomerOut "), QStringLiteral("fID")),
+                                           db::Params{{"keypage_rows", 100}});
+            for (int column = 0; page->next(); column = (column + 1) % 8)
+                benchmark::DoNotOptimize(page->value(column));
+        }
+        firstPage += clock.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
     }
     state.counters["all_s"] = all / double(state.iterations());
+    state.counters["first_page_ms"] = firstPage / double(state.iterations());
 }
 
 // Opening the window's grid on the result: the procedure read, the grid built and its first rows
 // painted.
 void BM_Details_OpenToFirstPaint(benchmark::State& state)
 {
+    openDetails();
     PeakMemory peak(state);
     for (auto _ : state) {
         details->close();
@@ -386,15 +449,6 @@ int main(int argc, char** argv)
         auto opened = bench::openBenchDatabase();
         connection = opened.get();
         benchmark::AddCustomContext("engine", connection->engine().name().toStdString());
-        db::StoredProc proc(connection);
-        proc.setProcedureName(QStringLiteral("RPT_CPFhmx"));
-        for (const char* p : {"@ddh", "@fKH", "@fshch", "@fcpcode", "@fcpname", "@fspec", "@fywy", "@startday", "@Endday"})
-            proc.param(QLatin1String(p)).value = QString();
-        proc.param(QStringLiteral("@tag1")).value = QStringLiteral("1");
-        proc.open();
-        db::DataSource ds(&proc);
-        details = &proc;
-        source = &ds;
         benchmark::RegisterBenchmark("Export/Grid", BM_Export_Grid)->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark("Export/Floor", BM_Export_Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark("Grid/SortByCustomer", BM_Grid_SortByCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -414,6 +468,8 @@ int main(int argc, char** argv)
         closeAllWindows();
         details = nullptr;
         source = nullptr;
+        detailsSource.reset();
+        detailsProc.reset();
         connection = nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "goods-bench-lists: %s\n", e.what());

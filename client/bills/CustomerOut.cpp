@@ -371,8 +371,25 @@ void TfrmCustomerOut::showTopLevel()
 {
     if (failed_)
         return;
+    // The older notes wait for the first screen to be painted.
+    if (!QMaster->isComplete()) {
+        QMaster->holdSlices(true);
+        slicesHeld_ = true;
+    }
+    // Maximized as it is shown: laid out and painted once, not first at its own size.
+    setWindowState(windowState() | Qt::WindowMaximized);
     TfrmBillBase::showTopLevel();
     showMaximized();
+}
+
+bool TfrmCustomerOut::event(QEvent* e)
+{
+    // The window paints before its children; the read goes on once the whole screen is done.
+    if (slicesHeld_ && (e->type() == QEvent::Paint || e->type() == QEvent::Hide)) {
+        slicesHeld_ = false;
+        QMaster->holdSlices(false);
+    }
+    return TfrmBillBase::event(e);
 }
 
 void TfrmCustomerOut::FormClose(CloseAction& action)

@@ -86,6 +86,7 @@ protected:
     void FormCreate() override;
     void FormClose(CloseAction& action) override;
     void showTopLevel() override;
+    bool event(QEvent* e) override;
 
 private:
     void bindFields();
@@ -93,5 +94,6 @@ private:
     void buildLines();
 
     bool failed_ = false; // the creation step could not open its data: the window goes at once
+    bool slicesHeld_ = false; // the older notes wait for the first paint
     std::unique_ptr<NotePrinting> printing_;
 };

@@ -304,14 +304,16 @@ std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Para
     return select(sqlText, params, Rows::Many);
 }
 
-std::unique_ptr<RowReader> Connection::selectFirstRowsFirst(const QString& sqlText, const Params& params)
+std::unique_ptr<RowReader> Connection::selectFirstRowsFirst(const QString& sqlText, const Params& params, int firstRows,
+                                                             int sliceRows)
 {
-    return select(sqlText, params, Rows::FirstRowsFirst);
+    return select(sqlText, params, Rows::FirstRowsFirst, {std::max(firstRows, 0), std::max(sliceRows, 0)});
 }
 
-std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Params& params, Rows rows)
+std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Params& params, Rows rows,
+                                              NativeStatement::Batches batches)
 {
-    std::shared_ptr<Statement> statement = exec(sqlText, params, true, rows);
+    std::shared_ptr<Statement> statement = exec(sqlText, params, true, rows, batches);
     // SQLite prepares a statement again by itself when the objects under it changed.
     const int columns = statement->native ? statement->native->columnCount() : engine_->columnCount(statement->query);
     if (!statement->described || columns != statement->columns.size()) {
@@ -322,7 +324,7 @@ std::unique_ptr<RowReader> Connection::select(const QString& sqlText, const Para
 }
 
 std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, const Params& params, bool cached,
-                                                       Rows rows)
+                                                       Rows rows, NativeStatement::Batches batches)
 {
     ensureOpen();
     // The SQL as the engine takes it, worked out once per text: a statement run again skips the
@@ -398,7 +400,7 @@ std::shared_ptr<Connection::Statement> Connection::exec(const QString& sqlText, 
             const NativeStatement::Fetch fetch = rows == Rows::Few ? NativeStatement::Fetch::Whole
                                                  : rows == Rows::Many ? NativeStatement::Fetch::Streamed
                                                                       : NativeStatement::Fetch::FirstRowsFirst;
-            if (statement->native->exec(values, fetch)) {
+            if (statement->native->exec(values, fetch, batches)) {
                 succeed();
                 statement->busy = true;
                 return statement;

@@ -3,6 +3,7 @@
 #include "DataLink.h"
 #include "Engine.h"
 #include "Errors.h"
+#include "NativeStatement.h"
 #include "Params.h"
 #include "SqlText.h"
 #include "TransactionScope.h"
@@ -94,8 +95,10 @@ public:
     // the same SQL once the reader is gone.
     std::unique_ptr<RowReader> select(const QString& sql, const Params& params = {});
     // As select(), for a list that shows its first rows before it reads the rest: the engine may
-    // plan for the first rows rather than for the whole result.
-    std::unique_ptr<RowReader> selectFirstRowsFirst(const QString& sql, const Params& params = {});
+    // plan for the first rows rather than for the whole result. firstRows and sliceRows are the
+    // reader's first read and its later slices (0: no fixed count), which the engine fetches as such.
+    std::unique_ptr<RowReader> selectFirstRowsFirst(const QString& sql, const Params& params = {}, int firstRows = 0,
+                                                    int sliceRows = 0);
 
     // Column names of a table or view (cached for the life of the connection).
     const QStringList& columnsOf(const QString& relation);
@@ -121,8 +124,10 @@ private:
     // a few (fetched at once), maybe many (fetched as they are read), or many of which the first
     // are wanted at once.
     enum class Rows { None, Few, Many, FirstRowsFirst };
-    std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached, Rows rows = Rows::None);
-    std::unique_ptr<RowReader> select(const QString& sql, const Params& params, Rows rows);
+    std::shared_ptr<Statement> exec(const QString& sql, const Params& params, bool cached, Rows rows = Rows::None,
+                                    NativeStatement::Batches batches = {});
+    std::unique_ptr<RowReader> select(const QString& sql, const Params& params, Rows rows,
+                                      NativeStatement::Batches batches = {});
     void release(Statement& statement);
     // Before anything else runs on the session: rows still streaming to a reader are taken in.
     void parkReaders();

@@ -78,8 +78,12 @@ public:
     // row (last, locate, lookup, editing, a snapshot) reads the rest first. 0 reads everything at open.
     void setReadInSlices(int firstRows, int sliceRows = 0);
     int firstSliceRows() const { return firstRows_; }
+    int sliceRows() const { return sliceRows_; }
     // Every row of the open result is read (always so when not reading in slices).
     bool isComplete() const { return !pending_; }
+    // While held, the event loop reads no slice (a window lets its first paint go first); what
+    // needs every row still reads the rest. Letting go goes on with the read.
+    void holdSlices(bool hold);
     // Reads the rest of a result still coming. progress(rows read so far) is asked between
     // slices and stops the read where it is when it says false. Returns whether every row is read.
     bool fetchAll(const std::function<bool(int)>& progress = {});
@@ -304,6 +308,7 @@ private:
     int sliceRows_ = 0;
     bool slicing_ = false; // a slice is being read (no second one from a nested event loop)
     QTimer* sliceTimer_ = nullptr;
+    bool slicesHeld_ = false;
     QString readError_;
     QString backwardsKey_;
 };

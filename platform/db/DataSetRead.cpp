@@ -11,7 +11,8 @@ namespace db {
 
 std::unique_ptr<RowReader> DataSet::runSelect()
 {
-    return firstRows_ > 0 ? connection_->selectFirstRowsFirst(sql_, params_) : connection_->select(sql_, params_);
+    return firstRows_ > 0 ? connection_->selectFirstRowsFirst(sql_, params_, firstRows_, sliceRows_)
+                          : connection_->select(sql_, params_);
 }
 
 void DataSet::open()
@@ -67,6 +68,13 @@ void DataSet::setReadInSlices(int firstRows, int sliceRows)
 {
     firstRows_ = std::max(firstRows, 0);
     sliceRows_ = std::max(sliceRows, 0);
+}
+
+void DataSet::holdSlices(bool hold)
+{
+    slicesHeld_ = hold;
+    if (!hold && pending_ && sliceTimer_)
+        sliceTimer_->start(0);
 }
 
 void DataSet::dropPending()
@@ -156,7 +164,7 @@ void DataSet::listEarlierRows(quint32 from)
 
 void DataSet::readSlice()
 {
-    if (!pending_ || slicing_)
+    if (!pending_ || slicing_ || slicesHeld_)
         return;
     slicing_ = true;
     const int first = int(rows_.size());

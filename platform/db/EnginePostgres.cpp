@@ -174,7 +174,7 @@ public:
     }
 
 
-    bool exec(const QVariantList& values, Fetch fetch) override
+    bool exec(const QVariantList& values, Fetch fetch, Batches batches) override
     {
         finish();
         if (!session_) {
@@ -188,7 +188,7 @@ public:
                 PQclear(r);
         Bound bound(values);
         if (fetch == Fetch::FirstRowsFirst && selects_ && PQtransactionStatus(session_) != PQTRANS_INERROR)
-            return openCursor(bound);
+            return openCursor(bound, batches);
         if (!prepared_) {
             PGresult* r = PQprepare(session_, name_.constData(), sql_.constData(), int(values.size()), nullptr);
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -374,8 +374,11 @@ private:
     // instead of for the whole result, which for a report over many lines means reading them in
     // order through the indexes rather than joining and sorting every line before the first
     // comes. Outside a transaction the cursor gets a read-only one of its own, ended with it.
-    bool openCursor(const Bound& bound)
+    // The first FETCH asks for what the reader shows first, later ones for its slice, or batches
+    // growing to largestBatch where it reads for a time rather than a count.
+    bool openCursor(const Bound& bound, Batches batches)
     {
+        batches_ = batches;
         ownTransaction_ = PQtransactionStatus(session_) == PQTRANS_IDLE;
         if (ownTransaction_ && !command("BEGIN READ ONLY"))
             return false;
@@ -392,7 +395,7 @@ private:
             closeCursor();
             return false;
         }
-        batch_ = firstBatch;
+        batch_ = batches_.first > 0 ? batches_.first : firstBatch;
         if (!nextResult()) {
             error_ = errorOf(session_, result_);
             finish();
@@ -410,7 +413,7 @@ private:
         if (PQresultStatus(r) != PGRES_TUPLES_OK || count == 0 || PQntuples(r) < count)
             closeCursor();
         // The first screen small, then batches that keep a slice's round trips few.
-        batch_ = std::min(batch_ * 4, largestBatch);
+        batch_ = batches_.later > 0 ? batches_.later : std::min(std::max(batch_, firstBatch) * 4, largestBatch);
         return r;
     }
 
@@ -455,6 +458,7 @@ private:
     static constexpr int firstBatch = 200;
     static constexpr int largestBatch = 3200;
     int batch_ = firstBatch;
+    Batches batches_;
     bool active_ = false; // results of the last run still come from the session
     bool ended_ = false;  // the last run's end (or its error) has come
     bool lost_ = false;   // the results stopped before their end

@@ -23,8 +23,14 @@ public:
     // read by a reader that shows its first rows before it reads the rest, so the engine may choose
     // the plan that hands out the first rows soonest rather than the one that reads all soonest.
     enum class Fetch { Whole, Streamed, FirstRowsFirst };
+    // For FirstRowsFirst: how many rows the reader shows first and how many it reads in each slice
+    // after (0: the engine's own choice), so that the engine hands out no more than is shown.
+    struct Batches {
+        int first = 0;
+        int later = 0;
+    };
     // Runs with the values as Engine::toDb() gives them; false with error() set when it failed.
-    virtual bool exec(const QVariantList& values, Fetch fetch) = 0;
+    virtual bool exec(const QVariantList& values, Fetch fetch, Batches batches) = 0;
     virtual QSqlError error() const = 0;
     // Columns of the last run's result.
     virtual QVector<ColumnInfo> describe() const = 0;

@@ -4,6 +4,7 @@
 #include "QtTestMain.h"
 
 #include "ActionList.h"
+#include "DataGrid.h"
 #include "Connection.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
@@ -62,6 +63,22 @@ bool inTransaction()
     return dmClient->adocnClothing->inTransaction();
 }
 
+// The notes the window holds when its lines grid first paints.
+class NotesAtFirstPaint : public QObject {
+public:
+    explicit NotesAtFirstPaint(TfrmCustomerOut* note) : note_(note) { note->wwDGDetail->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && notes < 0)
+            notes = note_->QMaster->recordCount();
+        return false;
+    }
+    int notes = -1;
+
+private:
+    TfrmCustomerOut* note_;
+};
+
 } // namespace
 
 class NoteReadingTest : public QObject {
@@ -72,6 +89,30 @@ private slots:
 
     // The newest note with its lines at once; 上张 steps back one note at a time over the notes
     // read and on past them while more arrive; the move buttons follow; 首张 and 末张 reach the ends.
+    void olderNotesAfterTheFirstPaint()
+    {
+        NoteSession s;
+        const Basics b = seedNotes(s);
+        TfrmCustomerOut* note = s.openNote();
+        NotesAtFirstPaint first(note);
+        QTRY_VERIFY(first.notes >= 0);
+        QCOMPARE(first.notes, kFirstRead);
+        // A customer picked for a new note at once shows its name and address.
+        note->acNew->trigger();
+        QVERIFY(note->QMaster->isEditing());
+        note->QMaster->field(QStringLiteral("fCustomerID")).setValue(b.customer);
+        QCOMPARE(note->wwDBEdit1->text(), QStringLiteral("东方商行"));
+        QCOMPARE(note->wwDBEdit5->text(), QStringLiteral("江南路8号"));
+        note->QMaster->cancel();
+        QVERIFY(readAll(note));
+        QCOMPARE(note->QMaster->recordCount(), kNotes);
+        // Hidden before it painted, a window still reads the rest.
+        TfrmCustomerOut* hidden = s.openNote();
+        hidden->hide();
+        QVERIFY(readAll(hidden));
+        QCOMPARE(hidden->QMaster->recordCount(), kNotes);
+    }
+
     void browsingWhileNotesArrive()
     {
         NoteSession s;

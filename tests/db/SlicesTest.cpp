@@ -216,3 +216,35 @@ TEST_F(SlicesTest, TheReadEndsOnTheServerWithTheRead)
     addItem(QStringLiteral("W1"), QStringLiteral("after"));
     EXPECT_EQ(count(QStringLiteral("tItem")), total + 1);
 }
+
+// The engine is asked for the rows the reader shows first, then for a slice at a time: on
+// PostgreSQL the cursor's FETCHes are of the dataset's own sizes, not a batch of the engine's.
+TEST_F(SlicesTest, TheEngineFetchesTheSlicesTheReaderWants)
+{
+    const bool postgres = testsupport::onPostgres();
+    const int pid = postgres ? con->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    auto lastStatement = [&] {
+        return con->sibling()
+            .scalar(QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = :pid"), {{QStringLiteral("pid"), pid}})
+            .toString();
+    };
+    const struct {
+        int first, each;
+    } sizes[] = {{10, 7}, {200, 300}, {1, 1000}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.first << " then " << size.each);
+        auto set = sliced(size.first, size.each);
+        set->open();
+        EXPECT_EQ(set->recordCount(), size.first);
+        if (postgres) {
+            EXPECT_TRUE(lastStatement().startsWith(QStringLiteral("FETCH %1 FROM").arg(size.first))) << qPrintable(lastStatement());
+        }
+        EXPECT_FALSE(set->fetchAll([](int) { return false; })); // one slice
+        EXPECT_EQ(set->recordCount(), size.first + size.each);
+        if (postgres) {
+            EXPECT_TRUE(lastStatement().startsWith(QStringLiteral("FETCH %1 FROM").arg(size.each))) << qPrintable(lastStatement());
+        }
+        ASSERT_TRUE(settle(*set));
+        EXPECT_EQ(codes(*set), allCodes());
+    }
+}
