@@ -27,6 +27,7 @@ public:
             wide_.push_back(value);
         }
     }
+    void prefetch(size_t i) const { __builtin_prefetch(packed_.data() + i); }
     db::Decimal operator[](size_t i) const
     {
         const qint64 p = packed_[i];
