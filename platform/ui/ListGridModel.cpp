@@ -447,7 +447,7 @@ void ListGridModel::rebuild()
             if (!f)
                 continue;
             const int column = f->index();
-            db::DecimalSum total;
+            ListGridGroups::Sum total;
             if (inReadOrder) {
                 // The rows as read: straight from the store, in the order they lie there.
                 for (int r = 0; r < n; ++r)
