@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColumnBuffer.h"
 #include "Decimal.h"
 
 #include <QtGlobal>
@@ -10,12 +11,14 @@
 namespace ui {
 
 // A column of decimals at 8 bytes a row (a row's Decimal takes 32): a value of at most 6 decimals
-// whose units fit 60 bits is kept in place with its scale, any other in a list beside.
+// whose units fit 60 bits is kept in place with its scale, any other in a list beside. The column
+// is mapped zeroed, in huge pages where the system has them: a million rows fault in a few pages.
 class PackedDecimals {
 public:
     void assign(size_t count)
     {
-        packed_.assign(count, 0);
+        packed_ = db::ColumnBuffer<qint64>();
+        packed_.resize(count);
         std::vector<db::Decimal>().swap(wide_);
     }
     void set(size_t i, const db::Decimal& value)
@@ -39,7 +42,7 @@ public:
 private:
     static constexpr int wideScale = 7;
     static constexpr qint64 limit = qint64(1) << 59;
-    std::vector<qint64> packed_;
+    db::ColumnBuffer<qint64> packed_;
     std::vector<db::Decimal> wide_;
 };
 

@@ -6,6 +6,7 @@
 #include "ListGridColors.h"
 
 #include <QHash>
+#include <cstring>
 #include <algorithm>
 #include <malloc.h>
 #include <numeric>
@@ -42,7 +43,7 @@ db::Decimal decimalAt(const db::DataSet& set, int record, int fieldIndex)
 // read as the store keeps them: a number unboxed, a text by its code in the store, made a string
 // only the first time its code is met.
 struct ListGridModel::Keys {
-    std::vector<int> ranks;
+    db::ColumnBuffer<int> ranks; // mapped zeroed, in huge pages where the system has them
     int distinct = 1; // ranks run from 0 to distinct - 1
 
     void read(const db::DataSet& set, const db::Field& field, int count)
@@ -50,7 +51,8 @@ struct ListGridModel::Keys {
         const db::FieldType type = field.type();
         const int column = field.index();
         const bool numeric = db::isNumberType(type) || type == db::FieldType::DateTime || type == db::FieldType::Boolean;
-        ranks.assign(size_t(count), 0);
+        ranks = db::ColumnBuffer<int>();
+        ranks.resize(size_t(count));
         if (numeric) {
             std::vector<double> numbers(size_t(count), 0.0);
             std::vector<int> byValue;
@@ -123,8 +125,8 @@ struct ListGridModel::Keys {
         std::vector<int> rankOf(texts.size() + 1, 0);
         for (size_t i = 0; i < byText.size(); ++i)
             rankOf[size_t(byText[i]) + 1] = int(i) + 1;
-        for (int& rank : ranks)
-            rank = rankOf[size_t(rank)];
+        for (size_t r = 0; r < size_t(count); ++r)
+            ranks[r] = rankOf[size_t(ranks[r])];
         distinct = int(texts.size()) + 1;
     }
 };
@@ -379,7 +381,7 @@ void ListGridModel::rebuild()
             if (const db::Field* f = fieldOf(c))
                 keys.back().read(*set, *f, n);
             else
-                keys.back().ranks.assign(size_t(n), 0);
+                keys.back().ranks.resize(size_t(n));
         }
         if (sortColumn_ >= 0 && !groupBy_.contains(sortColumn_) && fieldOf(sortColumn_)) {
             keys.emplace_back();
@@ -422,9 +424,11 @@ void ListGridModel::rebuild()
     const int levels = int(groupBy_.size());
     if (active_ && levels > 0 && n > 0) {
         const int built = std::min(levels, ListGridGroups::maxLevels);
-        std::vector<quint8> newAt(static_cast<size_t>(n), quint8(built));
+        db::ColumnBuffer<quint8> newAt;
+        newAt.resize(size_t(n));
+        std::memset(newAt.data(), built, size_t(n));
         for (int level = built - 1; level >= 0; --level) {
-            const std::vector<int>& ranks = keys[size_t(level)].ranks;
+            const db::ColumnBuffer<int>& ranks = keys[size_t(level)].ranks;
             for (int p = 1; p < n; ++p)
                 if (ranks[size_t(order_[size_t(p)])] != ranks[size_t(order_[size_t(p - 1)])])
                     newAt[size_t(p)] = quint8(level);
