@@ -108,7 +108,7 @@ public:
     };
 
     void clear();
-    bool isEmpty() const { return ranges_.empty(); }
+    bool isEmpty() const { return ranges_.size() == 0; }
     int size() const { return int(ranges_.size()); }
     int levels() const { return levels_; }
     Group operator[](int group) const
@@ -144,7 +144,7 @@ public:
     // The view rows: every group's header, then (when expanded) its subgroups or its data rows and
     // its footer (with footers). rowOfPosition (one entry a row) gets each data row's view row, -1
     // when it is hidden in a collapsed group.
-    void flatten(bool footers, std::vector<Row>& rows, std::vector<int>& rowOfPosition) const;
+    void flatten(bool footers, db::ColumnBuffer<Row>& rows, std::vector<int>& rowOfPosition) const;
 
 private:
     struct Range {
@@ -157,8 +157,9 @@ private:
 
     int levels_ = 0;
     int sumColumns_ = 0;
-    std::vector<Range> ranges_;
-    std::vector<quint8> flags_; // level, expanded
+    // Mapped zeroed blocks, as the view rows: a million groups fault in a few huge pages.
+    db::ColumnBuffer<Range> ranges_;
+    db::ColumnBuffer<quint8> flags_; // level, expanded
     std::vector<int> kept_;   // groups that keep their sums, ascending
     std::vector<Sum> sums_;   // kept_.size() x sumColumns_
 };
@@ -171,12 +172,6 @@ void ListGridGroups::build(int levels, int rows, NewAt newAt)
     levels_ = levels;
     if (levels <= 0 || rows <= 0)
         return;
-    // Counted first: the array is allocated once, at its size.
-    size_t count = size_t(levels);
-    for (int p = 1; p < rows; ++p)
-        count += size_t(levels - newAt(p));
-    ranges_.reserve(count);
-    flags_.reserve(count);
     std::vector<int> open(size_t(levels), 0);
     auto start = [&](int from, int first) {
         for (int level = from; level < levels; ++level) {
