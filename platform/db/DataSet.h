@@ -155,6 +155,15 @@ public:
                           const QString& lookupKeyFields, const QString& resultField);
     // Value of any row (grids); calculated and look-up values included.
     QVariant valueAt(int row, int fieldIndex) const;
+    // A data field's value in any row as the store keeps it, for a pass over every row (see
+    // RowStore::Cell); Other, as for the row being edited or a computed field, says to ask valueAt().
+    RowStore::Cell storedAt(int row, int fieldIndex) const
+    {
+        if (row < 0 || row >= int(rows_.size()) || fieldIndex < 0 || fieldIndex >= fieldCount()
+            || fields_[size_t(fieldIndex)]->kind() != FieldKind::Data || (row == cur_ && isEditing()))
+            return {RowStore::Cell::Kind::Other};
+        return store_->cell(rows_[size_t(row)].values, fieldIndex);
+    }
     UpdateStatus updateStatus() const;
 
     // Batch mode (cached updates)

@@ -72,6 +72,19 @@ public:
     QVariant value(quint32 row, int column) const;
     QVector<QVariant> values(quint32 row) const;
 
+    // A cell as it is kept, for a pass over every row of a column (sorting, grouping, sums) that
+    // needs no variant a cell: a number, a text's code among its column's texts (one code, one
+    // text; a text may have several codes), or null. Anything else (a value not in its column's
+    // form, a date, a flag, a computed column) is Other: value() reads it.
+    struct Cell {
+        enum class Kind : quint8 { Null, Integer, Double, Text, Other };
+        Kind kind = Kind::Null;
+        qint64 integer = 0;
+        double number = 0;
+        quint32 code = none;
+    };
+    Cell cell(quint32 row, int column) const;
+
 private:
     enum class Kind : quint8 { Int32, Int64, Double, Bool, DateTime, Text, Variant };
 
@@ -175,6 +188,28 @@ private:
 };
 
 // What readers call for every cell, here so that it costs no call.
+
+inline RowStore::Cell RowStore::cell(quint32 row, int column) const
+{
+    using K = Cell::Kind;
+    if (row >= rows_ || column < 0 || column >= columnCount())
+        return {};
+    const Column& c = columns_[size_t(column)];
+    if (isNullBit(c, row))
+        return {c.other.contains(row) ? K::Other : K::Null};
+    switch (c.kind) {
+    case Kind::Int32:
+        return {K::Integer, c.ints[row]};
+    case Kind::Int64:
+        return {K::Integer, c.longs[row]};
+    case Kind::Double:
+        return {K::Double, 0, c.doubles[row]};
+    case Kind::Text:
+        return {K::Text, 0, 0, c.codes[row]};
+    default:
+        return {K::Other};
+    }
+}
 
 inline quint32 RowStore::addRow()
 {

@@ -7,16 +7,16 @@ void ListGridGroups::clear()
     levels_ = 0;
     sumColumns_ = 0;
     // Released, not kept: a million groups are megabytes.
-    std::vector<Range>().swap(ranges_);
-    std::vector<quint8>().swap(flags_);
+    ranges_ = db::ColumnBuffer<Range>();
+    flags_ = db::ColumnBuffer<quint8>();
     std::vector<int>().swap(kept_);
     std::vector<Sum>().swap(sums_);
 }
 
 void ListGridGroups::setAllExpanded(bool expanded)
 {
-    for (quint8& f : flags_)
-        f = quint8(expanded ? f | expandedBit : f & levelBits);
+    for (size_t g = 0; g < flags_.size(); ++g)
+        flags_[g] = quint8(expanded ? flags_[g] | expandedBit : flags_[g] & levelBits);
 }
 
 void ListGridGroups::setSumColumns(int columns)
@@ -25,8 +25,8 @@ void ListGridGroups::setSumColumns(int columns)
     std::vector<int>().swap(kept_);
     if (sumColumns_ > 0) {
         size_t count = 0;
-        for (const Range& r : ranges_)
-            count += r.count > keptAbove ? 1 : 0;
+        for (size_t g = 0; g < ranges_.size(); ++g)
+            count += ranges_[g].count > keptAbove ? 1 : 0;
         kept_.reserve(count);
         for (int g = 0; g < size(); ++g)
             if (ranges_[size_t(g)].count > keptAbove)
@@ -35,13 +35,12 @@ void ListGridGroups::setSumColumns(int columns)
     sums_.assign(kept_.size() * size_t(sumColumns_), Sum());
 }
 
-void ListGridGroups::flatten(bool footers, std::vector<Row>& rows, std::vector<int>& rowOfPosition) const
+void ListGridGroups::flatten(bool footers, db::ColumnBuffer<Row>& rows, std::vector<int>& rowOfPosition) const
 {
     std::fill(rowOfPosition.begin(), rowOfPosition.end(), -1);
-    // The old rows go before the new are allocated, at their size when every group is expanded.
-    std::vector<Row>().swap(rows);
+    // The old rows go before the new are allocated.
+    rows = db::ColumnBuffer<Row>();
     const int n = size();
-    rows.reserve(size_t(n) * (footers ? 2 : 1) + rowOfPosition.size());
     std::vector<int> open; // expanded groups above the current one, awaiting their footers
     auto closeTo = [&](int level) {
         while (!open.empty() && this->level(open.back()) >= level) {

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "ColumnBuffer.h"
 #include "Decimal.h"
 
 #include <QtGlobal>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace ui {
 
 // A column of decimals at 8 bytes a row (a row's Decimal takes 32): a value of at most 6 decimals
-// whose units fit 60 bits is kept in place with its scale, any other in a list beside.
+// whose units fit 60 bits is kept in place with its scale, any other in a list beside. The column
+// is mapped zeroed, in huge pages where the system has them: a million rows fault in a few pages.
 class PackedDecimals {
 public:
     void assign(size_t count)
     {
-        packed_.assign(count, 0);
+        packed_ = db::ColumnBuffer<qint64>();
+        packed_.resize(count);
         std::vector<db::Decimal>().swap(wide_);
     }
     void set(size_t i, const db::Decimal& value)
@@ -27,6 +31,7 @@ public:
             wide_.push_back(value);
         }
     }
+    void prefetch(size_t i) const { __builtin_prefetch(packed_.data() + i); }
     db::Decimal operator[](size_t i) const
     {
         const qint64 p = packed_[i];
@@ -37,8 +42,42 @@ public:
 private:
     static constexpr int wideScale = 7;
     static constexpr qint64 limit = qint64(1) << 59;
-    std::vector<qint64> packed_;
+    db::ColumnBuffer<qint64> packed_;
     std::vector<db::Decimal> wide_;
+};
+
+// An exact running sum that adds up as db::DecimalSum does, value for value (the same units and
+// scale, the same values left out when the sum would pass 38 digits), with the common case inline:
+// a value of the sum's scale or fewer decimals goes straight onto its units.
+class ExactSum {
+public:
+    using Units = db::Decimal::Units;
+
+    void add(const db::Decimal& value)
+    {
+        const int up = scale_ - value.scale();
+        if (up >= 0 && up < int(std::size(tens))) {
+            Units units = value.units();
+            Units sum = 0;
+            if ((up == 0 || (!__builtin_mul_overflow(units, tens[up], &units) && units < limit && units > -limit))
+                && !__builtin_add_overflow(units_, units, &sum) && sum < limit && sum > -limit) {
+                units_ = sum;
+                return;
+            }
+        }
+        if (const auto sum = this->value().plus(value)) {
+            units_ = sum->units();
+            scale_ = sum->scale();
+        }
+    }
+    db::Decimal value() const { return db::Decimal::fromUnits(units_, scale_); }
+
+private:
+    static constexpr qint64 tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr Units limit = Units(10000000000000000000ull) * Units(10000000000000000000ull); // 10^38
+
+    Units units_ = 0;
+    int scale_ = 0;
 };
 
 // The groups of a grouped list grid over rows already in the grid's order, in flat arrays: a
@@ -49,7 +88,7 @@ private:
 // allocated a group.
 class ListGridGroups {
 public:
-    using Sum = db::DecimalSum;
+    using Sum = ExactSum;
 
     struct Group {
         int first = 0; // first of its rows, a position in the grid's order
@@ -69,7 +108,7 @@ public:
     };
 
     void clear();
-    bool isEmpty() const { return ranges_.empty(); }
+    bool isEmpty() const { return ranges_.size() == 0; }
     int size() const { return int(ranges_.size()); }
     int levels() const { return levels_; }
     Group operator[](int group) const
@@ -105,7 +144,7 @@ public:
     // The view rows: every group's header, then (when expanded) its subgroups or its data rows and
     // its footer (with footers). rowOfPosition (one entry a row) gets each data row's view row, -1
     // when it is hidden in a collapsed group.
-    void flatten(bool footers, std::vector<Row>& rows, std::vector<int>& rowOfPosition) const;
+    void flatten(bool footers, db::ColumnBuffer<Row>& rows, std::vector<int>& rowOfPosition) const;
 
 private:
     struct Range {
@@ -118,8 +157,9 @@ private:
 
     int levels_ = 0;
     int sumColumns_ = 0;
-    std::vector<Range> ranges_;
-    std::vector<quint8> flags_; // level, expanded
+    // Mapped zeroed blocks, as the view rows: a million groups fault in a few huge pages.
+    db::ColumnBuffer<Range> ranges_;
+    db::ColumnBuffer<quint8> flags_; // level, expanded
     std::vector<int> kept_;   // groups that keep their sums, ascending
     std::vector<Sum> sums_;   // kept_.size() x sumColumns_
 };
@@ -132,12 +172,6 @@ void ListGridGroups::build(int levels, int rows, NewAt newAt)
     levels_ = levels;
     if (levels <= 0 || rows <= 0)
         return;
-    // Counted first: the array is allocated once, at its size.
-    size_t count = size_t(levels);
-    for (int p = 1; p < rows; ++p)
-        count += size_t(levels - newAt(p));
-    ranges_.reserve(count);
-    flags_.reserve(count);
     std::vector<int> open(size_t(levels), 0);
     auto start = [&](int from, int first) {
         for (int level = from; level < levels; ++level) {

@@ -6,39 +6,77 @@
 #include "ListGridColors.h"
 
 #include <QHash>
+#include <cstring>
 #include <algorithm>
 #include <malloc.h>
 #include <numeric>
 
 namespace ui {
 
+namespace {
+
+using Cell = db::RowStore::Cell;
+
+// A summed cell as an exact decimal: what the store keeps unboxed without a variant, the rest as
+// the dataset reads it. Not a number counts as 0.
+db::Decimal decimalAt(const db::DataSet& set, int record, int fieldIndex)
+{
+    const Cell cell = set.storedAt(record, fieldIndex);
+    switch (cell.kind) {
+    case Cell::Kind::Null:
+        return db::Decimal();
+    case Cell::Kind::Integer:
+        return db::Decimal(cell.integer);
+    case Cell::Kind::Double:
+        return db::Decimal::fromDouble(cell.number).value_or(db::Decimal());
+    default:
+        return db::Decimal::fromVariant(set.valueAt(record, fieldIndex)).value_or(db::Decimal());
+    }
+}
+
+} // namespace
+
 // One key column of the sort or the grouping, read once per rebuild as dense ranks: 0 for null
 // (nulls first, as the grids of the field do), then 1, 2, ... in the values' order, equal values
 // one rank. Texts are ranked among the column's distinct texts, so a million rows cost a million
-// integers and the distinct texts once; the rows are then put in order by counting.
+// integers and the distinct texts once; the rows are then put in order by counting. The cells are
+// read as the store keeps them: a number unboxed, a text by its code in the store, made a string
+// only the first time its code is met.
 struct ListGridModel::Keys {
-    std::vector<int> ranks;
+    db::ColumnBuffer<int> ranks; // mapped zeroed, in huge pages where the system has them
     int distinct = 1; // ranks run from 0 to distinct - 1
 
     void read(const db::DataSet& set, const db::Field& field, int count)
     {
         const db::FieldType type = field.type();
+        const int column = field.index();
         const bool numeric = db::isNumberType(type) || type == db::FieldType::DateTime || type == db::FieldType::Boolean;
-        ranks.assign(size_t(count), 0);
+        ranks = db::ColumnBuffer<int>();
+        ranks.resize(size_t(count));
         if (numeric) {
             std::vector<double> numbers(size_t(count), 0.0);
             std::vector<int> byValue;
             byValue.reserve(size_t(count));
             for (int r = 0; r < count; ++r) {
-                const QVariant v = set.valueAt(r, field.index());
-                if (v.isNull())
+                const Cell cell = set.storedAt(r, column);
+                double& number = numbers[size_t(r)];
+                if (cell.kind == Cell::Kind::Null)
                     continue;
-                if (type == db::FieldType::DateTime)
-                    numbers[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch());
-                else if (type == db::FieldType::Boolean)
-                    numbers[size_t(r)] = v.toBool() ? 1 : 0;
-                else
-                    numbers[size_t(r)] = v.toDouble();
+                if (cell.kind == Cell::Kind::Integer) {
+                    number = double(cell.integer);
+                } else if (cell.kind == Cell::Kind::Double) {
+                    number = cell.number;
+                } else {
+                    const QVariant v = set.valueAt(r, column);
+                    if (v.isNull())
+                        continue;
+                    if (type == db::FieldType::DateTime)
+                        number = double(v.toDateTime().toMSecsSinceEpoch());
+                    else if (type == db::FieldType::Boolean)
+                        number = v.toBool() ? 1 : 0;
+                    else
+                        number = v.toDouble();
+                }
                 byValue.push_back(r);
             }
             std::stable_sort(byValue.begin(), byValue.end(),
@@ -54,26 +92,41 @@ struct ListGridModel::Keys {
         }
         QHash<QString, int> ids;
         std::vector<QString> texts;
-        for (int r = 0; r < count; ++r) {
-            const QVariant v = set.valueAt(r, field.index());
-            if (v.isNull())
-                continue;
-            const QString text = v.toString();
+        auto idOf = [&](const QString& text) {
             auto it = ids.constFind(text);
             if (it == ids.constEnd()) {
                 it = ids.insert(text, int(texts.size()));
                 texts.push_back(text);
             }
-            ranks[size_t(r)] = it.value() + 1;
+            return it.value() + 1;
+        };
+        std::vector<int> idOfCode; // a store code's text id + 1, 0 while not met
+        for (int r = 0; r < count; ++r) {
+            const Cell cell = set.storedAt(r, column);
+            if (cell.kind == Cell::Kind::Null)
+                continue;
+            if (cell.kind == Cell::Kind::Text) {
+                if (cell.code >= idOfCode.size())
+                    idOfCode.resize(std::max<size_t>(size_t(cell.code) + 1, idOfCode.size() * 2));
+                int& id = idOfCode[cell.code];
+                if (id == 0)
+                    id = idOf(set.valueAt(r, column).toString());
+                ranks[size_t(r)] = id;
+                continue;
+            }
+            const QVariant v = set.valueAt(r, column);
+            if (!v.isNull())
+                ranks[size_t(r)] = idOf(v.toString());
         }
+        std::vector<int>().swap(idOfCode);
         std::vector<int> byText(texts.size());
         std::iota(byText.begin(), byText.end(), 0);
         std::sort(byText.begin(), byText.end(), [&](int a, int b) { return texts[size_t(a)] < texts[size_t(b)]; });
         std::vector<int> rankOf(texts.size() + 1, 0);
         for (size_t i = 0; i < byText.size(); ++i)
             rankOf[size_t(byText[i]) + 1] = int(i) + 1;
-        for (int& rank : ranks)
-            rank = rankOf[size_t(rank)];
+        for (size_t r = 0; r < size_t(count); ++r)
+            ranks[r] = rankOf[size_t(ranks[r])];
         distinct = int(texts.size()) + 1;
     }
 };
@@ -328,7 +381,7 @@ void ListGridModel::rebuild()
             if (const db::Field* f = fieldOf(c))
                 keys.back().read(*set, *f, n);
             else
-                keys.back().ranks.assign(size_t(n), 0);
+                keys.back().ranks.resize(size_t(n));
         }
         if (sortColumn_ >= 0 && !groupBy_.contains(sortColumn_) && fieldOf(sortColumn_)) {
             keys.emplace_back();
@@ -338,8 +391,12 @@ void ListGridModel::rebuild()
     }
     // By the last key first, each pass stable: the groups' keys ascending (or as the sort asks
     // when the sort column is one of them), the sort column within the groups.
+    const bool inReadOrder = keys.empty();
     if (!keys.empty()) {
-        std::vector<int> sorted(static_cast<size_t>(n));
+        // The passes' second array is the old positions' one, worked out again below.
+        std::vector<int> sorted;
+        sorted.swap(positionOf_);
+        sorted.resize(size_t(n));
         std::vector<int> start;
         for (size_t k = keys.size(); k-- > 0;) {
             const Keys& key = keys[k];
@@ -356,8 +413,9 @@ void ListGridModel::rebuild()
                 sorted[size_t(start[size_t(rankOf(r))]++)] = r;
             order_.swap(sorted);
         }
+        positionOf_.swap(sorted);
     }
-    positionOf_.assign(size_t(n), 0);
+    positionOf_.resize(size_t(n)); // every entry written: the order holds each row once
     for (int p = 0; p < n; ++p)
         positionOf_[size_t(order_[size_t(p)])] = p;
 
@@ -366,9 +424,11 @@ void ListGridModel::rebuild()
     const int levels = int(groupBy_.size());
     if (active_ && levels > 0 && n > 0) {
         const int built = std::min(levels, ListGridGroups::maxLevels);
-        std::vector<quint8> newAt(static_cast<size_t>(n), quint8(built));
+        db::ColumnBuffer<quint8> newAt;
+        newAt.resize(size_t(n));
+        std::memset(newAt.data(), built, size_t(n));
         for (int level = built - 1; level >= 0; --level) {
-            const std::vector<int>& ranks = keys[size_t(level)].ranks;
+            const db::ColumnBuffer<int>& ranks = keys[size_t(level)].ranks;
             for (int p = 1; p < n; ++p)
                 if (ranks[size_t(order_[size_t(p)])] != ranks[size_t(order_[size_t(p - 1)])])
                     newAt[size_t(p)] = quint8(level);
@@ -378,9 +438,9 @@ void ListGridModel::rebuild()
     }
     std::vector<Keys>().swap(keys);
 
-    // Each summed column read once in the dataset's order (the rows lie so in memory), then added
-    // up exactly in the grid's order for the total and the groups: a column of amounts sums to
-    // what the database's SUM gives.
+    // Each summed column added up exactly in the grid's order, for the total and the groups at once:
+    // a column of amounts sums to what the database's SUM gives. The values are read where the store
+    // keeps them, without a copy of the column.
     const int summed = int(summedList_.size());
     totals_.assign(size_t(summed), db::Decimal());
     groups_.setSumColumns(summed);
@@ -390,14 +450,34 @@ void ListGridModel::rebuild()
             const db::Field* f = fieldOf(summedList_[k]);
             if (!f)
                 continue;
+            const int column = f->index();
+            ListGridGroups::Sum total;
+            if (inReadOrder) {
+                // The rows as read: straight from the store, in the order they lie there.
+                for (int r = 0; r < n; ++r)
+                    total.add(decimalAt(*set, r, column));
+                totals_[size_t(k)] = total.value();
+                continue;
+            }
+            // Read in the dataset's order (the rows lie so in memory), then added up in the
+            // grid's order.
             values.assign(size_t(n));
             for (int r = 0; r < n; ++r)
-                values.set(size_t(r), db::Decimal::fromVariant(set->valueAt(r, f->index())).value_or(db::Decimal()));
-            db::DecimalSum total;
-            for (int p = 0; p < n; ++p)
-                total.add(values[size_t(order_[size_t(p)])]);
+                values.set(size_t(r), decimalAt(*set, r, column));
+            auto value = [&](int p) {
+                if (p + 16 < n)
+                    values.prefetch(size_t(order_[size_t(p) + 16]));
+                const db::Decimal v = values[size_t(order_[size_t(p)])];
+                total.add(v);
+                return v;
+            };
+            if (groups_.isEmpty()) {
+                for (int p = 0; p < n; ++p)
+                    value(p);
+            } else {
+                groups_.addColumn(k, value); // every row once, in order
+            }
             totals_[size_t(k)] = total.value();
-            groups_.addColumn(k, [&](int p) { return values[size_t(order_[size_t(p)])]; });
         }
     }
     flatten();
@@ -425,7 +505,7 @@ void ListGridModel::addToTotals(int from, int to)
         db::DecimalSum sum;
         sum.add(totals_[size_t(k)]);
         for (int p = from; p < to; ++p)
-            sum.add(set->valueAt(order_[size_t(p)], f->index()));
+            sum.add(decimalAt(*set, order_[size_t(p)], f->index()));
         totals_[size_t(k)] = sum.value();
     }
 }
@@ -454,8 +534,7 @@ db::Decimal ListGridModel::groupSum(int group, int k) const
     return groups_
         .sum(group, k,
              [&](int p) {
-                 return db::Decimal::fromVariant(dataSet()->valueAt(order_[size_t(p)], f->index()))
-                     .value_or(db::Decimal());
+                 return decimalAt(*dataSet(), order_[size_t(p)], f->index());
              })
         .value();
 }

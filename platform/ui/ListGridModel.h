@@ -113,7 +113,7 @@ private:
     std::vector<int> order_;      // dataset rows in grid order
     std::vector<int> positionOf_; // dataset row -> position in order_
     ListGridGroups groups_;
-    std::vector<ViewRow> flat_;
+    db::ColumnBuffer<ViewRow> flat_; // mapped zeroed, as the groups' arrays
     std::vector<int> flatOfPosition_; // position -> view row, -1 inside a collapsed group
     std::vector<db::Decimal> totals_;
 };

@@ -77,6 +77,63 @@ TEST(RowStore, ValuesReadBackAsStored)
             expectSame(store.value(r, i), r % 3 == 0 ? cases[i].value : QVariant(), cases[i].what);
 }
 
+// A cell as kept: numbers unboxed, a text by a code that is the same for the same text, nulls; a
+// value in another form, a date or a computed column is Other, for value() to read.
+TEST(RowStore, CellsAsKept)
+{
+    using K = RowStore::Cell::Kind;
+    const struct {
+        const char* what;
+        FieldType type;
+        QVariant value;
+        K kind;
+    } cases[] = {
+        {"int", FieldType::Integer, -7, K::Integer},
+        {"long", FieldType::LargeInt, QVariant(qint64(-1) << 50), K::Integer},
+        {"decimal", FieldType::Decimal, 0.3, K::Double},
+        {"text", FieldType::String, QStringLiteral("客户甲"), K::Text},
+        {"empty text", FieldType::String, QStringLiteral(""), K::Text},
+        {"null", FieldType::String, QVariant(), K::Null},
+        {"null string, kept as it came", FieldType::String, QString(), K::Other},
+        {"text in an int column", FieldType::Integer, QStringLiteral("12"), K::Other},
+        {"typed null", FieldType::Integer, QVariant(QMetaType::fromType<int>()), K::Other},
+        {"date", FieldType::DateTime, QDateTime(QDate(2024, 2, 29), QTime(0, 0)), K::Other},
+        {"flag", FieldType::Boolean, true, K::Other},
+    };
+    QVector<FieldType> types;
+    for (const auto& c : cases)
+        types << c.type;
+    types << FieldType::Float;
+    QVector<bool> computed(types.size(), false);
+    computed.back() = true;
+    RowStore store(types, computed);
+    for (int i = 0; i < 3; ++i) {
+        const quint32 row = store.addRow();
+        for (int c = 0; c < int(std::size(cases)); ++c)
+            store.set(row, c, cases[c].value);
+        store.set(row, int(types.size()) - 1, 1.5);
+    }
+    for (quint32 row = 0; row < 3; ++row) {
+        for (int c = 0; c < int(std::size(cases)); ++c) {
+            const RowStore::Cell cell = store.cell(row, c);
+            EXPECT_EQ(cell.kind, cases[c].kind) << cases[c].what;
+            if (cell.kind == K::Integer)
+                EXPECT_EQ(QVariant(cell.integer).toLongLong(), cases[c].value.toLongLong()) << cases[c].what;
+            if (cell.kind == K::Double)
+                EXPECT_EQ(cell.number, cases[c].value.toDouble()) << cases[c].what;
+            if (cell.kind == K::Text)
+                EXPECT_EQ(cell.code, store.cell(0, c).code) << cases[c].what;
+        }
+        EXPECT_EQ(store.cell(row, int(types.size()) - 1).kind, K::Other) << "computed";
+    }
+    const quint32 other = store.addRow();
+    store.set(other, 3, QStringLiteral("客户乙"));
+    EXPECT_EQ(store.cell(other, 3).kind, K::Text);
+    EXPECT_NE(store.cell(other, 3).code, store.cell(0, 3).code);
+    EXPECT_EQ(store.cell(RowStore::none, 0).kind, K::Null);
+    EXPECT_EQ(store.cell(0, int(types.size())).kind, K::Null);
+}
+
 // Overwriting a cell replaces whatever form it had; other rows and repeated texts are unaffected.
 TEST(RowStore, OverwritesAndAppendedRows)
 {

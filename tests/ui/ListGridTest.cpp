@@ -379,6 +379,74 @@ private slots:
         }
     }
 
+    // The groups' sums add up as the database layer's sum does, value for value: fewer decimals
+    // than the sum so far, more, zero, negative, and values that would pass 38 digits left out.
+    void groupSumsAddUpAsTheLayersSum()
+    {
+        using D = db::Decimal;
+        const D::Units e36 = D::Units(1000000000000000000ull) * D::Units(1000000000000000000ull);
+        const QList<D> values = {D::fromUnits(777, 2), D(3), D::fromUnits(5, 1), D(), D::fromUnits(-125, 3),
+                                 D::fromUnits(1, 9), D::fromUnits(e36, 0), D::fromUnits(99 * e36, 1),
+                                 D::fromUnits(-e36, 2), D::fromUnits(42, 2), D::fromUnits(9 * e36 * 10, 0),
+                                 D::fromUnits(-7, 0)};
+        db::DecimalSum want;
+        ui::ExactSum got;
+        for (const D& v : values) {
+            want.add(v);
+            got.add(v);
+            QVERIFY2(got.value().units() == want.value().units(), qPrintable(v.toString()));
+            QCOMPARE(got.value().scale(), want.value().scale());
+        }
+    }
+
+    // Texts are ranked by their codes in the row store, made strings once a code: the groups come
+    // in the strings' own order (Chinese and Latin, a character beyond 16 bits beside one just below
+    // it, the empty text), equal texts are one group, nulls come first, and the row being edited
+    // groups by its edited text.
+    void groupsTextsInTheStringsOrder()
+    {
+        const QStringList names{QStringLiteral("乙"), QStringLiteral("b"),  QString(),          QStringLiteral("Ａ"),
+                                QStringLiteral("𠀀"), QStringLiteral(""),  QStringLiteral("乙"), QStringLiteral("B"),
+                                QStringLiteral("甲乙"), QStringLiteral("甲"), QString(),          QStringLiteral("b")};
+        for (int i = 0; i < names.size(); ++i)
+            db_->add(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), names[i], i + 0.25, false, {}, {});
+        db_->set.close();
+        db_->set.open();
+        db::DataSet& set = db_->set;
+        set.moveTo(1);
+        set.edit();
+        set.field(QStringLiteral("fName")).setValue(QStringLiteral("丙"));
+        ListGridModel* m = grid_->model();
+        m->groupBy(1);
+
+        const int name = m->fieldOf(1)->index();
+        auto before = [&](int a, int b) {
+            const QVariant x = set.valueAt(a, name), y = set.valueAt(b, name);
+            if (x.isNull() || y.isNull())
+                return !x.isNull() ? false : !y.isNull();
+            return x.toString() < y.toString();
+        };
+        QList<int> expected;
+        for (int r = 0; r < set.recordCount(); ++r)
+            expected << r;
+        std::stable_sort(expected.begin(), expected.end(), before);
+        int groups = 0;
+        for (int i = 0; i < expected.size(); ++i)
+            groups += i == 0 || before(expected[i - 1], expected[i]) ? 1 : 0;
+        QList<int> got;
+        int headers = 0;
+        for (int row = 0; row < m->rowCount(); ++row) {
+            if (m->kind(row) == ListGridModel::RowKind::GroupHeader)
+                ++headers;
+            else if (m->recordAt(row) >= 0)
+                got << m->recordAt(row);
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(headers, groups);
+        QCOMPARE(set.valueAt(1, name).toString(), QStringLiteral("丙"));
+        set.cancel();
+    }
+
     void reopenedDataSetRebuilds()
     {
         grid_->model()->groupBy(1);
