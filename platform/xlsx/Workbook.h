@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TableSource.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -19,17 +21,6 @@ public:
 
 private:
     QString text_;
-};
-
-enum class CellKind { Text, Number, Date, DateTime, Boolean };
-
-struct Column {
-    QString header{};
-    CellKind kind = CellKind::Text;
-    // Display format of numbers in the grid's form ("0.00", "#,##0.00"); empty: general.
-    QString format{};
-    // Width in the grid's pixels; 0 leaves the sheet's default.
-    int width = 0;
 };
 
 // One sheet written row by row in the writer's constant-memory mode, so a grid of a million rows
@@ -74,25 +65,6 @@ QString withXlsxExtension(const QString& chosen);
 // Excel's form of a display format: the grid's number formats pass as they are; empty gives
 // the general format.
 QString excelNumberFormat(const QString& format);
-
-// What an export reads: a table of rows and columns with an optional sums row. Rows are read in
-// order, once.
-class TableSource {
-public:
-    virtual ~TableSource() = default;
-    virtual QList<Column> columns() const = 0;
-    virtual qint64 rowCount() const = 0;
-    // The values of row, one per column.
-    virtual void row(qint64 row, QList<QVariant>& values) const = 0;
-    // The sums row under the table; empty for none.
-    virtual QList<QVariant> sums() const { return {}; }
-    // Lines above the table (whose list, which period); empty for none.
-    virtual QStringList titleLines() const { return {}; }
-};
-
-// Progress of a long export: rows done out of all; returning false stops the export, which then
-// writes nothing (an existing file stays as it was).
-using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 // Writes the table to path (taken as given). Returns false when progress stopped it; throws Error.
 bool exportTable(const TableSource& source, const QString& path, const Progress& progress = {});
