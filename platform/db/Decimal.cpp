@@ -62,14 +62,6 @@ std::optional<Units> scaledUp(Units units, int n)
 
 } // namespace
 
-Decimal Decimal::fromUnits(Units units, int scale)
-{
-    Decimal d;
-    d.units_ = units;
-    d.scale_ = scale;
-    return d;
-}
-
 std::optional<Decimal> Decimal::parse(QStringView text)
 {
     text = text.trimmed();
@@ -311,7 +303,7 @@ void DecimalSum::add(const QVariant& value)
         add(*d);
 }
 
-void DecimalSum::add(const Decimal& value)
+void DecimalSum::addScaled(const Decimal& value)
 {
     if (const auto sum = sum_.plus(value))
         sum_ = *sum;

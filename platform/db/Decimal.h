@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <iterator>
 #include <optional>
 
 namespace db {
@@ -16,7 +17,13 @@ public:
 
     Decimal() = default;
     Decimal(qint64 integer) : units_(integer) {}
-    static Decimal fromUnits(Units units, int scale);
+    static Decimal fromUnits(Units units, int scale)
+    {
+        Decimal d;
+        d.units_ = units;
+        d.scale_ = scale;
+        return d;
+    }
 
     // Plain decimal text ("-1234.50", "+.5", "1e3"); nothing when it is no number or too long.
     static std::optional<Decimal> parse(QStringView text);
@@ -69,11 +76,32 @@ private:
 class DecimalSum {
 public:
     void add(const QVariant& value);
-    void add(const Decimal& value);
+    // A value with no more decimals than the sum goes straight onto its units (the usual case down
+    // a column, inline); any other through Decimal::plus. Sums that would pass 38 digits leave the
+    // value out either way.
+    void add(const Decimal& value)
+    {
+        const int up = sum_.scale() - value.scale();
+        if (up >= 0 && up < int(std::size(tens))) {
+            Decimal::Units units = value.units();
+            Decimal::Units sum = 0;
+            if ((up == 0 || (!__builtin_mul_overflow(units, tens[up], &units) && units < limit && units > -limit))
+                && !__builtin_add_overflow(sum_.units(), units, &sum) && sum < limit && sum > -limit) {
+                sum_ = Decimal::fromUnits(sum, sum_.scale());
+                return;
+            }
+        }
+        addScaled(value);
+    }
     const Decimal& value() const { return sum_; }
     double toDouble() const { return sum_.toDouble(); }
 
 private:
+    void addScaled(const Decimal& value);
+
+    static constexpr qint64 tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr Decimal::Units limit = Decimal::Units(10000000000000000000ull) * Decimal::Units(10000000000000000000ull); // 10^38
+
     Decimal sum_;
 };
 

@@ -5,7 +5,6 @@
 
 #include <QtGlobal>
 #include <algorithm>
-#include <iterator>
 #include <vector>
 
 namespace ui {
@@ -46,40 +45,6 @@ private:
     std::vector<db::Decimal> wide_;
 };
 
-// An exact running sum that adds up as db::DecimalSum does, value for value (the same units and
-// scale, the same values left out when the sum would pass 38 digits), with the common case inline:
-// a value of the sum's scale or fewer decimals goes straight onto its units.
-class ExactSum {
-public:
-    using Units = db::Decimal::Units;
-
-    void add(const db::Decimal& value)
-    {
-        const int up = scale_ - value.scale();
-        if (up >= 0 && up < int(std::size(tens))) {
-            Units units = value.units();
-            Units sum = 0;
-            if ((up == 0 || (!__builtin_mul_overflow(units, tens[up], &units) && units < limit && units > -limit))
-                && !__builtin_add_overflow(units_, units, &sum) && sum < limit && sum > -limit) {
-                units_ = sum;
-                return;
-            }
-        }
-        if (const auto sum = this->value().plus(value)) {
-            units_ = sum->units();
-            scale_ = sum->scale();
-        }
-    }
-    db::Decimal value() const { return db::Decimal::fromUnits(units_, scale_); }
-
-private:
-    static constexpr qint64 tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-    static constexpr Units limit = Units(10000000000000000000ull) * Units(10000000000000000000ull); // 10^38
-
-    Units units_ = 0;
-    int scale_ = 0;
-};
-
 // The groups of a grouped list grid over rows already in the grid's order, in flat arrays: a
 // group's first row and row count, its level and whether it is expanded (one byte), and the sums
 // of the groups that keep them in one block, group after group. Groups are numbered in the order
@@ -88,7 +53,7 @@ private:
 // allocated a group.
 class ListGridGroups {
 public:
-    using Sum = ExactSum;
+    using Sum = db::DecimalSum;
 
     struct Group {
         int first = 0; // first of its rows, a position in the grid's order

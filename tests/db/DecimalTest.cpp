@@ -112,3 +112,24 @@ TEST(Decimal, SumsAndFormats)
     EXPECT_EQ(db::formatNumber(2.675, QStringLiteral("0.00")), QStringLiteral("2.68"));
     EXPECT_EQ(db::formatNumber(7.0 * 1.11, QStringLiteral("0.00")), QStringLiteral("7.77"));
 }
+
+// The running sum's inline path adds up as Decimal::plus does, value for value: fewer decimals
+// than the sum so far, more, zero, negative, and values that would pass 38 digits left out.
+TEST(Decimal, SumAddsUpAsPlusDoes)
+{
+    using D = Decimal;
+    const D::Units e36 = D::Units(1000000000000000000ull) * D::Units(1000000000000000000ull);
+    const QList<D> values = {D::fromUnits(777, 2), D(3), D::fromUnits(5, 1), D(), D::fromUnits(-125, 3),
+                             D::fromUnits(1, 9), D::fromUnits(e36, 0), D::fromUnits(99 * e36, 1),
+                             D::fromUnits(-e36, 2), D::fromUnits(42, 2), D::fromUnits(9 * e36 * 10, 0),
+                             D::fromUnits(-7, 0)};
+    D want;
+    db::DecimalSum got;
+    for (const D& v : values) {
+        if (const auto sum = want.plus(v))
+            want = *sum;
+        got.add(v);
+        EXPECT_TRUE(got.value().units() == want.units()) << v.toString().toStdString();
+        EXPECT_EQ(got.value().scale(), want.scale());
+    }
+}

@@ -379,26 +379,6 @@ private slots:
         }
     }
 
-    // The groups' sums add up as the database layer's sum does, value for value: fewer decimals
-    // than the sum so far, more, zero, negative, and values that would pass 38 digits left out.
-    void groupSumsAddUpAsTheLayersSum()
-    {
-        using D = db::Decimal;
-        const D::Units e36 = D::Units(1000000000000000000ull) * D::Units(1000000000000000000ull);
-        const QList<D> values = {D::fromUnits(777, 2), D(3), D::fromUnits(5, 1), D(), D::fromUnits(-125, 3),
-                                 D::fromUnits(1, 9), D::fromUnits(e36, 0), D::fromUnits(99 * e36, 1),
-                                 D::fromUnits(-e36, 2), D::fromUnits(42, 2), D::fromUnits(9 * e36 * 10, 0),
-                                 D::fromUnits(-7, 0)};
-        db::DecimalSum want;
-        ui::ExactSum got;
-        for (const D& v : values) {
-            want.add(v);
-            got.add(v);
-            QVERIFY2(got.value().units() == want.value().units(), qPrintable(v.toString()));
-            QCOMPARE(got.value().scale(), want.value().scale());
-        }
-    }
-
     // Texts are ranked by their codes in the row store, made strings once a code: the groups come
     // in the strings' own order (Chinese and Latin, a character beyond 16 bits beside one just below
     // it, the empty text), equal texts are one group, nulls come first, and the row being edited
