@@ -322,8 +322,9 @@ TEST_F(DeliveryReportTest, CustomerVehicleAndSalesmanAreFoundThroughAnIndex)
     for (const auto& c : cases) {
         const QString text = reportPlan(*con, Criteria{{{QString::fromUtf8(c.criterion), QString::fromUtf8(c.value)}}});
         EXPECT_TRUE(text.contains(QLatin1String(c.index))) << c.criterion << '\n' << qPrintable(text);
-        if (!testsupport::onPostgres())
+        if (!testsupport::onPostgres()) {
             EXPECT_TRUE(text.contains(QStringLiteral("COVERING INDEX ix_tselloutsub_fid_fsubid"))) << qPrintable(text);
+        }
     }
 }
 

@@ -81,8 +81,9 @@ TEST_F(DecimalColumnTest, TextIntoANumberColumnIsRefused)
         con->execute(QStringLiteral("INSERT INTO tItem (fCode, fQty) VALUES ('U', :q)"), {{QStringLiteral("q"), QStringLiteral("abc")}});
         ADD_FAILURE() << "not refused";
     } catch (const db::DatabaseError& e) {
-        if (!testsupport::onPostgres()) // PostgreSQL refuses it in its own words
+        if (!testsupport::onPostgres()) { // PostgreSQL refuses it in its own words
             EXPECT_EQ(e.message(), QStringLiteral("数值字段 fQty 只能写入数值"));
+        }
     }
     addItem(QStringLiteral("K"), QStringLiteral("kept"), 1.5);
     EXPECT_THROW(con->execute(QStringLiteral("UPDATE tItem SET fQty = :q"), {{QStringLiteral("q"), QStringLiteral("")}}),

@@ -117,12 +117,15 @@ TEST(RowStore, CellsAsKept)
         for (int c = 0; c < int(std::size(cases)); ++c) {
             const RowStore::Cell cell = store.cell(row, c);
             EXPECT_EQ(cell.kind, cases[c].kind) << cases[c].what;
-            if (cell.kind == K::Integer)
+            if (cell.kind == K::Integer) {
                 EXPECT_EQ(QVariant(cell.integer).toLongLong(), cases[c].value.toLongLong()) << cases[c].what;
-            if (cell.kind == K::Double)
+            }
+            if (cell.kind == K::Double) {
                 EXPECT_EQ(cell.number, cases[c].value.toDouble()) << cases[c].what;
-            if (cell.kind == K::Text)
+            }
+            if (cell.kind == K::Text) {
                 EXPECT_EQ(cell.code, store.cell(0, c).code) << cases[c].what;
+            }
         }
         EXPECT_EQ(store.cell(row, int(types.size()) - 1).kind, K::Other) << "computed";
     }
