@@ -114,6 +114,8 @@ TDeliveryReport::TDeliveryReport(Kind kind, const QString& formName, QWidget* ow
         setText("@tag1", QStringLiteral("1"));
     setText("@startday", kind == Kind::Statistics ? QStringLiteral("2009-12-12") : QStringLiteral("2009-01-01"));
     setText("@Endday", QStringLiteral("2009-12-12"));
+    askedFrom_ = kind == Kind::Statistics ? QDate(2009, 12, 12) : QDate(2009, 1, 1);
+    askedTo_ = QDate(2009, 12, 12);
 
     buildCriteria();
     buildGrid();
@@ -342,6 +344,9 @@ void TDeliveryReport::ToolButton6Click()
     setText("@fywy", Edit3->text().trimmed());
     setText("@startday", dateText(dt1->date()));
     setText("@Endday", dateText(dt2->date()));
+    askedFrom_ = dt1->date();
+    askedTo_ = dt2->date();
+    askedCustomer_ = customerCode_.trimmed().isEmpty() ? QString() : dblk1->text().trimmed();
     // A customer name that no customer bears finds nothing: an empty code would find every customer.
     if (!customerKnown_) {
         ui::Messages::instance().plain(this, kNothingFound);
@@ -476,10 +481,12 @@ void TDeliveryReport::ToolButton11Click()
     if (!grpt)
         grpt = makeReport(this);
     grpt->loadFromFile(templatePath(), this);
-    // The period and customer of the rows held, as the procedure was last asked.
-    grpt->setVariable(QStringLiteral("startday"), qrkmx->param(QStringLiteral("@startday")).value);
-    grpt->setVariable(QStringLiteral("endday"), qrkmx->param(QStringLiteral("@Endday")).value);
-    grpt->setVariable(QStringLiteral("customer"), dblk1->text().trimmed());
+    // The period and customer of the rows held, as the procedure was last asked; dates in the
+    // form the rows and the print date have on paper.
+    const QString onPaper = QStringLiteral("yyyy-MM-dd");
+    grpt->setVariable(QStringLiteral("startday"), askedFrom_.toString(onPaper));
+    grpt->setVariable(QStringLiteral("endday"), askedTo_.toString(onPaper));
+    grpt->setVariable(QStringLiteral("customer"), askedCustomer_);
     grpt->showReport(this);
 }
 

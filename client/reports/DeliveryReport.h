@@ -100,4 +100,9 @@ private:
     Kind kind_;
     QString customerCode_;
     bool customerKnown_ = true;
+    // What the procedure was last asked for, which is what a print shows: the rows' period and
+    // customer, not the criteria changed since.
+    QDate askedFrom_;
+    QDate askedTo_;
+    QString askedCustomer_;
 };

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <cmath>
 
 namespace report::detail {
 
@@ -17,6 +18,13 @@ namespace {
 const QString kUnknownDataset = QStringLiteral("报表模板引用了不存在的数据集“%1”");
 const QString kUnknownField = QStringLiteral("报表模板引用了不存在的字段“%1.%2”");
 const QString kPagesMark = QStringLiteral("\x01PAGES\x01");
+const QString kScaled = QStringLiteral("报表内容宽 %1 毫米，纸张在页边距之内只有 %2 毫米：每页已按 %3% 缩小打印，内容完整。");
+const QString kOffPaper = QStringLiteral("报表模板无法排版：“%1”栏的元素“%2”超出纸张的上下边缘，打印不出来");
+
+QString mm(double v)
+{
+    return QString::number(std::round(v * 10) / 10, 'g', 10);
+}
 
 // One piece of an item's text: a literal or an expression, resolved once per prepare.
 struct Segment {
@@ -55,7 +63,8 @@ public:
         if (const QString why = t_.problem(); !why.isEmpty())
             throw db::Exception(QStringLiteral("报表模板无法排版：") + why);
         compile();
-        const PageSetup& p = t_.page;
+        fitWidth();
+        const PageSetup& p = p_;
         bottom_ = p.pageHeight() - p.bottom;
         for (const CompiledBand& b : bands_)
             if (b.band->kind == BandKind::PageFooter)
@@ -79,6 +88,8 @@ public:
             if (b.band->kind == BandKind::Summary)
                 place(b, -1);
         finishPage();
+        if (scale_ < 1)
+            shrink();
         const QString total = QString::number(out_.count());
         for (Page& page : out_.pages)
             for (Primitive& prim : page.items)
@@ -92,6 +103,48 @@ private:
         db::DataSet* set;
         db::Field* field;
     };
+
+    // Content wider than the paper (a landscape layout set to portrait, an item placed beyond the
+    // page) is never cut: the pages are laid out on a larger sheet, shrunk to the paper at the
+    // end, and the user is told.
+    void fitWidth()
+    {
+        const PageSetup& real = t_.page;
+        p_ = real;
+        double left = 0, right = 0;
+        for (const Band& b : t_.bands)
+            for (const Item& it : b.items) {
+                const QRectF r = it.rect.normalized();
+                left = std::min(left, r.left());
+                right = std::max(right, r.right());
+            }
+        const double printable = real.pageWidth() - real.left - real.right;
+        if (left >= -real.left - 1e-6 && right <= printable + real.right + 1e-6)
+            return;
+        const double extent = right - left;
+        scale_ = std::min(1.0, printable / extent);
+        shift_ = -left;
+        p_.landscape = false;
+        p_.width = real.pageWidth() / scale_;
+        p_.height = real.pageHeight() / scale_;
+        p_.left = real.left / scale_;
+        p_.right = real.right / scale_;
+        p_.top = real.top / scale_;
+        p_.bottom = real.bottom / scale_;
+        if (scale_ < 1)
+            out_.notice = kScaled.arg(mm(extent), mm(printable)).arg(std::max(1, int(std::floor(scale_ * 100))));
+    }
+
+    void shrink()
+    {
+        const double s = scale_;
+        for (Page& page : out_.pages)
+            for (Primitive& prim : page.items) {
+                prim.rect = QRectF(prim.rect.x() * s, prim.rect.y() * s, prim.rect.width() * s, prim.rect.height() * s);
+                prim.fontSize *= s;
+                prim.lineWidth *= s;
+            }
+    }
 
     db::DataSet* named(const QString& name)
     {
@@ -273,7 +326,7 @@ private:
         Page page;
         page.size = QSizeF(t_.page.pageWidth(), t_.page.pageHeight());
         out_.pages << page;
-        y_ = t_.page.top;
+        y_ = p_.top;
         // The title opens the first page, above its page header.
         if (out_.count() == 1)
             for (const CompiledBand& b : bands_)
@@ -305,12 +358,15 @@ private:
     void put(const CompiledBand& b, int row)
     {
         Page& page = out_.pages.last();
-        const QPointF origin(t_.page.left, y_);
+        const QPointF origin(p_.left + shift_, y_);
         for (const CompiledItem& ci : b.items) {
             const Item& it = *ci.item;
             Primitive p;
             p.kind = Primitive::Kind(int(it.kind));
             p.rect = it.rect.translated(origin);
+            const QRectF r = p.rect.normalized();
+            if (r.top() < -1e-6 || r.bottom() > p_.pageHeight() + 1e-6)
+                throw db::Exception(kOffPaper.arg(bandKindCaption(b.band->kind), itemName(it)));
             p.lineWidth = it.lineWidth;
             p.band = quint8(b.band->kind);
             p.color = it.color;
@@ -342,8 +398,22 @@ private:
         y_ += b.band->height;
     }
 
+    static QString itemName(const Item& it)
+    {
+        switch (it.kind) {
+        case ItemKind::Text: return it.text.isEmpty() ? QStringLiteral("空白文本") : it.text;
+        case ItemKind::Line: return QStringLiteral("线条");
+        case ItemKind::Rect: return QStringLiteral("矩形");
+        case ItemKind::Image: return QStringLiteral("图片");
+        }
+        return {};
+    }
+
     Report& report_;
     const Template& t_;
+    PageSetup p_;       // the sheet laid out on: the template's page, or larger to be shrunk
+    double scale_ = 1;  // paper over sheet
+    double shift_ = 0;  // millimetres right, for content left of the margin
     QList<CompiledBand> bands_;
     QList<Sum> sums_;
     QList<db::DecimalSum> sum_; // exact, so a total shows what the database's SUM gives

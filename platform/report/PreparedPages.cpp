@@ -334,17 +334,21 @@ PreparedPages::Table PreparedPages::table() const
         return values;
     };
     Table table;
-    if (count())
-        for (const QList<Cell>& line : lines(0, Title)) {
-            QStringList texts;
-            for (const Cell& cell : line)
-                if (!cell.text.trimmed().isEmpty())
-                    texts << cell.text.trimmed();
-            if (!texts.isEmpty())
-                table.titles << texts.join(QStringLiteral("    "));
-        }
+    // The page header's last line holds the column titles; a line above it (whose rows, which
+    // period) belongs with the title's.
+    QList<QList<Cell>> titleLines = count() ? lines(0, Title) : QList<QList<Cell>>();
+    if (header.size() > 1)
+        titleLines << header.mid(0, header.size() - 1);
+    for (const QList<Cell>& line : titleLines) {
+        QStringList texts;
+        for (const Cell& cell : line)
+            if (!cell.text.trimmed().isEmpty())
+                texts << cell.text.trimmed();
+        if (!texts.isEmpty())
+            table.titles << texts.join(QStringLiteral("    "));
+    }
     if (!header.isEmpty())
-        for (const QVariant& v : place(header.first(), false))
+        for (const QVariant& v : place(header.last(), false))
             table.headers << v.toString();
     else
         for (int i = 0; i < edges.size(); ++i)

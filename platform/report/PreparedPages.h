@@ -42,6 +42,9 @@ struct Page {
 class PreparedPages {
 public:
     QList<Page> pages;
+    // What the user is told about these pages before seeing them (their content shrunk to fit
+    // the paper); empty when nothing.
+    QString notice;
 
     int count() const { return int(pages.size()); }
     bool isEmpty() const { return pages.isEmpty(); }
@@ -57,9 +60,10 @@ public:
     void writePdf(const QString& path, const QString& title = {}) const;
 
     // The texts as a table for a workbook: one column per distinct left edge of the printed
-    // rows' cells, the first page header's texts as column titles, every printed row, and the
-    // summary's first line as sums; numbers as numbers, dates as dates. The title's lines (whose
-    // report, which period) go above it, the texts of a line side by side.
+    // rows' cells, the last line of the first page header as column titles, every printed row,
+    // and the summary's first line as sums; numbers as numbers, dates as dates. The title's lines
+    // and the page header's lines above its titles (whose report, which period) go above it, the
+    // texts of a line side by side.
     struct Table {
         QStringList titles;
         QStringList headers;

@@ -69,12 +69,19 @@ const PreparedPages& Report::prepare()
     return pages_;
 }
 
+void Report::tellNotice(QWidget* owner) const
+{
+    if (!pages_.notice.isEmpty())
+        ui::Messages::instance().dialog(owner, pages_.notice, ui::Icon::Information, ui::Button::Ok);
+}
+
 bool Report::showReport(QWidget* owner)
 {
     if (!ui::guarded(owner, [this] { prepare(); }))
         return false;
     if (pages_.isEmpty())
         return false;
+    tellNotice(owner);
     ReportUi::instance().preview(owner, *this);
     return true;
 }
@@ -85,6 +92,7 @@ bool Report::printReport(QWidget* owner)
         return false;
     if (pages_.isEmpty())
         return false;
+    tellNotice(owner);
     return ReportUi::instance().print(owner, *this, showPrintDialog);
 }
 

@@ -65,11 +65,14 @@ public:
     const PreparedPages& preparedPages() const { return pages_; }
 
     // Prepare and preview (no preview without pages); prepare and print. A failure shows its
-    // text in the standard error box; false then.
+    // text in the standard error box; false then. Pages shrunk to fit the paper say so first.
     bool showReport(QWidget* owner = nullptr);
     bool printReport(QWidget* owner = nullptr);
     // The designer, modal, on the current template (empty when none was loaded).
     void designReport(QWidget* owner = nullptr);
+
+    // Shows the prepared pages' notice, if they have one.
+    void tellNotice(QWidget* owner) const;
 
 private:
     Template template_;

@@ -19,12 +19,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace report {
 
@@ -51,10 +53,18 @@ QString chooseFile(QWidget* owner, const QString& caption, const QString& filter
                 : ui::FileDialog::openFileName(owner, caption, filter);
 }
 
-// Paints the prepared pages one under the other on a grey desk.
-class PagesView : public QWidget {
+// Paints the prepared pages one under the other on a grey desk. Only the pages in sight are
+// painted and the scroll bars count in the desk's own units: one widget as tall as thousands of
+// pages would pass Qt's limit of 16,777,215 pixels, and the pages below it could not be reached.
+class PagesView : public QAbstractScrollArea {
 public:
-    explicit PagesView(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
+    explicit PagesView(QWidget* parent) : QAbstractScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        verticalScrollBar()->setSingleStep(40);
+        horizontalScrollBar()->setSingleStep(40);
+    }
 
     void setPages(const PreparedPages* pages)
     {
@@ -71,33 +81,36 @@ public:
     {
         hitPage_ = page;
         hitRect_ = rect;
-        update();
+        viewport()->update();
     }
-    int pageTop(int page) const { return tops_.value(page); }
-    int pageAt(int y) const
+    // Desk pixels from the top of the first page's gap.
+    qint64 pageTop(int page) const { return tops_.value(page); }
+    qint64 offset() const { return qint64(verticalScrollBar()->value()) * unit_; }
+    void scrollTo(qint64 y) { verticalScrollBar()->setValue(int(std::clamp<qint64>(y, 0, height_) / unit_)); }
+    int pageAt(qint64 y) const
     {
-        int page = 0;
-        for (int i = 0; i < tops_.size(); ++i)
-            if (tops_[i] <= y + kGap)
-                page = i;
-        return page;
+        const auto after = std::upper_bound(tops_.begin(), tops_.end(), y + kGap);
+        return std::max(0, int(after - tops_.begin()) - 1);
     }
-    QRect pageRect(int i) const
+    QSize pageSize(int i) const
     {
         const QSizeF mm = pages_->pages[i].size;
-        const int w = int(mm.width() * scale_), h = int(mm.height() * scale_);
-        return QRect((width() - w) / 2, tops_[i], w, h);
+        return QSize(int(mm.width() * scale_), int(mm.height() * scale_));
     }
+    // The page's left edge on the desk, centred in the wider of the desk and the window.
+    int pageLeft(int i) const { return (std::max(width_, viewport()->width()) - pageSize(i).width()) / 2; }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        QPainter painter(this);
+        QPainter painter(viewport());
         painter.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
-        if (!pages_)
+        if (!pages_ || tops_.isEmpty())
             return;
-        for (int i = 0; i < pages_->count(); ++i) {
-            const QRect r = pageRect(i);
+        const qint64 top = offset();
+        const int left = horizontalScrollBar()->value();
+        for (int i = pageAt(top - kGap); i < pages_->count() && tops_[i] < top + viewport()->height(); ++i) {
+            const QRect r(QPoint(pageLeft(i) - left, int(tops_[i] - top)), pageSize(i));
             if (!r.adjusted(-4, -4, 4, 4).intersects(event->rect()))
                 continue;
             painter.fillRect(r.translated(3, 3), QColor(0x40, 0x40, 0x40));
@@ -114,25 +127,50 @@ protected:
             painter.restore();
         }
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        updateBars();
+    }
+    void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
     void relayout()
     {
         tops_.clear();
-        int y = kGap, w = 0;
+        qint64 y = kGap;
+        int w = 0;
         if (pages_)
             for (const Page& p : pages_->pages) {
                 tops_ << y;
                 y += int(p.size.height() * scale_) + kGap;
                 w = std::max(w, int(p.size.width() * scale_));
             }
-        setFixedSize(w + 2 * kGap, y);
-        update();
+        height_ = y;
+        width_ = w + 2 * kGap;
+        updateBars();
+        viewport()->update();
+    }
+    void updateBars()
+    {
+        // A scroll bar counts in int: a desk taller than that is scrolled in steps of several pixels.
+        const qint64 room = std::numeric_limits<int>::max() / 2;
+        unit_ = height_ > room ? height_ / room + 1 : 1;
+        const qint64 kept = offset();
+        const QSize view = viewport()->size();
+        verticalScrollBar()->setPageStep(std::max<qint64>(1, view.height() / unit_));
+        verticalScrollBar()->setRange(0, int(std::max<qint64>(0, height_ - view.height()) / unit_));
+        horizontalScrollBar()->setPageStep(view.width());
+        horizontalScrollBar()->setRange(0, std::max(0, width_ - view.width()));
+        scrollTo(kept);
     }
 
     const PreparedPages* pages_ = nullptr;
     double scale_ = 3;
-    QList<int> tops_;
+    QList<qint64> tops_;
+    qint64 height_ = 0;
+    int width_ = 0;
+    qint64 unit_ = 1;
     int hitPage_ = -1;
     QRectF hitRect_;
 };
@@ -236,17 +274,14 @@ void ReportPreview::build()
     acClose = action(QStringLiteral("关闭(&C)"), QKeySequence(Qt::Key_Escape), [this] { reject(); });
     acPageSetup->setEnabled(report_ != nullptr);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll_->setBackgroundRole(QPalette::Dark);
-    view_ = new PagesView(scroll_);
-    scroll_->setWidget(view_);
-    layout->addWidget(scroll_, 1);
+    view_ = new PagesView(this);
+    view_->setObjectName(QStringLiteral("pagesView"));
+    layout->addWidget(view_, 1);
     auto* status = new QStatusBar(this);
     status_ = new QLabel(status);
     status->addWidget(status_);
     layout->addWidget(status);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateStatus(); });
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateStatus(); });
 }
 
 void ReportPreview::setPages(const PreparedPages& pages)
@@ -256,6 +291,7 @@ void ReportPreview::setPages(const PreparedPages& pages)
     hitItem_ = -1;
     view_->setPages(&pages_);
     setZoom(zoomBox->currentData().toDouble());
+    goToPage(0);
 }
 
 double ReportPreview::zoom() const
@@ -272,13 +308,15 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
 
 void ReportPreview::setZoom(double zoom)
 {
+    // The page in sight stays in sight.
+    const int page = currentPage();
     zoom_ = zoom;
     double widest = 1, tallest = 1;
     for (const Page& p : pages_.pages) {
         widest = std::max(widest, p.size.width());
         tallest = std::max(tallest, p.size.height());
     }
-    const QSize room = isVisible() ? scroll_->viewport()->size() : QSize(960, 680);
+    const QSize room = isVisible() ? view_->viewport()->size() : QSize(960, 680);
     double scale;
     if (zoom == 0)
         scale = (room.width() - 2 * kGap - 4) / widest;
@@ -287,22 +325,42 @@ void ReportPreview::setZoom(double zoom)
     else
         scale = zoom * logicalDpiX() / 25.4;
     view_->setScale(std::max(0.5, scale));
-    updateStatus();
+    goToPage(page);
 }
 
 int ReportPreview::currentPage() const
 {
     // The page in the middle of the window.
-    const int half = pages_.isEmpty() ? 0 : view_->pageRect(0).height() / 2;
-    return view_->pageAt(scroll_->verticalScrollBar()->value() + std::min(scroll_->viewport()->height() / 2, half));
+    const int half = pages_.isEmpty() ? 0 : view_->pageSize(0).height() / 2;
+    return view_->pageAt(view_->offset() + std::min(view_->viewport()->height() / 2, half));
+}
+
+std::pair<int, int> ReportPreview::pagesInSight() const
+{
+    if (pages_.isEmpty())
+        return {-1, -1};
+    const qint64 top = view_->offset();
+    const qint64 bottom = top + view_->viewport()->height();
+    int first = view_->pageAt(top - kGap);
+    if (view_->pageTop(first) + view_->pageSize(first).height() <= top)
+        ++first;
+    const int last = view_->pageAt(bottom - kGap - 1);
+    return {std::min(first, last), last};
+}
+
+QAbstractScrollArea* ReportPreview::pagesView() const
+{
+    return view_;
 }
 
 void ReportPreview::goToPage(int page)
 {
-    if (pages_.isEmpty())
+    if (pages_.isEmpty()) {
+        updateStatus();
         return;
+    }
     page = std::clamp(page, 0, pages_.count() - 1);
-    scroll_->verticalScrollBar()->setValue(view_->pageTop(page) - kGap / 2);
+    view_->scrollTo(view_->pageTop(page) - kGap / 2);
     updateStatus();
 }
 
@@ -316,10 +374,9 @@ bool ReportPreview::find(const QString& what)
                 hitPage_ = page;
                 hitItem_ = item;
                 view_->setHit(page, items[item].rect);
-                const QRect r = view_->pageRect(page);
                 const QPointF at = items[item].rect.center() * view_->scale();
-                scroll_->verticalScrollBar()->setValue(r.y() + int(at.y()) - scroll_->viewport()->height() / 2);
-                scroll_->ensureVisible(r.x() + int(at.x()), r.y() + int(at.y()), 60, 40);
+                view_->scrollTo(view_->pageTop(page) + qint64(at.y()) - view_->viewport()->height() / 2);
+                view_->horizontalScrollBar()->setValue(view_->pageLeft(page) + int(at.x()) - view_->viewport()->width() / 2);
                 updateStatus();
                 return true;
             }
@@ -409,13 +466,20 @@ void ReportPreview::pageSetup()
 {
     if (!report_)
         return;
-    Template t = report_->reportTemplate();
+    const Template kept = report_->reportTemplate();
+    Template t = kept;
     PageSetupDialog dialog(t.page, this);
     if (ui::runModal(dialog) != QDialog::Accepted)
         return;
     t.page = dialog.setup();
     report_->setTemplate(t);
-    ui::guarded(this, [this] { setPages(report_->prepare()); });
+    // A page the report cannot be laid out on is refused: the pages shown stay those printed.
+    if (!ui::guarded(this, [this] { report_->prepare(); })) {
+        report_->setTemplate(kept);
+        return;
+    }
+    report_->tellNotice(this);
+    setPages(report_->preparedPages());
 }
 
 void ReportPreview::updateStatus()

@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <functional>
 
+class QAbstractScrollArea;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QToolBar;
 class QAction;
 
@@ -35,6 +35,10 @@ public:
     const PreparedPages& pages() const { return pages_; }
     QString documentName() const { return documentName_; }
     int currentPage() const;
+    // The pages the window shows, first and last (-1, -1 without pages).
+    std::pair<int, int> pagesInSight() const;
+    // The desk the pages lie on, with its scroll bars.
+    QAbstractScrollArea* pagesView() const;
     double zoom() const;
     void setZoom(double zoom); // 1.0 = actual size; 0 = page width; -1 = whole page
 
@@ -74,7 +78,6 @@ private:
     PreparedPages pages_;
     QString documentName_; // the print job's name
     QToolBar* bar_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     PagesView* view_ = nullptr;
     QLabel* status_ = nullptr;
     int hitPage_ = 0;

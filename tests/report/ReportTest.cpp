@@ -8,6 +8,7 @@
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
+#include "PageSetupDialog.h"
 #include "StoredProc.h"
 #include "SaveFile.h"
 #include "TestDatabase.h"
@@ -15,7 +16,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsView>
+#include <QScrollBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -56,6 +61,42 @@ Template listTemplate()
     for (const Band& b : {footer, summary, rows, header, title})
         t.insertBand(b);
     return t;
+}
+
+// An A4 landscape list whose columns fill the 273 mm between the margins: the last one, the
+// quantity and its sum, begins at 235 mm.
+Template wideTemplate()
+{
+    Template t;
+    t.title = QStringLiteral("宽表");
+    t.mainDataset = QStringLiteral("rows");
+    t.page.landscape = true;
+    t.page.left = t.page.right = t.page.top = 12;
+    t.page.bottom = 10;
+    Band header{BandKind::PageHeader, 7, {}, {textItem(0, 0, 60, 7, QStringLiteral("名称")), textItem(60, 0, 175, 7, QStringLiteral("说明")),
+                                              textItem(235, 0, 38, 7, QStringLiteral("数量"))}};
+    Band rows{BandKind::MasterData, 7, {}, {textItem(0, 0, 60, 7, QStringLiteral("[rows.fName]")), textItem(60, 0, 175, 7, QStringLiteral("中间一栏")),
+                                            textItem(235, 0, 38, 7, QStringLiteral("[rows.fQty]"), QStringLiteral("0.00"))}};
+    Band summary{BandKind::Summary, 7, {}, {textItem(0, 0, 235, 7, QStringLiteral("合计")),
+                                            textItem(235, 0, 38, 7, QStringLiteral("[Sum(rows.fQty)]"), QStringLiteral("0.00"))}};
+    for (const Band& b : {header, rows, summary})
+        t.insertBand(b);
+    return t;
+}
+
+// The faults of pages as a reader of their PDF sees them: a primitive beyond its page, a word
+// outside its cell or missing.
+QStringList faultsOnPaper(const PreparedPages& pages, const QString& pdf)
+{
+    QStringList faults;
+    for (int p = 0; p < pages.count(); ++p) {
+        const QRectF paper(QPointF(0, 0), pages.pages[p].size);
+        for (const Primitive& prim : pages.pages[p].items)
+            if (!paper.adjusted(-0.01, -0.01, 0.01, 0.01).contains(prim.rect.normalized()))
+                faults << QStringLiteral("page %1: \"%2\" lies beyond the paper").arg(p + 1).arg(prim.text);
+    }
+    pages.writePdf(pdf);
+    return faults + reporttest::wordsOutsideCells(pages, pdf);
 }
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -327,6 +368,154 @@ private slots:
         QVERIFY(!r.showReport(&owner));
         QCOMPARE(messages.shown().size(), 1);
         QVERIFY2(messages.last().text.startsWith(QStringLiteral("报表模板无法排版：")), qPrintable(messages.last().text));
+    }
+
+    // Content wider than the paper is never cut: a landscape list set to portrait in the preview,
+    // or an item placed beyond the page in the file, prints every column on the paper, shrunk,
+    // and the user is told so.
+    void contentWiderThanThePaperShrinks()
+    {
+        auto set = rows();
+        QTemporaryDir dir;
+        ui::ScriptedMessages messages;
+        RecordingReportUi screens;
+        QWidget owner;
+
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(wideTemplate());
+        QVERIFY(r.showReport(&owner));
+        QVERIFY(messages.shown().isEmpty());
+        ReportPreview preview(r);
+        {
+            ui::ScopedModalDriver driver([](QWidget& w) {
+                auto* dialog = qobject_cast<PageSetupDialog*>(&w);
+                QVERIFY(dialog);
+                dialog->orientation->setCurrentIndex(0); // 纵向
+                dialog->accept();
+            });
+            preview.acPageSetup->trigger();
+        }
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("报表内容宽 273 毫米，纸张在页边距之内只有 186 毫米：每页已按 68% 缩小打印，内容完整。")});
+        QCOMPARE(messages.last().icon, ui::Icon::Information);
+        const PreparedPages& portrait = preview.pages();
+        QCOMPARE(portrait.pages.first().size, QSizeF(210, 297));
+        const QStringList texts = allTexts(portrait);
+        QVERIFY(texts.contains(QStringLiteral("25.50")));
+        QVERIFY(texts.contains(QStringLiteral("337.50")));
+        QStringList faults = faultsOnPaper(portrait, dir.filePath(QStringLiteral("portrait.pdf")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        // An item 400 mm to the right in a template file: it loads, and prints on the paper.
+        Template beyond = wideTemplate();
+        beyond.bands[1].items << textItem(400, 0, 30, 7, QStringLiteral("远处"));
+        Report saved;
+        saved.setTemplate(beyond);
+        saved.saveToFile(dir.filePath(QStringLiteral("beyond.rmf")));
+        Report far;
+        far.addDataset(QStringLiteral("rows"), set.get());
+        QVERIFY(far.loadFromFile(dir.filePath(QStringLiteral("beyond.rmf")), &owner));
+        messages.clear();
+        QVERIFY(far.showReport(&owner));
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY2(messages.last().text.startsWith(QStringLiteral("报表内容宽 430 毫米")), qPrintable(messages.last().text));
+        QCOMPARE(allTexts(far.preparedPages()).count(QStringLiteral("远处")), 25);
+        faults = faultsOnPaper(far.preparedPages(), dir.filePath(QStringLiteral("beyond.pdf")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // What cannot be brought onto the paper is refused with a message: an item below its band
+    // beyond the paper's edge; a page set-up the bands do not fit, which leaves the preview's
+    // pages and the report's page as they were.
+    void offThePaperIsRefused()
+    {
+        auto set = rows();
+        ui::ScriptedMessages messages;
+        RecordingReportUi screens;
+        QWidget owner;
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        Template t = listTemplate();
+        t.bands[0].items << textItem(0, 120, 20, 5, QStringLiteral("掉在纸外"));
+        r.setTemplate(t);
+        QVERIFY(!r.showReport(&owner));
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("报表模板无法排版：“报表标题”栏的元素“掉在纸外”超出纸张的上下边缘，打印不出来")});
+        QVERIFY(screens.calls.isEmpty());
+
+        r.setTemplate(listTemplate());
+        ReportPreview preview(r);
+        const QStringList before = allTexts(preview.pages());
+        messages.clear();
+        {
+            ui::ScopedModalDriver driver([](QWidget& w) {
+                auto* dialog = qobject_cast<PageSetupDialog*>(&w);
+                QVERIFY(dialog);
+                dialog->height->setValue(40);
+                dialog->accept();
+            });
+            preview.acPageSetup->trigger();
+        }
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY2(messages.last().text.startsWith(QStringLiteral("报表模板无法排版：")), qPrintable(messages.last().text));
+        QCOMPARE(allTexts(preview.pages()), before);
+        QCOMPARE(r.reportTemplate(), listTemplate());
+    }
+
+    // The preview reaches every page at any zoom: 末页, 下页 and the scroll bar, over more pages
+    // than one widget's 16,777,215 pixels would hold, and paints the page it shows.
+    void previewReachesEveryPage_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("300%") << 3.0;
+        QTest::newRow("100%") << 1.0;
+        QTest::newRow("page width") << 0.0;
+        QTest::newRow("whole page") << -1.0;
+    }
+    void previewReachesEveryPage()
+    {
+        QFETCH(double, zoom);
+        const int count = 30000;
+        PreparedPages pages;
+        for (int i = 0; i < count; ++i) {
+            Primitive p;
+            p.rect = QRectF(20, 20, 100, 10);
+            p.text = QStringLiteral("第%1页").arg(i + 1);
+            p.fontFamily = QStringLiteral("WenQuanYi Micro Hei");
+            pages.pages << Page{QSizeF(297, 210), {p}};
+        }
+        ReportPreview preview(pages);
+        preview.resize(1000, 700);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.setZoom(zoom);
+        QAbstractScrollArea* view = preview.pagesView();
+        if (zoom == 3.0)
+            QVERIFY(double(count) * 210 * 3 * preview.logicalDpiY() / 25.4 > 16777215);
+
+        preview.acLast->trigger();
+        QCOMPARE(preview.pagesInSight().second, count - 1);
+        const QImage shown = view->viewport()->grab().toImage();
+        const QPoint middle(shown.width() / 2, std::min(shown.height() - 1, 40));
+        QCOMPARE(shown.pixelColor(middle), QColor(Qt::white));
+        preview.acPrior->trigger();
+        QVERIFY(preview.pagesInSight().first <= count - 2);
+        preview.acFirst->trigger();
+        QCOMPARE(preview.pagesInSight().first, 0);
+        preview.acNext->trigger();
+        QCOMPARE(preview.currentPage(), 1);
+        QCOMPARE(preview.pagesInSight().first, 1);
+
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QCOMPARE(preview.pagesInSight().second, count - 1);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        QVERIFY(std::abs(preview.currentPage() - count / 2) <= 2);
+        // Another zoom keeps the page in sight.
+        const int page = preview.currentPage();
+        preview.setZoom(zoom == 3.0 ? 1.0 : 3.0);
+        QCOMPARE(preview.currentPage(), page);
+        preview.goToPage(count - 1);
+        QCOMPARE(preview.pagesInSight().second, count - 1);
     }
 
     // A missing file keeps the template and says nothing; ".rmf" is added to a bare name.

@@ -11,6 +11,7 @@
 #include "reports/Dzd.h"
 #include "reports/Fhmx.h"
 #include "reports/Shtj.h"
+#include "PreparedPages.h"
 #include "ReportFixture.h"
 #include "ReportPreview.h"
 #include "bills/QueryCustomerOut.h"
@@ -219,9 +220,9 @@ private slots:
         QCOMPARE(ui.calls[1].kind, reporttest::RecordingReportUi::Call::Design);
     }
 
-    // Dates go to the procedure and onto the statement as the Chinese short date, whatever the
-    // locale; the preview's workbook holds the title's lines (customer, period) above the table
-    // and the dates as dates.
+    // Dates go to the procedure as the Chinese short date, whatever the locale, and onto the
+    // statement in the one form of its rows and print date; the preview's workbook holds the
+    // lines above the column titles (customer, period) above the table and the dates as dates.
     void datesAreChineseWhateverTheLocale()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -241,7 +242,9 @@ private slots:
         w->ToolButton11->click();
         QCOMPARE(ui.calls.size(), 1);
         const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
-        QVERIFY2(texts.contains(QStringLiteral("期间：2024/2/1 至 2024/3/3")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("期间：2024-02-01 至 2024-03-03")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(QStringLiteral("打印日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        QVERIFY(texts.contains(QStringLiteral("2024-03-01")));
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("dzd.xlsx"));
@@ -257,12 +260,84 @@ private slots:
             titles << xlsxread::cell(sheet, QStringLiteral("A%1").arg(r));
         const QString top = titles.join(u'|');
         QVERIFY2(top.contains(QStringLiteral("客户：客户一")), qPrintable(top));
-        QVERIFY2(top.contains(QStringLiteral("期间：2024/2/1 至 2024/3/3")), qPrintable(top));
+        QVERIFY2(top.contains(QStringLiteral("期间：2024-02-01 至 2024-03-03")), qPrintable(top));
         // N1's two lines of 2024-03-01, day 45352 of the workbook's calendar, shown as dates.
         const QString first = xlsxread::cell(sheet, QStringLiteral("B%1").arg(header + 1));
         QVERIFY2(first.contains(QStringLiteral("<v>45352</v>")), qPrintable(first));
         QVERIFY(xlsxread::cell(sheet, QStringLiteral("B%1").arg(header + 2)).contains(QStringLiteral("<v>45352</v>")));
         QCOMPARE(xlsxread::numberFormatOf(path, first), QStringLiteral("yyyy-mm-dd"));
+    }
+
+    // A print shows the customer and period the rows were queried for, not the criteria changed
+    // since: the statistics of 客户一 printed after the box says 客户二 name 客户一.
+    void statisticsPrintTheQueriedCustomer()
+    {
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmshtj*>(open(Kind::Statistics));
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QFile::remove(w->templatePath());
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/shtj.rmf"), w->templatePath()));
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 3));
+        w->dblk1->setText(QStringLiteral("客户一"));
+        w->ToolButton6->click();
+        QCOMPARE(resultRows(w), (QStringList{QStringLiteral("客户一/螺丝"), QStringLiteral("客户一/垫片")}));
+        w->dblk1->setText(QStringLiteral("客户二"));
+        w->dt1->setDate(QDate(2024, 3, 2));
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 1);
+        QStringList texts = reporttest::allTexts(ui.calls[0].pages);
+        QVERIFY2(texts.contains(QStringLiteral("客户：客户一")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(QStringLiteral("期间：2024-02-01 至 2024-03-03")));
+        QVERIFY(!texts.join(u'|').contains(QStringLiteral("客户二")));
+
+        // Every customer's rows name none.
+        w->dblk1->setText(QString());
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->ToolButton6->click();
+        w->ToolButton11->click();
+        texts = reporttest::allTexts(ui.calls[1].pages);
+        QVERIFY2(texts.contains(QStringLiteral("客户：")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(QStringLiteral("客户二")));
+    }
+
+    // Every page of a long statement names its customer and period above its column titles, so
+    // that a loose page can be filed; the PDF shows them on each page.
+    void statementPagesNameCustomerAndPeriod()
+    {
+        for (int i = 0; i < 45; ++i)
+            addLine(1, productIds_[i % 2], 1, 1, 1);
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmdzd*>(open(Kind::Statement));
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QFile::remove(w->templatePath());
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 3));
+        w->dblk1->setText(QStringLiteral("客户一"));
+        w->ToolButton6->click();
+        QCOMPARE(w->qrkmx->recordCount(), 47);
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 1);
+        const report::PreparedPages& pages = ui.calls[0].pages;
+        QVERIFY(pages.count() >= 2);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("dzd.pdf"));
+        pages.writePdf(pdf);
+        const QStringList faults = reporttest::wordsOutsideCells(pages, pdf);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        const QStringList onPaper = reporttest::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(onPaper.size(), pages.count());
+        for (int p = 0; p < pages.count(); ++p) {
+            const QStringList texts = pages.texts(p);
+            QVERIFY2(texts.contains(QStringLiteral("客户：客户一")), qPrintable(QString::number(p + 1)));
+            QVERIFY(texts.contains(QStringLiteral("期间：2024-02-01 至 2024-03-03")));
+            QVERIFY(texts.contains(QStringLiteral("送货单号")));
+            QVERIFY2(onPaper[p].contains(QStringLiteral("客户：客户一")) && onPaper[p].contains(QStringLiteral("2024-02-01")),
+                     qPrintable(onPaper[p]));
+        }
+        // Once each on the first page: the title above says nothing of its own about them.
+        QCOMPARE(pages.texts(0).count(QStringLiteral("客户：客户一")), 1);
     }
 
     // The key columns show their values whole in the grid's font: a note number and a date.
