@@ -347,6 +347,7 @@ void TDeliveryReport::ToolButton6Click()
         ui::Messages::instance().plain(this, kNothingFound);
         return;
     }
+    queriedCustomer_ = dblk1->text().trimmed();
     qrkmx->open();
     if (qrkmx->isEmpty())
         ui::Messages::instance().plain(this, kNothingFound);

@@ -50,6 +50,8 @@ public:
 
     // The customer code the next query sends; the customer combo also shows it as its tool tip.
     QString customerCode() const { return customerCode_; }
+    // The customer name the rows held were asked for (the box may have changed since).
+    QString queriedCustomer() const { return queriedCustomer_; }
 
     // Printing through the window's template (statement and statistics): "打   印" loads the
     // template anew and shows the preview; "模板设计" loads it and opens the designer.
@@ -99,5 +101,6 @@ private:
 
     Kind kind_;
     QString customerCode_;
+    QString queriedCustomer_;
     bool customerKnown_ = true;
 };
