@@ -74,7 +74,7 @@ QString FileDialog::nameProblem(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     if (name.contains(u'*') || name.contains(u'?'))
-        return QStringLiteral("文件名“%1”含有通配符“*”或“?”，不能用作文件名，请另取一个名字。").arg(name);
+        return QStringLiteral("“%1”含有通配符“*”或“?”，不能用作文件名，请另取一个名字。").arg(name);
     return {};
 }
 
