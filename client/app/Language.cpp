@@ -10,7 +10,8 @@ namespace {
 
 const char* const kChinese = "zh_CN.UTF-8";
 
-// Words of the file dialogs that Qt's Chinese translations do not carry.
+// Words of the file dialogs that Qt's Chinese translations do not carry, or carry as a word our
+// users do not read there (a file's size is not its 体积).
 class MissingQtTexts : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -25,6 +26,8 @@ public:
             {"Drive", QStringLiteral("驱动器")},    {"Shortcut", QStringLiteral("快捷方式")},
             {"Alias", QStringLiteral("替身")},
         };
+        if (qstrcmp(context, "QFileSystemModel") == 0)
+            return qstrcmp(sourceText, "Size") == 0 ? QStringLiteral("大小") : QString();
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
             return {};
         return iconProvider.value(QByteArray(sourceText));

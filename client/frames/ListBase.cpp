@@ -268,5 +268,5 @@ void Tbaseform::ToolButton4Click()
         progress->setValue(total > 0 ? int(done * 1000 / total) : 1000);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return !progress->wasCanceled();
-    });
+    }, exportCaptions());
 }

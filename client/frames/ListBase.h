@@ -8,6 +8,7 @@ class QToolButton;
 class QAction;
 
 #include "DataSetModel.h"
+#include "ListGrid.h"
 
 #include <QList>
 
@@ -37,6 +38,8 @@ public:
 
     // "导出EXCEL": every row of the grid into a workbook the user names.
     virtual void ToolButton4Click();
+    // What the workbook names above the rows and beside the sums; nothing unless a window says.
+    virtual ui::ExportCaptions exportCaptions() const { return {}; }
     // "关闭": closes the window; the main tool bar comes back only when no other list window is left.
     virtual void ToolButton9Click();
 

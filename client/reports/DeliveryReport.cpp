@@ -344,14 +344,14 @@ void TDeliveryReport::ToolButton6Click()
     setText("@fywy", Edit3->text().trimmed());
     setText("@startday", dateText(dt1->date()));
     setText("@Endday", dateText(dt2->date()));
-    askedFrom_ = dt1->date();
-    askedTo_ = dt2->date();
-    askedCustomer_ = customerCode_.trimmed().isEmpty() ? QString() : dblk1->text().trimmed();
     // A customer name that no customer bears finds nothing: an empty code would find every customer.
     if (!customerKnown_) {
         ui::Messages::instance().plain(this, kNothingFound);
         return;
     }
+    askedFrom_ = dt1->date();
+    askedTo_ = dt2->date();
+    askedCustomer_ = customerCode_.trimmed().isEmpty() ? QString() : dblk1->text().trimmed();
     qrkmx->open();
     if (qrkmx->isEmpty())
         ui::Messages::instance().plain(this, kNothingFound);

@@ -50,6 +50,11 @@ public:
 
     // The customer code the next query sends; the customer combo also shows it as its tool tip.
     QString customerCode() const { return customerCode_; }
+    // What the rows held were asked for (the boxes may have changed since): the customer's name
+    // (empty for every customer) and the period.
+    QString queriedCustomer() const { return askedCustomer_; }
+    QDate queriedFrom() const { return askedFrom_; }
+    QDate queriedTo() const { return askedTo_; }
 
     // Printing through the window's template (statement and statistics): "打   印" loads the
     // template anew and shows the preview; "模板设计" loads it and opens the designer.

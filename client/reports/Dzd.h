@@ -11,6 +11,9 @@ public:
     QToolButton* ToolButton11; // 打   印
     QToolButton* ToolButton10; // 模板设计
 
+    // The statement's workbook names its customer and period above the rows and 合计 beside the sums.
+    ui::ExportCaptions exportCaptions() const override;
+
 protected:
     void clearReference() override;
 };

@@ -40,7 +40,36 @@ struct CompiledItem {
     const Item* item = nullptr;
     QList<Segment> segments;
     QImage image;
+    ValueKind value = ValueKind::Text;
 };
+
+// A text is a number or a date only when a field or sum of that kind is all it prints.
+ValueKind valueKind(const QList<Segment>& segments)
+{
+    const Segment* only = nullptr;
+    for (const Segment& s : segments) {
+        if (s.kind == Segment::Literal && s.text.trimmed().isEmpty())
+            continue;
+        if (only)
+            return ValueKind::Text;
+        only = &s;
+    }
+    if (!only)
+        return ValueKind::Text;
+    switch (only->kind) {
+    case Segment::Sum:
+    case Segment::Line:
+        return ValueKind::Number;
+    case Segment::Date:
+        return ValueKind::Date;
+    case Segment::Field:
+        if (db::isNumberType(only->field->type()))
+            return ValueKind::Number;
+        return only->field->type() == db::FieldType::DateTime ? ValueKind::Date : ValueKind::Text;
+    default:
+        return ValueKind::Text;
+    }
+}
 
 struct CompiledBand {
     const Band* band = nullptr;
@@ -260,8 +289,10 @@ private:
             for (const Item& it : b.items) {
                 CompiledItem ci;
                 ci.item = &it;
-                if (it.kind == ItemKind::Text)
+                if (it.kind == ItemKind::Text) {
                     ci.segments = parse(it.text, cb.rows, cb);
+                    ci.value = valueKind(ci.segments);
+                }
                 if (it.kind == ItemKind::Image && !it.image.isEmpty())
                     ci.image = QImage::fromData(it.image);
                 ci.item = &it;
@@ -385,6 +416,7 @@ private:
                 p.wordWrap = it.wordWrap;
                 p.frame = it.frame;
                 p.row = row;
+                p.value = ci.value;
                 break;
             }
             case ItemKind::Image:

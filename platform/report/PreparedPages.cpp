@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMap>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace report {
@@ -22,7 +23,8 @@ namespace report {
 namespace {
 
 constexpr quint32 kMagic = 0x52505047; // "GPPR"
-constexpr quint16 kVersion = 2;
+constexpr quint16 kVersion = 3;
+constexpr quint16 kVersionWithoutValues = 2; // files saved before the texts knew their kinds
 
 QPen pen(const Primitive& p, double pxPerMm)
 {
@@ -125,6 +127,35 @@ void drawFitted(QPainter& painter, const Primitive& p, const QFont& base, const 
     if (clip)
         painter.restore();
     qDeleteAll(layouts);
+}
+
+// A number field's printed text as the number and the format that shows it so: as many decimals,
+// thousands separators where printed, leading zeros and a percent sign kept. Not a number: nothing.
+std::optional<xlsx::Number> figureOf(const QString& printed)
+{
+    static const QRegularExpression plain(QStringLiteral("^([-+]?)([0-9][0-9,]*)(?:\\.([0-9]+))?(%?)$"));
+    const QString text = printed.trimmed();
+    const QRegularExpressionMatch m = plain.match(text);
+    bool ok = false;
+    if (!m.hasMatch()) {
+        const double v = QLocale::c().toDouble(text, &ok); // an exponent: the general format
+        return ok ? std::optional(xlsx::Number{v, QString()}) : std::nullopt;
+    }
+    const QString whole = m.captured(2);
+    const QString digits = QString(whole).remove(u',');
+    double v = QLocale::c().toDouble(m.captured(1) + digits + (m.hasCaptured(3) ? QLatin1Char('.') + m.captured(3) : QString()), &ok);
+    if (!ok)
+        return std::nullopt;
+    QString format = whole.contains(u',') ? QStringLiteral("#,##0")
+                     : digits.size() > 1 && digits.startsWith(u'0') ? QString(digits.size(), u'0')
+                                                                      : QStringLiteral("0");
+    if (m.hasCaptured(3))
+        format += QLatin1Char('.') + QString(m.captured(3).size(), u'0');
+    if (!m.captured(4).isEmpty()) {
+        v /= 100;
+        format += QLatin1Char('%');
+    }
+    return xlsx::Number{v, format};
 }
 
 // A printed date (the templates' yyyy-MM-dd, or the Chinese short form) as a date.
@@ -288,18 +319,37 @@ PreparedPages::Table PreparedPages::table() const
     enum { Title, PageHeader, MasterData, Summary, PageFooter };
     struct Cell {
         double x;
+        double right;
         QString text;
+        ValueKind kind;
     };
     // Lines of cells by band, in page order; a line is the cells sharing a top edge.
     auto lines = [this](int page, int band) {
         QMap<int, QList<Cell>> byTop;
         for (const Primitive& p : pages[page].items)
             if (p.kind == Primitive::Text && p.band == band)
-                byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.text};
+                byTop[qRound(p.rect.top() * 10)] << Cell{p.rect.left(), p.rect.right(), p.text, p.value};
         QList<QList<Cell>> result = byTop.values();
         for (QList<Cell>& line : result)
             std::stable_sort(line.begin(), line.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
         return result;
+    };
+    // A line's texts side by side: a label ("制单：") and the value in the cell touching it read
+    // as one.
+    auto joined = [](const QList<Cell>& line) {
+        QString text;
+        double right = 0;
+        for (const Cell& cell : line) {
+            const QString t = cell.text.trimmed();
+            if (t.isEmpty())
+                continue;
+            const bool label = text.endsWith(u'：') || text.endsWith(u':');
+            if (!text.isEmpty())
+                text += label && std::abs(cell.x - right) < 0.5 ? QString() : QStringLiteral("    ");
+            text += t;
+            right = cell.right;
+        }
+        return text;
     };
     QList<QList<Cell>> data;
     for (int i = 0; i < count(); ++i)
@@ -318,20 +368,25 @@ PreparedPages::Table PreparedPages::table() const
                 edges << cell.x;
         }
     std::sort(edges.begin(), edges.end());
-    const QLocale c = QLocale::c();
-    auto place = [&](const QList<Cell>& line, bool numbers) {
-        QVariantList values(edges.size());
+    auto valueOf = [](const Cell& cell) -> QVariant {
+        if (cell.kind == ValueKind::Number)
+            if (const std::optional<xlsx::Number> n = figureOf(cell.text))
+                return QVariant::fromValue(*n);
+        if (cell.kind == ValueKind::Date)
+            if (const QDate d = dateOf(cell.text.trimmed()); d.isValid())
+                return d;
+        return cell.text;
+    };
+    auto place = [&](const QList<Cell>& line, bool values) {
+        QVariantList row(edges.size());
         for (const Cell& cell : line) {
             int column = 0;
             while (column + 1 < edges.size() && edges[column + 1] <= cell.x + 0.5)
                 ++column;
-            bool number = false;
-            const double v = numbers ? c.toDouble(QString(cell.text).remove(u','), &number) : 0;
-            const QDate date = numbers && !number ? dateOf(cell.text) : QDate();
-            if (!cell.text.isEmpty() && values[column].isNull())
-                values[column] = number ? QVariant(v) : date.isValid() ? QVariant(date) : QVariant(cell.text);
+            if (!cell.text.isEmpty() && row[column].isNull())
+                row[column] = values ? valueOf(cell) : QVariant(cell.text);
         }
-        return values;
+        return row;
     };
     Table table;
     // The page header's last line holds the column titles; a line above it (whose rows, which
@@ -339,14 +394,9 @@ PreparedPages::Table PreparedPages::table() const
     QList<QList<Cell>> titleLines = count() ? lines(0, Title) : QList<QList<Cell>>();
     if (header.size() > 1)
         titleLines << header.mid(0, header.size() - 1);
-    for (const QList<Cell>& line : titleLines) {
-        QStringList texts;
-        for (const Cell& cell : line)
-            if (!cell.text.trimmed().isEmpty())
-                texts << cell.text.trimmed();
-        if (!texts.isEmpty())
-            table.titles << texts.join(QStringLiteral("    "));
-    }
+    for (const QList<Cell>& line : titleLines)
+        if (const QString text = joined(line); !text.isEmpty())
+            table.titles << text;
     if (!header.isEmpty())
         for (const QVariant& v : place(header.last(), false))
             table.headers << v.toString();
@@ -357,6 +407,9 @@ PreparedPages::Table PreparedPages::table() const
         table.rows << place(line, true);
     if (!summary.isEmpty())
         table.sums = place(summary.first(), true);
+    for (int i = 1; i < summary.size(); ++i)
+        if (const QString text = joined(summary[i]); !text.isEmpty())
+            table.feet << text;
     return table;
 }
 
@@ -372,7 +425,7 @@ QByteArray PreparedPages::save() const
             for (const Primitive& p : page.items) {
                 out << quint8(p.kind) << p.rect << p.text << p.fontFamily << p.fontSize << p.bold << p.italic
                     << qint32(p.align) << p.wordWrap << qint32(p.frame) << p.lineWidth << p.color << p.fill
-                    << qint32(p.row) << p.band;
+                    << qint32(p.row) << p.band << quint8(p.value);
                 if (p.kind == Primitive::Image)
                     out << p.image;
             }
@@ -391,7 +444,7 @@ PreparedPages PreparedPages::load(const QByteArray& data)
     quint32 magic = 0;
     quint16 version = 0;
     head >> magic >> version;
-    if (magic != kMagic || version != kVersion)
+    if (magic != kMagic || (version != kVersion && version != kVersionWithoutValues))
         throw std::runtime_error("not a file of prepared pages");
     const QByteArray raw = qUncompress(data.mid(6));
     if (raw.isEmpty())
@@ -411,12 +464,16 @@ PreparedPages PreparedPages::load(const QByteArray& data)
             qint32 align = 0, frame = 0, row = 0;
             in >> kind >> p.rect >> p.text >> p.fontFamily >> p.fontSize >> p.bold >> p.italic >> align >> p.wordWrap
                 >> frame >> p.lineWidth >> p.color >> p.fill >> row >> p.band;
-            if (kind > Primitive::Image)
+            quint8 value = 0;
+            if (version >= kVersion)
+                in >> value;
+            if (kind > Primitive::Image || value > quint8(ValueKind::Date))
                 throw std::runtime_error("damaged file of prepared pages");
             p.kind = Primitive::Kind(kind);
             p.align = align;
             p.frame = frame;
             p.row = row;
+            p.value = ValueKind(value);
             if (p.kind == Primitive::Image)
                 in >> p.image;
             page.items << p;

@@ -8,10 +8,16 @@
 #include <QString>
 #include <QVariant>
 
+#include "TableSource.h"
+
 class QPainter;
 class QPagedPaintDevice;
 
 namespace report {
+
+// What a printed text holds, as its template item gave it: a number or a date only when it is one
+// field or sum of that kind alone; anything else (a code of digits, a label) is text.
+enum class ValueKind : quint8 { Text, Number, Date };
 
 // What a prepared page is made of, in millimetres from the page's top left corner. Layout makes
 // these once; the preview, the printer and a PDF file only paint them.
@@ -32,6 +38,7 @@ struct Primitive {
     QImage image;
     int row = -1; // the master row a cell was filled from (-1: none), for the workbook export
     quint8 band = 0; // the kind of band it was laid out from (BandKind)
+    ValueKind value = ValueKind::Text;
 };
 
 struct Page {
@@ -61,14 +68,17 @@ public:
 
     // The texts as a table for a workbook: one column per distinct left edge of the printed
     // rows' cells, the last line of the first page header as column titles, every printed row,
-    // and the summary's first line as sums; numbers as numbers, dates as dates. The title's lines
-    // and the page header's lines above its titles (whose report, which period) go above it, the
-    // texts of a line side by side.
+    // and the summary's first line as sums. A number field's text becomes an xlsx::Number in the
+    // format it was printed with (its decimals, its thousands separators), a date field's a date;
+    // every other text stays the text printed. The title's lines and the page header's lines above
+    // its titles (whose report, which period) go above it and the summary's further lines
+    // (remarks, who made it) under it, the texts of a line side by side.
     struct Table {
         QStringList titles;
         QStringList headers;
         QList<QVariantList> rows;
         QVariantList sums;
+        QStringList feet;
     };
     Table table() const;
 

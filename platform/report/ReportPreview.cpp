@@ -400,25 +400,19 @@ class PagesTable : public xlsx::TableSource {
 public:
     explicit PagesTable(PreparedPages::Table table) : t_(std::move(table))
     {
+        // Numbers carry their own formats; a column of dates alone is a date column.
         for (int c = 0; c < t_.headers.size(); ++c) {
             xlsx::Column column;
             column.header = t_.headers[c];
-            bool numbers = false, fractions = false, dates = false, texts = false;
+            bool dates = false, others = false;
             for (const QVariantList& row : t_.rows) {
                 const QVariant& v = row.value(c);
-                if (v.typeId() == QMetaType::Double) {
-                    numbers = true;
-                    fractions = fractions || v.toDouble() != std::floor(v.toDouble());
-                } else if (v.typeId() == QMetaType::QDate) {
+                if (v.typeId() == QMetaType::QDate)
                     dates = true;
-                } else if (!v.isNull()) {
-                    texts = true;
-                }
+                else if (!v.isNull())
+                    others = true;
             }
-            if (numbers && !texts && !dates) {
-                column.kind = xlsx::CellKind::Number;
-                column.format = fractions ? QStringLiteral("#,##0.00") : QString();
-            } else if (dates && !texts && !numbers) {
+            if (dates && !others) {
                 column.kind = xlsx::CellKind::Date;
             } else if (dates) {
                 // A column of dates and other texts keeps every cell as printed.
@@ -434,6 +428,7 @@ public:
     void row(qint64 row, QList<QVariant>& values) const override { values = t_.rows[row]; }
     QList<QVariant> sums() const override { return t_.sums; }
     QStringList titleLines() const override { return t_.titles; }
+    QStringList footLines() const override { return t_.feet; }
 
 private:
     PreparedPages::Table t_;

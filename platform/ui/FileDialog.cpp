@@ -1,5 +1,7 @@
 #include "FileDialog.h"
 
+#include "Messages.h"
+
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileInfo>
@@ -66,6 +68,28 @@ FileDialog::FileDialog(QWidget* owner, const QString& caption, const QString& fi
 {
     setOption(DontUseNativeDialog);
     setIconProvider(namesOnly());
+}
+
+QString FileDialog::nameProblem(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.contains(u'*') || name.contains(u'?'))
+        return QStringLiteral("“%1”含有通配符“*”或“?”，不能用作文件名，请另取一个名字。").arg(name);
+    return {};
+}
+
+void FileDialog::accept()
+{
+    if (acceptMode() == AcceptSave) {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+            if (const QString why = nameProblem(files.first()); !why.isEmpty()) {
+                Messages::instance().dialog(this, why, Icon::Warning, Button::Ok);
+                return;
+            }
+        }
+    }
+    QFileDialog::accept();
 }
 
 QString FileDialog::openFileName(QWidget* owner, const QString& caption, const QString& filter)

@@ -27,6 +27,13 @@ public:
 
     // The provider the dialogs use: types and icons by name, never by contents.
     static QAbstractFileIconProvider* namesOnly();
+
+    // Why a file cannot be saved under this name (a wildcard such as * or ? is a pattern, not a
+    // name); empty when it can.
+    static QString nameProblem(const QString& path);
+
+    // A name the save dialog refuses keeps the dialog open, with the reason shown.
+    void accept() override;
 };
 
 } // namespace ui

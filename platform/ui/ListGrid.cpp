@@ -84,7 +84,8 @@ private:
 // Every row of the grid in its order, the shown columns' headers, the footer's sums.
 class GridTable : public xlsx::TableSource {
 public:
-    GridTable(const ListGridModel& model, const QList<int>& shown) : model_(model), shown_(shown)
+    GridTable(const ListGridModel& model, const QList<int>& shown, const ExportCaptions& captions)
+        : model_(model), shown_(shown), captions_(captions)
     {
         const db::DataSet* set = model_.dataSet();
         for (int c : shown_) {
@@ -131,12 +132,16 @@ public:
                 out << QVariant();
             }
         }
+        if (any && !captions_.sumsLabel.isEmpty() && out.first().isNull())
+            out.first() = captions_.sumsLabel;
         return any ? out : QList<QVariant>{};
     }
+    QStringList titleLines() const override { return captions_.titleLines; }
 
 private:
     const ListGridModel& model_;
     QList<int> shown_;
+    ExportCaptions captions_;
     QList<int> fieldIndex_;
     QList<xlsx::Column> columns_;
 };
@@ -285,9 +290,10 @@ QList<int> ListGrid::shownColumns() const
     return out;
 }
 
-bool ListGrid::exportXlsx(const QString& path, const std::function<bool(qint64, qint64)>& progress) const
+bool ListGrid::exportXlsx(const QString& path, const std::function<bool(qint64, qint64)>& progress,
+                          const ExportCaptions& captions) const
 {
-    const GridTable table(*model_, shownColumns());
+    const GridTable table(*model_, shownColumns(), captions);
     return xlsx::exportTable(table, path, progress);
 }
 

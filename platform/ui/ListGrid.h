@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,13 @@ namespace ui {
 
 class GroupPanel;
 class SummaryFooter;
+
+// What a window writes around a grid's rows in a workbook: lines above the headers (whose list,
+// which period) and the caption of the sums row, in its first column when that column has no sum.
+struct ExportCaptions {
+    QStringList titleLines;
+    QString sumsLabel;
+};
 
 // The grid of the list windows: group panel, the rows, the summary footer. Whole-row selection;
 // the current row follows the dataset and choosing a data row moves the dataset there.
@@ -45,7 +53,8 @@ public:
     // Writes every row (also inside collapsed groups), in the grid's order, with the shown columns'
     // headers and the footer's sums as the last row. Returns false when progress stopped it;
     // throws xlsx::Error.
-    bool exportXlsx(const QString& path, const std::function<bool(qint64, qint64)>& progress = {}) const;
+    bool exportXlsx(const QString& path, const std::function<bool(qint64, qint64)>& progress = {},
+                    const ExportCaptions& captions = {}) const;
 
 signals:
     // A double-click on a data row (the dataset is on that row by then).

@@ -3,10 +3,19 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariant>
 #include <functional>
 
 namespace xlsx {
+
+// A figure written as a number in a display format of its own, whatever its column's kind: a
+// printed figure keeps the decimals it was printed with.
+struct Number {
+    double value = 0;
+    QString format{}; // Excel's form ("0.0000", "#,##0.00"); empty: general
+    bool operator==(const Number&) const = default;
+};
 
 enum class CellKind { Text, Number, Date, DateTime, Boolean };
 
@@ -32,6 +41,8 @@ public:
     virtual QList<QVariant> sums() const { return {}; }
     // Lines above the table (whose list, which period); empty for none.
     virtual QStringList titleLines() const { return {}; }
+    // Lines under the sums row (remarks, who made it); empty for none.
+    virtual QStringList footLines() const { return {}; }
 };
 
 // Progress of a long export: rows done out of all; returning false stops the export, which then
@@ -39,3 +50,5 @@ public:
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 } // namespace xlsx
+
+Q_DECLARE_METATYPE(xlsx::Number)

@@ -105,20 +105,20 @@ struct SheetWriter::Impl {
 
     lxw_format* numberFormat(const Column& c, bool sum)
     {
-        QString fmt;
         switch (c.kind) {
         case CellKind::Number:
-            fmt = excelNumberFormat(c.format);
-            break;
+            return formatFor(excelNumberFormat(c.format), sum);
         case CellKind::Date:
-            fmt = QStringLiteral("yyyy-mm-dd");
-            break;
+            return formatFor(QStringLiteral("yyyy-mm-dd"), sum);
         case CellKind::DateTime:
-            fmt = QStringLiteral("yyyy-mm-dd hh:mm:ss");
-            break;
+            return formatFor(QStringLiteral("yyyy-mm-dd hh:mm:ss"), sum);
         default:
-            break;
+            return formatFor(QString(), sum);
         }
+    }
+
+    lxw_format* formatFor(const QString& fmt, bool sum)
+    {
         if (fmt.isEmpty() && !sum)
             return nullptr; // the sheet's default: the same cell as an empty format gives
         const QString key = (sum ? QStringLiteral("b:") : QStringLiteral("n:")) + fmt;
@@ -145,10 +145,15 @@ struct SheetWriter::Impl {
         check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cut.toUtf8().constData(), format));
     }
 
-    void cell(int column, const QVariant& value, lxw_format* format)
+    void cell(int column, const QVariant& value, lxw_format* format, bool sum = false)
     {
         if (column < 0 || column >= columns.size() || value.isNull() || !value.isValid())
             return;
+        if (value.userType() == qMetaTypeId<Number>()) {
+            const Number n = value.value<Number>();
+            check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), n.value, formatFor(n.format, sum)));
+            return;
+        }
         switch (columns[column].kind) {
         case CellKind::Number: {
             double number = 0;
@@ -307,8 +312,16 @@ void SheetWriter::writeSumsRow(const QList<QVariant>& values)
         if (values[c].typeId() == QMetaType::QString && d->columns[c].kind != CellKind::Text)
             d->text(c, values[c].toString(), d->sumFormats[c]);
         else
-            d->cell(c, values[c], d->sumFormats[c]);
+            d->cell(c, values[c], d->sumFormats[c], true);
     }
+    d->nextRow();
+}
+
+void SheetWriter::writeLine(const QString& text)
+{
+    if (!d->book)
+        return;
+    d->text(0, text, nullptr);
     d->nextRow();
 }
 
@@ -342,7 +355,8 @@ bool exportTable(const TableSource& source, const QString& path, const Progress&
 {
     const qint64 total = source.rowCount();
     const QStringList titles = source.titleLines();
-    if (total + 2 + titles.size() > maxRows)
+    const QStringList feet = source.footLines();
+    if (total + 2 + titles.size() + feet.size() > maxRows)
         throw Error(cannotCreate(path, QStringLiteral("行数超过工作表的上限 %1").arg(maxRows)));
     const QList<Column> columns = source.columns();
     SheetWriter writer;
@@ -360,6 +374,8 @@ bool exportTable(const TableSource& source, const QString& path, const Progress&
     const QList<QVariant> sums = source.sums();
     if (!sums.isEmpty())
         writer.writeSumsRow(sums);
+    for (const QString& line : feet)
+        writer.writeLine(line);
     writer.close();
     if (progress)
         progress(total, total);

@@ -39,13 +39,15 @@ public:
     void open(const QString& path, const QList<Column>& columns, const QString& sheetName = QStringLiteral("Sheet1"),
               const QStringList& titleLines = {});
     // Writes one data row; values are taken by the columns' kinds (a null or an unreadable value
-    // leaves the cell empty).
+    // leaves the cell empty), a Number as a number in its own format whatever the column's kind.
     void writeRow(const QList<QVariant>& values);
     // A cell of the current row, for callers that write cell by cell; endRow() moves on.
     void writeCell(int column, const QVariant& value);
     void endRow();
     // The line under the rows: values in the columns' formats, bold; texts stand as captions.
     void writeSumsRow(const QList<QVariant>& values);
+    // A line of text in the first column, under what is written so far.
+    void writeLine(const QString& text);
     // Finishes the workbook and moves it to its name, replacing an older file. Throws Error.
     void close();
     // Drops the unfinished workbook: nothing is left on disk.

@@ -22,7 +22,7 @@ private slots:
         QCOMPARE(QLocale().language(), QLocale::Chinese);
     }
 
-    // What a file dialog lists of a folder: the type and the date columns.
+    // What a file dialog lists of a folder: the size, type and date columns.
     void fileListsSpeakChinese()
     {
         QTemporaryDir dir;
@@ -43,6 +43,8 @@ private slots:
         const QString modified = model.data(book.siblingAtColumn(3)).toString();
         QVERIFY2(!modified.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(modified));
         QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
+        // A file's size, not its volume (体积, as Qt's own translation has it).
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("大小"));
     }
 };
 

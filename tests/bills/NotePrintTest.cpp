@@ -8,6 +8,8 @@
 #include "Field.h"
 #include "LookupCombo.h"
 #include "ReportEngine.h"
+#include "ReportPreview.h"
+#include "XlsxRead.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
 #include "bills/CustomerOut.h"
@@ -214,6 +216,51 @@ private slots:
         QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('\n'))));
         if (const QString keep = qEnvironmentVariable("GOODS_REPORT_PDF_DIR"); !keep.isEmpty())
             QFile::copy(screens.pdfPath, keep + QStringLiteral("/shd-widest.pdf"));
+        note->close();
+    }
+
+    // The preview's workbook of a note holds what the page shows: the order number and the
+    // specification as the texts typed, the figures as numbers of their two decimals, and the remarks
+    // and the maker under the sums.
+    void previewWorkbook()
+    {
+        NoteSession s;
+        const Shop shop = seedShop(s);
+        s.seed().execute(QStringLiteral("update tProduct set fSpec = '1E5' where fID = :id"), {{"id", shop.products[0]}});
+        TfrmCustomerOut* note = s.openNote();
+        enterNote(s, note, shop, 2, false);
+        note->QMaster->field(QStringLiteral("fHandWorkNO")).setValue(QStringLiteral("00012345678901234567"));
+        note->QMaster->field(QStringLiteral("fRemarks")).setValue(QStringLiteral("急件，下午送到"));
+        note->acSave->trigger();
+        note->CheckBox1->setChecked(true);
+        RecordingReportUi screens;
+        note->acPrint->trigger();
+        QCOMPARE(screens.calls.size(), 1);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("note.xlsx"));
+        report::ReportPreview(screens.calls[0].pages).saveWorkbook(path);
+        const QString sheet = xlsxread::part(path);
+        QStringList column;
+        for (int r = 1; r <= xlsxread::rowCount(sheet); ++r)
+            column << xlsxread::cell(sheet, QStringLiteral("A%1").arg(r));
+        const int header = int(column.indexOf(QRegularExpression(QStringLiteral(".*>序号<.*"))));
+        QVERIFY2(header > 0, qPrintable(column.join(u'\n')));
+        const QString titles = column.mid(0, header).join(u'\n');
+        QVERIFY2(titles.contains(QStringLiteral("订单号：00012345678901234567")), qPrintable(titles));
+        // Six rows, the sums, then the remarks and the maker.
+        QCOMPARE(xlsxread::rowCount(sheet), header + 1 + 6 + 1 + 2);
+        const int first = header + 2, sums = header + 8;
+        const QString spec = xlsxread::cell(sheet, QStringLiteral("C%1").arg(first));
+        QVERIFY2(spec.contains(QStringLiteral("t=\"inlineStr\"")) && spec.contains(QStringLiteral(">1E5<")), qPrintable(spec));
+        const QString qty = xlsxread::cell(sheet, QStringLiteral("F%1").arg(first));
+        QVERIFY2(qty.contains(QStringLiteral("<v>2</v>")), qPrintable(qty));
+        QCOMPARE(xlsxread::numberFormatOf(path, qty), QStringLiteral("0.00")); // "2.00": no thousands to separate
+        const QString total = xlsxread::cell(sheet, QStringLiteral("H%1").arg(sums));
+        QVERIFY2(total.contains(QStringLiteral("<v>%1</v>").arg(2 * 10.5 + 3 * 21)), qPrintable(total));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("A%1").arg(sums)).contains(QStringLiteral("合      计")));
+        QVERIFY2(column.value(sums).contains(QStringLiteral("备注：急件，下午送到")), qPrintable(column.value(sums)));
+        QVERIFY2(column.value(sums + 1).contains(QStringLiteral("制单：张三")), qPrintable(column.value(sums + 1)));
         note->close();
     }
 

@@ -650,8 +650,9 @@ private slots:
         const PreparedPages::Table table = pages.table();
         QCOMPARE(table.headers, (QStringList{QStringLiteral("名称"), QStringLiteral("数量")}));
         QCOMPARE(table.rows.size(), 25);
-        QCOMPARE(table.rows[0], (QVariantList{QStringLiteral("行01"), 1.5}));
-        QCOMPARE(table.rows[24], (QVariantList{QStringLiteral("行25"), 25.5}));
+        const QVariant oneAndAHalf = QVariant::fromValue(xlsx::Number{1.5, QStringLiteral("0.00")});
+        QCOMPARE(table.rows[0], (QVariantList{QStringLiteral("行01"), oneAndAHalf}));
+        QCOMPARE(table.rows[24], (QVariantList{QStringLiteral("行25"), QVariant::fromValue(xlsx::Number{25.5, QStringLiteral("0.00")})}));
         QCOMPARE(table.sums.first().toString(), QStringLiteral("合计 337.50"));
 
         QTemporaryDir dir;
@@ -681,6 +682,95 @@ private slots:
         QCOMPARE(allTexts(other.pages()), allTexts(pages));
         QVERIFY(!other.acPageSetup->isEnabled());
         report::setFileChooser({});
+    }
+
+    // The preview's workbook writes what was printed: a text field stays the text printed, however
+    // much it looks like a number; a number field's figure is a number shown with the decimals and
+    // separators it was printed with. The sums row keeps its caption and the summary's further
+    // lines follow it, a label and the value beside it read as one.
+    void workbookWritesWhatWasPrinted()
+    {
+        connection_->execute(QStringLiteral("insert into print_temp (fID, fName, fSpec, fColor, fdw, fxh, fQty, fprice, fje, ftag) "
+                                            "values (2, :n, :s, :c, :d, 7, :q, :p, :j, 'W')"),
+                             {{"n", QStringLiteral("00012345678901234567")}, {"s", QStringLiteral("1E5")},
+                              {"c", QStringLiteral("1,000")}, {"d", QStringLiteral("1000000")}, {"q", 2.5}, {"p", 0.5},
+                              {"j", 1234567.5}});
+        db::DataSet set(connection_.get());
+        set.setSql(QStringLiteral("select fName, fSpec, fColor, fdw, fxh, fQty, fprice, fje from print_temp where ftag = 'W'"));
+        struct Column {
+            double x, w;
+            const char* title;
+            const char* text;
+            const char* format;
+        };
+        const Column columns[] = {{0, 30, "订单号", "[rows.fName]", ""},       {30, 20, "规格", "[rows.fSpec]", ""},
+                                  {50, 20, "颜色", "[rows.fColor]", ""},      {70, 20, "单位", "[rows.fdw]", ""},
+                                  {90, 10, "序号", "[rows.fxh]", ""},         {100, 20, "数量", "[rows.fQty]", ""},
+                                  {120, 20, "单价", "[rows.fprice]", "0.0000"}, {140, 40, "金额", "[rows.fje]", "#,##0.00"},
+                                  {180, 15, "件数", "[rows.fQty] 件", ""}};
+        Template t;
+        t.mainDataset = QStringLiteral("rows");
+        t.page.width = 200;
+        t.page.height = 100;
+        t.page.landscape = false;
+        t.page.left = t.page.top = t.page.right = t.page.bottom = 2;
+        Band header{BandKind::PageHeader, 6, {}, {}};
+        Band rows{BandKind::MasterData, 6, {}, {}};
+        for (const Column& c : columns) {
+            header.items << textItem(c.x, 0, c.w, 6, QString::fromUtf8(c.title));
+            rows.items << textItem(c.x, 0, c.w, 6, QString::fromUtf8(c.text), QString::fromUtf8(c.format));
+        }
+        Band summary{BandKind::Summary, 24, {}, {textItem(0, 0, 100, 6, QStringLiteral("合计")),
+                                                 textItem(140, 0, 40, 6, QStringLiteral("[Sum(rows.fje)]"), QStringLiteral("#,##0.00")),
+                                                 textItem(0, 8, 15, 6, QStringLiteral("备注：")),
+                                                 textItem(15, 8, 100, 6, QStringLiteral("[remarks]")),
+                                                 textItem(0, 16, 15, 6, QStringLiteral("制单：")),
+                                                 textItem(15, 16, 30, 6, QStringLiteral("[maker]")),
+                                                 textItem(60, 16, 30, 6, QStringLiteral("客户签收："))}};
+        for (const Band& b : {header, rows, summary})
+            t.insertBand(b);
+        Report r;
+        r.addDataset(QStringLiteral("rows"), &set);
+        r.setTemplate(t);
+        r.setVariable(QStringLiteral("remarks"), QStringLiteral("加急，勿压"));
+        r.setVariable(QStringLiteral("maker"), QStringLiteral("张三"));
+        const PreparedPages pages = r.prepare();
+        QVERIFY(allTexts(pages).contains(QStringLiteral("1,234,567.50")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("printed.xlsx"));
+        ReportPreview(pages).saveWorkbook(path);
+        const QString sheet = xlsxread::part(path);
+        QCOMPARE(xlsxread::rowCount(sheet), 1 + 1 + 1 + 2);
+        struct Expected {
+            const char* ref;
+            const char* text;   // a text cell
+            const char* number; // else a number cell: its value and format
+            const char* format;
+        };
+        const Expected expected[] = {
+            {"A2", "00012345678901234567", nullptr, nullptr}, {"B2", "1E5", nullptr, nullptr},
+            {"C2", "1,000", nullptr, nullptr},                {"D2", "1000000", nullptr, nullptr},
+            {"E2", nullptr, "7", "0"},                        {"F2", nullptr, "2.5", "0.00"},
+            {"G2", nullptr, "0.5", "0.0000"},                 {"H2", nullptr, "1234567.5", "#,##0.00"},
+            {"I2", "2.50 件", nullptr, nullptr},              {"A3", "合计", nullptr, nullptr},
+            {"H3", nullptr, "1234567.5", "#,##0.00"},         {"A4", "备注：加急，勿压", nullptr, nullptr},
+            {"A5", "制单：张三    客户签收：", nullptr, nullptr},
+        };
+        for (const Expected& e : expected) {
+            const QString cell = xlsxread::cell(sheet, QString::fromLatin1(e.ref));
+            if (e.text) {
+                QVERIFY2(cell.contains(QStringLiteral("t=\"inlineStr\"")) && cell.contains(QStringLiteral(">%1</t>").arg(QString::fromUtf8(e.text))),
+                         qPrintable(cell));
+            } else {
+                QVERIFY2(cell.contains(QStringLiteral("<v>%1</v>").arg(QString::fromLatin1(e.number))) && !cell.contains(QStringLiteral("t=\"")),
+                         qPrintable(cell));
+                QCOMPARE(xlsxread::numberFormatOf(path, cell), QString::fromLatin1(e.format));
+            }
+        }
+
+        // Saved pages loaded again still know their figures.
+        QCOMPARE(PreparedPages::load(pages.save()).table().rows, pages.table().rows);
     }
 
     // A template naming a dataset or field that is not there: an error box, no preview. A report

@@ -340,6 +340,58 @@ private slots:
         QCOMPARE(pages.texts(0).count(QStringLiteral("客户：客户一")), 1);
     }
 
+    // The statement's workbooks name what was asked: the list's names the customer and period of
+    // the rows held (not what the boxes say since) and captions its sums 合计; the preview's keeps
+    // an order number of digits as the text it is and the unit price's four decimals.
+    void statementWorkbooks()
+    {
+        fx_->other().execute(QStringLiteral("UPDATE tSellOut SET fHandWorkNO = '00012345678901234567' WHERE fID = 1"));
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmdzd*>(open(Kind::Statement));
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 3));
+        w->dblk1->setText(QStringLiteral("客户一"));
+        w->ToolButton6->click();
+        QCOMPARE(w->qrkmx->recordCount(), 2);
+        w->dblk1->setText(QStringLiteral("客户二"));
+        w->dt1->setDate(QDate(2023, 1, 1));
+
+        QTemporaryDir dir;
+        ui::setSaveFileChooser([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("对帐单")); });
+        w->ToolButton4->click();
+        const QString list = dir.filePath(QStringLiteral("对帐单.xlsx"));
+        const QString sheet = xlsxread::part(list);
+        QCOMPARE(xlsxread::rowCount(sheet), 3 + 1 + 2 + 1);
+        const QStringList lines{QStringLiteral("对帐单"), QStringLiteral("客户：客户一"), QStringLiteral("期间：2024-02-01 至 2024-03-03"),
+                                QStringLiteral("送货单号"), QStringLiteral("N1"), QStringLiteral("N1"), QStringLiteral("合计")};
+        for (int r = 0; r < lines.size(); ++r) {
+            const QString cell = xlsxread::cell(sheet, QStringLiteral("A%1").arg(r + 1));
+            QVERIFY2(cell.contains(QStringLiteral(">%1</t>").arg(lines[r])), qPrintable(cell));
+        }
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("H7")).contains(QStringLiteral("<v>3</v>")));
+        QVERIFY(xlsxread::cell(sheet, QStringLiteral("J7")).contains(QStringLiteral("<v>13</v>")));
+
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QFile::remove(w->templatePath());
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 1);
+        const QString printed = dir.filePath(QStringLiteral("preview.xlsx"));
+        report::ReportPreview(ui.calls[0].pages).saveWorkbook(printed);
+        const QString pages = xlsxread::part(printed);
+        int header = 1;
+        while (header < 8 && !xlsxread::cell(pages, QStringLiteral("A%1").arg(header)).contains(QStringLiteral("送货单号")))
+            ++header;
+        QVERIFY(header < 8);
+        // 送货单号, 日期, 订单号, 名称, 规格, 颜色, 单位, 数量, 单价, 金额: N1's first line.
+        const QString order = xlsxread::cell(pages, QStringLiteral("C%1").arg(header + 1));
+        QVERIFY2(order.contains(QStringLiteral("t=\"inlineStr\"")) && order.contains(QStringLiteral(">00012345678901234567</t>")),
+                 qPrintable(order));
+        const QString price = xlsxread::cell(pages, QStringLiteral("I%1").arg(header + 1));
+        QVERIFY2(price.contains(QStringLiteral("<v>1.5</v>")), qPrintable(price));
+        QCOMPARE(xlsxread::numberFormatOf(printed, price), QStringLiteral("0.0000"));
+    }
+
     // The key columns show their values whole in the grid's font: a note number and a date.
     void keyColumnsShowWhole_data()
     {

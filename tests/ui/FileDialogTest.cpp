@@ -3,10 +3,13 @@
 #include "ReportPreview.h"
 #include "SaveFile.h"
 #include "Errors.h"
+#include "ScriptedMessages.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
@@ -54,7 +57,51 @@ class FileDialogTest : public QObject {
 private slots:
     void listingTheDatabaseFolderKeepsEverySave_data();
     void listingTheDatabaseFolderKeepsEverySave();
+    void aWildcardIsNoFileName();
 };
+
+// A name typed with * or ? is a pattern, not a file: the save dialog says so and stays open for
+// another name; a chooser that answers one anyway gets the same message and writes nothing.
+void FileDialogTest::aWildcardIsNoFileName()
+{
+    QTemporaryDir dir;
+    ui::ScriptedMessages messages;
+    ui::setSaveFileChooser({});
+    QStringList refusedWith;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto close = qScopeGuard([dialog] { dialog->reject(); });
+        dialog->setDirectory(dir.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        for (const QString& typed : {QStringLiteral("*"), QStringLiteral("*.xlsx"), QStringLiteral("report?")}) {
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, typed, Qt::NoModifier, 10);
+            QTest::keyClick(name, Qt::Key_Return);
+            QVERIFY2(dialog->isVisible(), qPrintable(typed));
+            refusedWith << messages.texts().value(refusedWith.size());
+        }
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("report"), Qt::NoModifier, 10);
+        QTest::keyClick(name, Qt::Key_Return);
+        close.dismiss();
+    });
+    QCOMPARE(ui::chooseSaveFile(nullptr, QStringLiteral("Excel 文件 (*.xlsx)")), dir.filePath(QStringLiteral("report")));
+    QCOMPARE(refusedWith.size(), 3);
+    for (const QString& text : refusedWith)
+        QVERIFY2(text.contains(QStringLiteral("通配符")), qPrintable(text));
+    QCOMPARE(messages.shown().size(), 3);
+    QCOMPARE(messages.last().icon, ui::Icon::Warning);
+
+    ui::setSaveFileChooser([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("*")); });
+    QCOMPARE(ui::chooseSaveFile(nullptr, QStringLiteral("Excel 文件 (*.xlsx)")), QString());
+    ui::setSaveFileChooser({});
+    QCOMPARE(messages.shown().size(), 4);
+    QCOMPARE(messages.last().text, refusedWith.first());
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
 
 void FileDialogTest::listingTheDatabaseFolderKeepsEverySave_data()
 {
