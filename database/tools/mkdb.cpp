@@ -128,8 +128,8 @@ int upgrade(db::Connection& c, const QString& udlPath)
         return fail(QStringLiteral("the database named by %1 already holds the objects, at the current version %2")
                         .arg(udlPath)
                         .arg(current));
+    // Each step is committed as it is taken.
     const int from = database::upgradeSchema(c);
-    c.close();
     out() << "upgraded the database named by " << udlPath << " from version " << from << " to " << current << '\n';
     out().flush();
     return 0;
