@@ -126,6 +126,11 @@ TEST_F(SchemaVersionTest, EachEarlierShapeIsUpgradedToTheCurrentOne)
         SCOPED_TRACE(version);
         auto c = olderDatabase(version);
         EXPECT_EQ(database::schemaVersion(*c), version);
+        EXPECT_NE(schemaOf(*c), expected);
+        if (!onPostgres() && version < 6) {
+            EXPECT_NO_THROW(c->execute(QStringLiteral("INSERT INTO print_temp (fQty) VALUES ('x')")));
+            c->execute(QStringLiteral("DELETE FROM print_temp"));
+        }
         c->execute(QStringLiteral("INSERT INTO tcustomer (fCode, fName) VALUES ('C1', '客户')"));
         c->execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fWholePrice) VALUES ('P1', '螺丝', 12.5), ('P2', '螺母', 3)"));
         const int gone = c->scalar(QStringLiteral("SELECT fID FROM tProduct WHERE fCode = 'P2'")).toInt();
