@@ -26,10 +26,11 @@ bool onSqlite(db::Connection& c)
 // Through the connection, so that inside a transaction it is the transaction's first statement.
 bool hasTable(db::Connection& c, const QString& name)
 {
-    const QString sql = onSqlite(c)
-                            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:n)")
-                            : QStringLiteral("SELECT COUNT(*) FROM pg_class r JOIN pg_namespace s ON s.oid = r.relnamespace "
-                                             "WHERE s.nspname = current_schema() AND r.relkind = 'r' AND r.relname = lower(:n)");
+    const QString sql =
+        onSqlite(c)
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:n)")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_class r JOIN pg_namespace s ON s.oid = r.relnamespace "
+                             "WHERE s.nspname = current_schema() AND r.relkind = 'r' AND r.relname = lower(:n)");
     return c.scalar(sql, {{"n", name}}).toInt() > 0;
 }
 
@@ -153,12 +154,13 @@ QString sharedCodes(db::Connection& c, const QString& table, const QString& key,
 
 QString repeatedKeys(db::Connection& c, const QString& table, const QString& column)
 {
-    return listed(c,
-                  QStringLiteral("SELECT %2, COUNT(*) FROM %1 WHERE %2 IS NOT NULL GROUP BY %2 HAVING COUNT(*) > 1 ORDER BY %2")
-                      .arg(table, column),
-                  [&](db::RowReader& r) {
-                      return QStringLiteral("%1 %2（%3 行）").arg(column, r.value(0).toString(), r.value(1).toString());
-                  });
+    return listed(
+        c,
+        QStringLiteral("SELECT %2, COUNT(*) FROM %1 WHERE %2 IS NOT NULL GROUP BY %2 HAVING COUNT(*) > 1 ORDER BY %2")
+            .arg(table, column),
+        [&](db::RowReader& r) {
+            return QStringLiteral("%1 %2（%3 行）").arg(column, r.value(0).toString(), r.value(1).toString());
+        });
 }
 
 // The column that names a row of the table to the user: its key, else SQLite's row number.
@@ -215,14 +217,15 @@ QString numberObstacles(db::Connection& c)
         for (const db::ColumnDef& col : t.columns) {
             if (col.type != db::ColType::Decimal && col.type != db::ColType::Money)
                 continue;
-            const QString rows = listed(
-                c,
-                QStringLiteral("SELECT %2, CAST(%3 AS TEXT) FROM %1 WHERE typeof(%3) NOT IN ('integer', 'real', 'null') "
-                               "ORDER BY %2")
-                    .arg(t.name, key, col.name),
-                [&](db::RowReader& r) {
-                    return QStringLiteral("%1 %2 的值%3").arg(key, r.value(0).toString(), quoted(r.value(1)));
-                });
+            const QString rows =
+                listed(c,
+                       QStringLiteral(
+                           "SELECT %2, CAST(%3 AS TEXT) FROM %1 WHERE typeof(%3) NOT IN ('integer', 'real', 'null') "
+                           "ORDER BY %2")
+                           .arg(t.name, key, col.name),
+                       [&](db::RowReader& r) {
+                           return QStringLiteral("%1 %2 的值%3").arg(key, r.value(0).toString(), quoted(r.value(1)));
+                       });
             if (!rows.isEmpty())
                 found << QStringLiteral("数值字段 %1.%2 中有不是数值的内容：%3").arg(t.name, col.name, rows);
         }
@@ -246,8 +249,8 @@ void remakeSqliteTables(db::Connection& c)
         for (const db::ColumnDef& col : t.columns)
             columns << col.name;
         c.execute(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2").arg(fresh.name, t.name, columns.join(u", ")));
-        const QVariant counter =
-            c.scalar(QStringLiteral("SELECT MAX(seq) FROM sqlite_sequence WHERE lower(name) = lower(:n)"), {{"n", t.name}});
+        const QVariant counter = c.scalar(
+            QStringLiteral("SELECT MAX(seq) FROM sqlite_sequence WHERE lower(name) = lower(:n)"), {{"n", t.name}});
         c.execute(QStringLiteral("DROP TABLE %1").arg(t.name));
         c.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(fresh.name, t.name));
         for (const QString& statement : c.engine().tableDdl(t).mid(1))
@@ -422,10 +425,11 @@ void checkSchemaVersion(db::Connection& c, const QString& udlPath)
     if (version > currentSchemaVersion())
         throw db::Exception(newerText(version));
     if (version < currentSchemaVersion())
-        throw db::Exception(QStringLiteral("数据库的结构是旧版本（%1），本程序需要版本 %2。请先升级数据库：goods-mkdb --udl %3")
-                                .arg(version == 0 ? QStringLiteral("没有记录版本") : QStringLiteral("版本 %1").arg(version))
-                                .arg(currentSchemaVersion())
-                                .arg(QDir::toNativeSeparators(udlPath)));
+        throw db::Exception(
+            QStringLiteral("数据库的结构是旧版本（%1），本程序需要版本 %2。请先升级数据库：goods-mkdb --udl %3")
+                .arg(version == 0 ? QStringLiteral("没有记录版本") : QStringLiteral("版本 %1").arg(version))
+                .arg(currentSchemaVersion())
+                .arg(QDir::toNativeSeparators(udlPath)));
 }
 
 } // namespace database

@@ -272,7 +272,8 @@ private slots:
     {
         QFETCH(int, offset);
         QFETCH(QString, cause);
-        app->scalar(QStringLiteral("UPDATE tSchemaVersion SET fVersion = :p0"), {database::currentSchemaVersion() + offset});
+        app->scalar(QStringLiteral("UPDATE tSchemaVersion SET fVersion = :p0"),
+                    {database::currentSchemaVersion() + offset});
         activate();
         QCOMPARE(app->messages().texts(), QStringList{QStringLiteral("请您先连接数据库，再登录系统！")});
         const QString detail = app->messages().last().detail;

@@ -32,7 +32,8 @@ void buildShape(db::Connection& c, int version)
                 ix = {QStringLiteral("ix_tsellout_fdate"), {QStringLiteral("fDate")}, false};
             if (version < 2 && ix.name.startsWith(QLatin1String("ix_tselloutsub_fid_")))
                 ix = {QStringLiteral("ix_tselloutsub_fid"), {QStringLiteral("fID")}, false};
-            if (version < 3 && (ix.name == QLatin1String("ix_rdrecord_id") || ix.name == QLatin1String("ix_rdrecords_autoid")))
+            if (version < 3
+                && (ix.name == QLatin1String("ix_rdrecord_id") || ix.name == QLatin1String("ix_rdrecords_autoid")))
                 ix.unique = false;
             if (version < 4 && ix.name == QLatin1String("ix_tproduct_fcode"))
                 ix.unique = false;
@@ -46,7 +47,8 @@ void buildShape(db::Connection& c, int version)
         for (QString statement : c.engine().tableDdl(t)) {
             // SQLite's number columns took any text before they were checked.
             if (version < 6 && sqlite)
-                statement.remove(QRegularExpression(QStringLiteral(" CONSTRAINT \\w+ CHECK \\(typeof\\(\\w+\\) IN \\([^)]*\\)\\)")));
+                statement.remove(
+                    QRegularExpression(QStringLiteral(" CONSTRAINT \\w+ CHECK \\(typeof\\(\\w+\\) IN \\([^)]*\\)\\)")));
             c.execute(statement);
         }
     }
@@ -74,13 +76,16 @@ QStringList schemaOf(db::Connection& c)
             // A table made anew and renamed keeps its name in quotes.
             ? QStringLiteral("SELECT type || ' ' || lower(name) || ': ' || replace(sql, '\"', '') FROM sqlite_master "
                              "WHERE name NOT LIKE 'sqlite_%' ORDER BY type, lower(name)")
-            : QStringLiteral("SELECT x FROM ("
-                             "SELECT 'index ' || indexname || ': ' || indexdef AS x FROM pg_indexes WHERE schemaname = current_schema() "
-                             "UNION ALL SELECT 'view ' || viewname || ': ' || definition FROM pg_views WHERE schemaname = current_schema() "
-                             "UNION ALL SELECT 'column ' || table_name || '.' || column_name || ': ' || data_type || ' ' "
-                             "|| COALESCE(numeric_precision::text, '') || ' ' || COALESCE(numeric_scale::text, '') "
-                             "|| ' ' || is_nullable || ' ' || COALESCE(column_default, '') "
-                             "FROM information_schema.columns WHERE table_schema = current_schema()) s ORDER BY x");
+            : QStringLiteral(
+                "SELECT x FROM ("
+                "SELECT 'index ' || indexname || ': ' || indexdef AS x FROM pg_indexes WHERE schemaname = "
+                "current_schema() "
+                "UNION ALL SELECT 'view ' || viewname || ': ' || definition FROM pg_views WHERE schemaname = "
+                "current_schema() "
+                "UNION ALL SELECT 'column ' || table_name || '.' || column_name || ': ' || data_type || ' ' "
+                "|| COALESCE(numeric_precision::text, '') || ' ' || COALESCE(numeric_scale::text, '') "
+                "|| ' ' || is_nullable || ' ' || COALESCE(column_default, '') "
+                "FROM information_schema.columns WHERE table_schema = current_schema()) s ORDER BY x");
     QStringList out;
     std::unique_ptr<db::RowReader> rows = c.select(sql);
     while (rows->next())
@@ -132,7 +137,8 @@ TEST_F(SchemaVersionTest, EachEarlierShapeIsUpgradedToTheCurrentOne)
             c->execute(QStringLiteral("DELETE FROM print_temp"));
         }
         c->execute(QStringLiteral("INSERT INTO tcustomer (fCode, fName) VALUES ('C1', '客户')"));
-        c->execute(QStringLiteral("INSERT INTO tProduct (fCode, fName, fWholePrice) VALUES ('P1', '螺丝', 12.5), ('P2', '螺母', 3)"));
+        c->execute(QStringLiteral(
+            "INSERT INTO tProduct (fCode, fName, fWholePrice) VALUES ('P1', '螺丝', 12.5), ('P2', '螺母', 3)"));
         const int gone = c->scalar(QStringLiteral("SELECT fID FROM tProduct WHERE fCode = 'P2'")).toInt();
         c->execute(QStringLiteral("DELETE FROM tProduct WHERE fID = :id"), {{"id", gone}});
         c->execute(QStringLiteral("INSERT INTO tSellOut (fID, fNO, fCustomerID, fShch) VALUES "
@@ -155,8 +161,9 @@ TEST_F(SchemaVersionTest, EachEarlierShapeIsUpgradedToTheCurrentOne)
         // Units may share a name; a product code may not, now also for the session opened before.
         EXPECT_NO_THROW(c->execute(QStringLiteral("INSERT INTO tUnits (fName) VALUES ('个')")));
         EXPECT_THROW(other->execute(QStringLiteral("INSERT INTO tProduct (fCode) VALUES ('P1')")), db::DatabaseError);
-        EXPECT_EQ(other->scalar(QStringLiteral("SELECT fCode FROM vProduct WHERE fID = :id"),
-                                {{"id", c->scalar(QStringLiteral("SELECT fID FROM tProduct WHERE fCode = 'P3'"))}})
+        EXPECT_EQ(other
+                      ->scalar(QStringLiteral("SELECT fCode FROM vProduct WHERE fID = :id"),
+                               {{"id", c->scalar(QStringLiteral("SELECT fID FROM tProduct WHERE fCode = 'P3'"))}})
                       .toString(),
                   QStringLiteral("P3"));
         if (!onPostgres()) {
@@ -169,7 +176,8 @@ TEST_F(SchemaVersionTest, EachEarlierShapeIsUpgradedToTheCurrentOne)
 TEST_F(SchemaVersionTest, RowsInTheWayAreNamedAndNothingChanges)
 {
     auto c = olderDatabase(0);
-    c->execute(QStringLiteral("INSERT INTO tProduct (fCode, fName) VALUES ('A1', '螺丝'), ('A1  ', '螺丝二'), ('B1', '螺母')"));
+    c->execute(QStringLiteral(
+        "INSERT INTO tProduct (fCode, fName) VALUES ('A1', '螺丝'), ('A1  ', '螺丝二'), ('B1', '螺母')"));
     c->execute(QStringLiteral("INSERT INTO bill_zhxs (fCode, fName, fRate) VALUES ('U1', '箱', 12), ('U1', '盒', 6)"));
     c->execute(QStringLiteral("INSERT INTO rdrecord (id, ccode) VALUES (5, 'X'), (5, 'Y')"));
     if (!onPostgres())
@@ -185,7 +193,8 @@ TEST_F(SchemaVersionTest, RowsInTheWayAreNamedAndNothingChanges)
     } catch (const db::Exception& e) {
         const QString text = e.message();
         EXPECT_TRUE(text.contains(QStringLiteral("产品代码重复"))) << e.what();
-        EXPECT_TRUE(text.contains(QStringLiteral("“A1”：fID %1（螺丝）、fID %2（螺丝二）").arg(ids("螺丝"), ids("螺丝二"))))
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("“A1”：fID %1（螺丝）、fID %2（螺丝二）").arg(ids("螺丝"), ids("螺丝二"))))
             << e.what();
         EXPECT_FALSE(text.contains(QStringLiteral("B1"))) << e.what();
         EXPECT_TRUE(text.contains(QStringLiteral("bill_zhxs）：代码“U1”"))) << e.what();
@@ -288,7 +297,8 @@ TEST_F(SchemaVersionTest, MkdbUpgradesTheDatabaseALinkNames)
         EXPECT_TRUE((run.exitCode == 0 && run.output.contains(upgraded))
                     || (run.exitCode == 1 && run.output.contains(QStringLiteral("at the current version"))))
             << run.exitCode << ": " << run.output.toStdString();
-    EXPECT_TRUE((a.output + b.output).contains(QStringLiteral("from version 0 to"))) << (a.output + b.output).toStdString();
+    EXPECT_TRUE((a.output + b.output).contains(QStringLiteral("from version 0 to")))
+        << (a.output + b.output).toStdString();
     c->open();
     EXPECT_EQ(database::schemaVersion(*c), database::currentSchemaVersion());
     EXPECT_EQ(schemaOf(*c), currentSchema());

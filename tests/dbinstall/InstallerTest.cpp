@@ -667,11 +667,12 @@ private slots:
         auto client = site.openAsClient(name);
         QCOMPARE(database::schemaVersion(*client), database::currentSchemaVersion());
         client->execute(QStringLiteral("INSERT INTO tProduct (fCode) VALUES ('A1')"));
-        QVERIFY_THROWS_EXCEPTION(db::DatabaseError, client->execute(QStringLiteral("INSERT INTO tProduct (fCode) VALUES ('A1')")));
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError,
+                                 client->execute(QStringLiteral("INSERT INTO tProduct (fCode) VALUES ('A1')")));
     }
 
-    // On SQLite the copy of an older data file whose rows keep it from the current version goes
-    // again, and the failure names the rows.
+    // On SQLite the copy of an older data file whose rows keep it from the current version is
+    // removed again, and the failure names the rows.
     void olderDataFileWithRowsInTheWay()
     {
         if (onPostgres())
