@@ -118,6 +118,7 @@ void createObjects(db::Connection& c)
     if (c.engine().name() == QLatin1String("PostgreSQL"))
         c.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('tstorage', 'fid'), :last)"),
                  {{"last", kFinishedGoodsStorage}});
+    detail::recordCurrentSchemaVersion(c);
     scope.commit();
 }
 

@@ -20,6 +20,19 @@ void registerCatalog();
 // The database must be empty.
 void createObjects(db::Connection& c);
 
+// The schema's versions. A database records the version of its shape (0: made before versions
+// were recorded); each later version is one step of change, and upgradeSchema takes the steps
+// from the database's version to this program's, each in a transaction of its own. Rows that stand
+// in the way of a step (two products of one code) are named in a db::Exception before any step
+// has changed anything; a newer database is refused the same way.
+int currentSchemaVersion();
+int schemaVersion(db::Connection& c);
+// Returns the version the database had.
+int upgradeSchema(db::Connection& c);
+// Throws db::Exception for a database of another version: a newer one asks for a newer program,
+// an older one names the command that upgrades it through the data-link file udlPath.
+void checkSchemaVersion(db::Connection& c, const QString& udlPath);
+
 // The tables of the database, engine-neutral.
 QList<db::TableDef> tables();
 

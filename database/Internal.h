@@ -18,8 +18,13 @@ QStringList sellOutColumns();
 
 // CREATE VIEW (and, where the engine needs them, trigger) statements, in creation order.
 QStringList viewStatements(const QString& engineName);
+// The names of the views viewStatements creates, in creation order.
+QStringList viewNames();
 // Columns of the views and of the procedures' results, for the catalog's spellings.
 QStringList viewAndResultNames();
+
+// Creates the table that records the schema's version and puts the current version in it.
+void recordCurrentSchemaVersion(db::Connection& c);
 
 void registerProcedures(db::Catalog& catalog);
 void registerReports(db::Catalog& catalog);

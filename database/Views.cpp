@@ -2,6 +2,8 @@
 
 #include "Database.h"
 
+#include <QRegularExpression>
+
 namespace database::detail {
 
 namespace {
@@ -104,6 +106,18 @@ QStringList viewStatements(const QString& engineName)
         out << QStringLiteral("CREATE TRIGGER view_rdrecord2_update INSTEAD OF UPDATE ON view_rdrecord2 BEGIN "
                               "UPDATE rdrecord SET ftag1 = NEW.ftag1 WHERE id = OLD.id; END");
     return out;
+}
+
+QStringList viewNames()
+{
+    static const QRegularExpression created(QStringLiteral("^CREATE VIEW (\\w+) "));
+    QStringList names;
+    for (const QString& statement : viewStatements(kSqlite)) {
+        const QRegularExpressionMatch m = created.match(statement);
+        if (m.hasMatch())
+            names << m.captured(1);
+    }
+    return names;
 }
 
 QStringList viewAndResultNames()

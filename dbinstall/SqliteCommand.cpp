@@ -2,6 +2,8 @@
 #include "ShippedData.h"
 
 #include "DataFiles.h"
+#include "DataLink.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,11 +54,31 @@ public:
             refuse(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), reason));
         }
         file.close();
+        upgradeCopy(path);
     }
 
     void release() override {}
 
 private:
+    // A data file of an older schema version is brought up to the current one in its copy; a copy
+    // that cannot be upgraded is removed with the side files the run made.
+    static void upgradeCopy(const QString& path)
+    {
+        QStringList made = {path};
+        for (const char* suffix : {"-wal", "-shm"})
+            if (!QFileInfo::exists(path + QLatin1String(suffix)))
+                made << path + QLatin1String(suffix);
+        try {
+            db::Connection c;
+            c.open(db::DataLink::parse(QStringLiteral("Provider=SQLite;Data Source=") + linkValue(path)));
+            database::upgradeSchema(c);
+        } catch (const std::exception& e) {
+            for (const QString& file : made)
+                QFile::remove(file);
+            refuse(QStringLiteral("%1 无法升级到本程序的版本：%2").arg(kDataFile, QString::fromUtf8(e.what())));
+        }
+    }
+
     QString folder_;
 };
 

@@ -2,6 +2,9 @@
 
 #include "Globals.h"
 
+#include "DataLink.h"
+#include "Database.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -18,6 +21,18 @@ void connecting(Steps steps)
     }
 }
 
+// A database of another schema version is refused before anything reads it: an older one names
+// the command that upgrades it.
+void checkVersion(db::Connection& connection, const QString& text)
+{
+    try {
+        database::checkSchemaVersion(connection, db::DataLink::fileFromConnectionString(text));
+    } catch (...) {
+        connection.close();
+        throw;
+    }
+}
+
 } // namespace
 
 void reconnectADOCon()
@@ -27,6 +42,7 @@ void reconnectADOCon()
     connecting([&] {
         DM->ADOCon->setConnectionString(text);
         DM->ADOCon->open();
+        checkVersion(*DM->ADOCon, text);
     });
 }
 
@@ -39,6 +55,7 @@ void reconnectBoth()
         DM->ADOCon->setConnectionString(text);
         dmClient->adocnClothing->setConnectionString(text);
         DM->ADOCon->open();
+        checkVersion(*DM->ADOCon, text);
         dmClient->adocnClothing->open();
     });
 }

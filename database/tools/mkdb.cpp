@@ -1,6 +1,7 @@
 // goods-mkdb: builds a new database with every object of the system.
 //   goods-mkdb <database-file> [--udl <condb.udl>]   new SQLite file, optionally with a data link to it
-//   goods-mkdb --udl <condb.udl>                     objects in the empty database an existing link names
+//   goods-mkdb --udl <condb.udl>                     objects in the empty database an existing link names,
+//                                                    or that database brought up to the current version
 
 #include "Connection.h"
 #include "DataLink.h"
@@ -119,6 +120,21 @@ int createFile(const QString& databasePath, const QString& udlPath)
     return 0;
 }
 
+// A database of this system: taken from its version to the current one, step by step.
+int upgrade(db::Connection& c, const QString& udlPath)
+{
+    const int current = database::currentSchemaVersion();
+    if (database::schemaVersion(c) == current)
+        return fail(QStringLiteral("the database named by %1 already holds the objects, at the current version %2")
+                        .arg(udlPath)
+                        .arg(current));
+    // Each step is committed as it is taken.
+    const int from = database::upgradeSchema(c);
+    out() << "upgraded the database named by " << udlPath << " from version " << from << " to " << current << '\n';
+    out().flush();
+    return 0;
+}
+
 int createInLinkedDatabase(const QString& udlPath)
 {
     try {
@@ -127,7 +143,7 @@ int createInLinkedDatabase(const QString& udlPath)
         c.open(db::DataLink::load(udlPath));
         QSqlDatabase handle = c.database();
         if (c.engine().hasRelation(handle, QStringLiteral("tuser")))
-            return fail(QStringLiteral("the database named by %1 already holds the objects").arg(udlPath));
+            return upgrade(c, udlPath);
         database::createObjects(c);
         c.close();
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/Qxgl.h"
 #include "DataSet.h"
+#include "Database.h"
 #include "frames/FormBase.h"
 
 #include <QStatusBar>
@@ -256,6 +257,30 @@ private slots:
         QCOMPARE(app->messages().texts(), QStringList{QStringLiteral("请您先连接数据库，再登录系统！")});
         QCOMPARE(app->messages().last().caption, QStringLiteral("错误"));
         QVERIFY2(app->messages().last().detail.contains(cause), qPrintable(app->messages().last().detail));
+        QVERIFY(applicationTerminating());
+    }
+
+    // A database of another schema version is refused; the details say what to do about it.
+    void otherSchemaVersionIsRefused_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("older") << -1 << QStringLiteral("请先升级数据库：goods-mkdb --udl ");
+        QTest::newRow("newer") << 1 << QStringLiteral("请使用新版本的程序");
+    }
+    void otherSchemaVersionIsRefused()
+    {
+        QFETCH(int, offset);
+        QFETCH(QString, cause);
+        app->scalar(QStringLiteral("UPDATE tSchemaVersion SET fVersion = :p0"),
+                    {database::currentSchemaVersion() + offset});
+        activate();
+        QCOMPARE(app->messages().texts(), QStringList{QStringLiteral("请您先连接数据库，再登录系统！")});
+        const QString detail = app->messages().last().detail;
+        QVERIFY2(detail.contains(cause), qPrintable(detail));
+        if (offset < 0)
+            QVERIFY2(detail.endsWith(QDir::toNativeSeparators(app->database().udlPath())), qPrintable(detail));
+        QVERIFY(!DM->ADOCon->isOpen());
         QVERIFY(applicationTerminating());
     }
 

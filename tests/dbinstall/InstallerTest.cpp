@@ -650,6 +650,47 @@ private slots:
         QCOMPARE(client->scalar(QStringLiteral("SELECT fName FROM tuser WHERE fCode = '001'")).toString(), QStringLiteral("管理员"));
     }
 
+    // A data file made before the schema recorded its version, and before product codes were
+    // unique: the installed database is at the current version, and its codes are unique.
+    void olderDataFile()
+    {
+        Site site;
+        const QString file = site.dataPath(dbinstall::kDataFile);
+        dropTable(file, QStringLiteral("DROP TABLE tSchemaVersion"));
+        dropTable(file, QStringLiteral("DROP INDEX ix_tproduct_fcode"));
+        dropTable(file, QStringLiteral("CREATE INDEX ix_tproduct_fcode ON tProduct (fCode)"));
+        reseal(site);
+        const QString name = uniqueName(QStringLiteral("goods_older"));
+        runOnNewName(site, name, kSuccess, Icon::Information);
+        if (QTest::currentTestFailed())
+            return;
+        auto client = site.openAsClient(name);
+        QCOMPARE(database::schemaVersion(*client), database::currentSchemaVersion());
+        client->execute(QStringLiteral("INSERT INTO tProduct (fCode) VALUES ('A1')"));
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError,
+                                 client->execute(QStringLiteral("INSERT INTO tProduct (fCode) VALUES ('A1')")));
+    }
+
+    // On SQLite the copy of an older data file whose rows keep it from the current version is
+    // removed again, and the failure names the rows.
+    void olderDataFileWithRowsInTheWay()
+    {
+        if (onPostgres())
+            QSKIP("the server's database is made from the present definitions, not upgraded");
+        Site site;
+        const QString file = site.dataPath(dbinstall::kDataFile);
+        dropTable(file, QStringLiteral("DROP TABLE tSchemaVersion"));
+        dropTable(file, QStringLiteral("DROP INDEX ix_tproduct_fcode"));
+        dropTable(file, QStringLiteral("INSERT INTO tProduct (fCode, fName) VALUES ('A1', '螺丝'), ('A1', '螺母')"));
+        reseal(site);
+        const QString name = uniqueName(QStringLiteral("goods_older"));
+        QString failure;
+        runOnNewName(site, name, kFailure, Icon::Error, &failure);
+        QVERIFY2(failure.contains(QStringLiteral("代码“A1”")), qPrintable(failure));
+        QVERIFY(!site.created(name));
+        QVERIFY(!QFile::exists(site.sqliteFile(name) + QStringLiteral("-wal")));
+    }
+
     // Rows the server refuses undo the whole attach: the half-made database is dropped again.
     void refusedRowsLeaveNoDatabase()
     {
