@@ -127,10 +127,11 @@ private slots:
         const int b = f->addArea(QStringLiteral("B"), 0, {}, QStringLiteral("华南"));
         f->other().execute(QStringLiteral("INSERT INTO tCType (fCode, fName) VALUES ('T1', '批发')"));
         const int type = f->scalar(QStringLiteral("SELECT fID FROM tCType")).toInt();
+        // The list has no order of its own: K1 is written completely before K2 comes.
         const int k1 = f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"), a);
-        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"), b);
         f->other().execute(QStringLiteral("UPDATE tcustomer SET fTypeID = :t WHERE fID = :k"),
                            {{QStringLiteral("t"), type}, {QStringLiteral("k"), k1}});
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"), b);
         TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
         QCOMPARE(w->QBaseInfo->field(QStringLiteral("fCode")).asString(), QStringLiteral("K1"));
         QCOMPARE(w->dxDBLookupTreeView1->text(), QStringLiteral("A_华东"));
