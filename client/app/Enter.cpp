@@ -16,7 +16,6 @@ const QString kUserByCodeSql = QStringLiteral("SELECT * FROM tuser where rtrim(f
 const QString kChangePasswordSql =
     QStringLiteral("update tuser set fpwd=:newpwd where rtrim(fCode)=:code and fpwd=:oldpwd");
 
-const QString kPrefix = QStringLiteral("[操作员] ");
 const QString kLabelCode = QStringLiteral("帐户：");
 const QString kLabelPassword = QStringLiteral("密码：");
 
@@ -149,10 +148,9 @@ void TEnter_F::RzEdit1KeyPress()
     RzBitBtn1Click();
 }
 
+// The operator pane changes only once the check has let the user in (the main window's log-in).
 void TEnter_F::RzBitBtn1Click()
 {
-    if (frmmain)
-        frmmain->RzStatusPane3->setText(kPrefix + RzEdit2->text());
     accept();
 }
 

@@ -52,6 +52,7 @@ namespace {
 
 const QString kConnectFirst = QStringLiteral("请您先连接数据库，再登录系统！");
 const QString kErrorCaption = QStringLiteral("错误");
+const QString kOperatorPrefix = QStringLiteral("[操作员] ");
 const QString kExitQuestion = QStringLiteral("您确定要退出当前系统吗？");
 const QString kTooManyTries = QStringLiteral("您输入错误密码已超过3次，您无权进入系统，谢谢！");
 const QString kCredit = QStringLiteral("Brimvale 软件 · 技术支持");
@@ -539,6 +540,7 @@ void Tfrmmain::CheckLogin(const QString& Code, const QString& Password)
         J1->setEnabled(true);
         R1->setEnabled(true);
         N16->setVisible(true);
+        RzStatusPane3->setText(kOperatorPrefix + Code);
     } catch (const std::exception&) {
         messages.dialog(this, QStringLiteral("连接数据库出错"), ui::Icon::Error, ui::Button::Ok);
     }

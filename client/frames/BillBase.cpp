@@ -397,12 +397,14 @@ void TfrmBillBase::dsMasterStateChange()
     const bool cancelled = status.cancelled();
     const db::Field* id = QMaster->isActive() ? QMaster->findField(QStringLiteral("fID")) : nullptr;
     const bool hasId = id && !id->isNull();
+    // Without a bill (none stored, or a search that found none) there is nothing to edit or delete.
+    const bool hasBill = QMaster->isActive() && !QMaster->isEmpty();
 
     acSave->setEnabled(edit);
     acNew->setEnabled(FCanNew && !edit);
-    acModify->setEnabled(FCanModify && !edit && status.allowsChange());
+    acModify->setEnabled(FCanModify && !edit && hasBill && status.allowsChange());
     acCancel->setEnabled(edit);
-    acDelete->setEnabled(FCanDelete && status.allowsChange());
+    acDelete->setEnabled(FCanDelete && hasBill && status.allowsChange());
     acPrint->setEnabled(FCanPrint);
     acAddLine->setEnabled(edit);
     acDelLine->setEnabled(edit);
@@ -454,6 +456,8 @@ void TfrmBillBase::acNewExecute()
 
 void TfrmBillBase::acModifyExecute()
 {
+    if (!QMaster->isActive() || QMaster->isEmpty())
+        return;
     if (!storedStillAllows(&BillStatus::allowsChange))
         return;
     QMaster->edit();
@@ -560,12 +564,19 @@ bool TfrmBillBase::stampAndPost(const std::function<void()>& stamp)
         QMaster->edit();
         stamp();
         QMaster->post();
+        return true;
+    } catch (const db::Abort&) {
+        // The save has shown its own box already.
     } catch (const std::exception& e) {
         wait.restore();
         showErrorBox(this, kActionFailed + kCrLf + messageOf(e));
-        return false;
     }
-    return true;
+    // Nothing of the stamp is stored: the bill as it is stored now, another workstation's
+    // sign-back or void included, instead of stamps that only the screen holds.
+    if (QMaster->isEditing())
+        QMaster->cancel();
+    run([this] { QMaster->refreshCurrent(); });
+    return false;
 }
 
 void TfrmBillBase::acImportExecute()

@@ -213,7 +213,15 @@ void TfrmInfoBase::acCancelExecute()
 {
     if (ui::Messages::instance().dialog(this, texts::confirmCancel, ui::Icon::Warning, ui::Button::Ok | ui::Button::Cancel)
         == ui::Button::Ok)
-        QBaseInfo->cancel();
+        cancelShowingStored();
+}
+
+void TfrmInfoBase::cancelShowingStored()
+{
+    const bool stored = QBaseInfo->state() == db::DataSetState::Edit;
+    QBaseInfo->cancel();
+    if (stored)
+        QBaseInfo->refreshCurrent();
 }
 
 void TfrmInfoBase::acFirstExecute()
@@ -296,6 +304,15 @@ void TfrmInfoBase::beginWrite(const QString& failure, bool saving)
 void TfrmInfoBase::QBaseInfoPostError(db::DataSet&, const db::DatabaseError& E, db::ErrorAction& Action)
 {
     write_.refused(E, Action);
+    // The edit stays, over the row as stored now: what another workstation changed meanwhile
+    // shows, and saving again is not refused for the same stale values.
+    if (QBaseInfo->state() == db::DataSetState::Edit) {
+        try {
+            QBaseInfo->refreshEditing();
+        } catch (const std::exception&) {
+            // The box has told the failure; a row that cannot be read now stays as the user left it.
+        }
+    }
 }
 
 void TfrmInfoBase::QBaseInfoDeleteError(db::DataSet&, const db::DatabaseError& E, db::ErrorAction& Action)

@@ -115,6 +115,10 @@ protected:
     // Fields exist only once QBaseInfo is open: a window sets their labels and handlers here.
     virtual void QBaseInfoAfterOpen(db::DataSet&) {}
 
+    // Ends an edit and shows the row as it is stored now, with what another workstation wrote
+    // meanwhile (取消 after its question).
+    void cancelShowingStored();
+
     // Binds an action to a handler (called virtually) inside the application's error boundary.
     template <typename Form>
     void bindAction(ui::Action* action, void (Form::*handler)())

@@ -328,7 +328,7 @@ void TfrmBaseProduct::acCancelExecute()
 {
     if (!askOkCancel(this, texts::confirmCancel))
         return;
-    QBaseInfo->cancel();
+    cancelShowingStored();
 }
 
 void TfrmBaseProduct::discardDetails()

@@ -1,6 +1,8 @@
 #include "CompanyInfo.h"
 
+#include "DataSet.h"
 #include "DataSource.h"
+#include "Errors.h"
 #include "DbControls.h"
 #include "Messages.h"
 #include "FrameHost.h"
@@ -179,14 +181,32 @@ void TfrmBaseCompanyInfo::btModifyClick()
 
 void TfrmBaseCompanyInfo::btSaveClick()
 {
-    windowHost().companyInfo()->post();
+    db::DataSet* info = windowHost().companyInfo();
+    try {
+        info->post();
+    } catch (const db::DatabaseError&) {
+        // The edit stays, over the record as stored now: what another workstation changed
+        // meanwhile shows, and saving again is not refused for the same stale values.
+        if (info->state() == db::DataSetState::Edit) {
+            try {
+                info->refreshEditing();
+            } catch (const std::exception&) {
+            }
+        }
+        throw;
+    }
 }
 
 void TfrmBaseCompanyInfo::btCancelClick()
 {
     if (ui::Messages::instance().dialog(this, texts::confirmCancel, ui::Icon::Warning, ui::Button::Ok | ui::Button::Cancel)
-        == ui::Button::Ok)
-        windowHost().companyInfo()->cancel();
+        != ui::Button::Ok)
+        return;
+    db::DataSet* info = windowHost().companyInfo();
+    const bool stored = info->state() == db::DataSetState::Edit;
+    info->cancel();
+    if (stored)
+        info->refreshCurrent();
 }
 
 void TfrmBaseCompanyInfo::btExitClick()

@@ -38,6 +38,11 @@ void DbLookupTree::keyPressEvent(QKeyEvent* event)
     ui::LookupTreeView::keyPressEvent(event);
 }
 
+void DbLookupTree::listStateChanged()
+{
+    link().refresh();
+}
+
 void DbLookupTree::showField(const db::Field* field)
 {
     db::DataSet* list = listDataSet();

@@ -26,6 +26,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A record shown before its list was open is shown again once the list is there.
+    void listStateChanged() override;
 
 private:
     void showField(const db::Field* field) override;

@@ -57,11 +57,20 @@ void Tbmszform::saveOrDrop(QWidget* owner, const QString& failure, const std::fu
     db::DataSet& set = sellers();
     if (!set.isActive())
         set.open();
+    const QVariant code = set.isEmpty() ? QVariant() : set.field(QStringLiteral("fCode")).value();
     try {
         WindowWrite(owner).run({&set}, failure, [&] { write(set); });
     } catch (...) {
         if (set.isEditing())
             set.cancel();
+        // The list as stored now, on the same salesman: what another workstation changed shows,
+        // and saving the dialog's texts again is not refused for the same stale values.
+        try {
+            set.requery();
+            if (!code.isNull())
+                set.locate(QStringLiteral("fCode"), code);
+        } catch (const std::exception&) {
+        }
         throw;
     }
 }

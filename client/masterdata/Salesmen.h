@@ -33,7 +33,8 @@ public:
     // The salesmen: the shared query of the data module.
     static db::DataSet& sellers();
     // A write of its own transaction, committed before it counts. A save the database refused
-    // leaves no row pending in the shared query: the error is shown and the list is as it was.
+    // leaves no row pending in the shared query: the error is shown and the list is read again,
+    // on the same salesman.
     static void saveOrDrop(QWidget* owner, const QString& failure, const std::function<void(db::DataSet&)>& write);
 
     QWidget* Panel2;

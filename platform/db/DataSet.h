@@ -132,6 +132,11 @@ public:
     // (values and originals; calculated and look-up fields recomputed). False when the row is gone
     // (it stays on screen). Only in Browse state.
     bool refreshCurrent();
+    // The same under an edit of a stored row (not in batch mode): the stored values become the
+    // values as read, and every field the edit has not changed shows its stored value, while the
+    // edit's own changes stay. Saving then writes those changes over the row as now stored. False
+    // when the row is gone (nothing changes).
+    bool refreshEditing();
 
     // Everything a window shows of this dataset: rows with their cached changes and originals,
     // deleted rows of the batch, cursor, BOF/EOF, state and the edit buffer (modified flag, the

@@ -321,6 +321,34 @@ bool DataSet::refreshCurrent()
     return true;
 }
 
+bool DataSet::refreshEditing()
+{
+    if (state_ != DataSetState::Edit || batchMode_)
+        throw Exception(QStringLiteral("只有修改已保存的记录时才能重新读取"));
+    ensureConnection();
+    const Values began = store_->values(editRow_.values);
+    const Values asRead = editRow_.original == RowStore::none ? began : store_->values(editRow_.original);
+    Values stored = began;
+    if (!writer().reread(asRead, stored))
+        return false;
+    for (const auto& f : fields_) {
+        const int i = f->index();
+        if (f->kind() == FieldKind::Data && editValues_.value(i) == began.value(i))
+            editValues_[i] = stored.value(i);
+    }
+    Row& row = rows_[size_t(cur_)];
+    row.values = row.original = store_->append(stored);
+    row.status = UpdateStatus::Unmodified;
+    editRow_.values = editRow_.original = row.values;
+    editRow_.status = UpdateStatus::Unmodified;
+    if (hasComputedFields())
+        computeRow(row);
+    computeCurrent();
+    rowsChanged();
+    notifyData(nullptr);
+    return true;
+}
+
 void DataSet::renumber()
 {
     for (size_t i = 0; i < rows_.size(); ++i)

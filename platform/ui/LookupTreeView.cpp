@@ -1,6 +1,7 @@
 #include "LookupTreeView.h"
 
 #include "DataSetModel.h"
+#include "DataSource.h"
 #include "Field.h"
 #include "Messages.h"
 
@@ -42,7 +43,11 @@ db::DataSet* LookupTreeView::listDataSet() const
 
 void LookupTreeView::setListSource(db::DataSource* source)
 {
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
     source_ = source;
+    if (source_)
+        connect(source_, &db::DataSource::stateChanged, this, [this] { listStateChanged(); });
 }
 
 void LookupTreeView::clear()

@@ -60,6 +60,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The list was opened or closed: what the box shows may have to be looked up again.
+    virtual void listStateChanged() {}
 
 private:
     void ensureTree();

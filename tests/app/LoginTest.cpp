@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(app->messages().last().kind, ShownMessage::Dialog);
         QCOMPARE(app->messages().last().icon, Icon::Error);
         QCOMPARE(LoginTries, 1);
-        QCOMPARE(frmmain->RzStatusPane3->text(), QStringLiteral("[操作员] 999"));
+        QVERIFY(frmmain->RzStatusPane3->text().isEmpty()); // no operator: the log-in failed
         QVERIFY(!unlocked());
     }
 
@@ -98,14 +98,20 @@ private slots:
         QVERIFY(applicationTerminating());
     }
 
+    // The operator pane names the operator only once a log-in succeeded, and a later failed one
+    // leaves it naming that operator.
     void successAfterFailuresUnlocksTheMenus()
     {
         app->logIn(QStringLiteral("001"), QStringLiteral("wrong"));
         QVERIFY(!unlocked());
+        QVERIFY(frmmain->RzStatusPane3->text().isEmpty());
         app->logIn(QStringLiteral("001"), QStringLiteral("639"));
         QVERIFY(unlocked());
         QCOMPARE(app->messages().texts(), QStringList{kWrongPassword2});
         QCOMPARE(OperatorName, QStringLiteral("系统管理员"));
+        QCOMPARE(frmmain->RzStatusPane3->text(), QStringLiteral("[操作员] 001"));
+        app->logIn(QStringLiteral("999"), QStringLiteral("639"), false);
+        QCOMPARE(frmmain->RzStatusPane3->text(), QStringLiteral("[操作员] 001"));
 
         // Past the third try a correct password still logs in; a wrong one locks out.
         app->messages().clear();

@@ -202,6 +202,14 @@ private slots:
         QCOMPARE(note->acFirst->isEnabled(), false);
         QCOMPARE(note->acNext->isEnabled(), found.size() > 1);
         QCOMPARE(note->acLast->isEnabled(), found.size() > 1);
+        // Nothing found: nothing to edit or delete, and 编辑 does not start a new note.
+        if (found.isEmpty()) {
+            QVERIFY(!note->acModify->isEnabled());
+            QVERIFY(!note->acDelete->isEnabled());
+            note->acModify->trigger();
+            QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+            QVERIFY(note->acNew->isEnabled());
+        }
     }
 
     void dateRanges_data()

@@ -375,7 +375,8 @@ private slots:
     }
 
     // Undoing a sign-back and voiding refused by the note's own check: one box "操作失败！", the
-    // header left in edit with the new values, nothing written, the normal cursor back.
+    // note back in browse as stored (no stamp that only the screen holds), nothing written, the
+    // normal cursor back.
     void stampRefused()
     {
         NoteSession s;
@@ -390,13 +391,11 @@ private slots:
             QCOMPARE(s.messages().last().text, QStringLiteral("操作失败！\r\n请指定客户！"));
             QCOMPARE(s.messages().last().icon, ui::Icon::Error);
             QVERIFY(!QApplication::overrideCursor());
-            QCOMPARE(note->QMaster->state(), db::DataSetState::Edit);
+            QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
             QVERIFY(!inTransaction());
-            if (action == note->acConfirm)
-                QVERIFY(!note->QMaster->field(QStringLiteral("fSubmitFlag")).asBoolean());
-            else
-                QVERIFY(note->QMaster->field(QStringLiteral("fCancelFlag")).asBoolean());
-            note->QMaster->cancel();
+            QVERIFY(note->QMaster->field(QStringLiteral("fSubmitFlag")).asBoolean());
+            QVERIFY(!note->QMaster->field(QStringLiteral("fCancelFlag")).asBoolean());
+            QCOMPARE(note->acConfirm->caption(), QStringLiteral("反签回"));
         }
         QCOMPARE(s.scalar("select fSubmitFlag from tSellOut where fID = 900").toBool(), true);
         QCOMPARE(s.scalar("select fCancelFlag from tSellOut where fID = 900").toBool(), false);
@@ -436,16 +435,20 @@ private slots:
         TfrmCustomerOut* note = s.openNote();
         QVERIFY(note->QMaster->isEmpty());
         QVERIFY(note->acNew->isEnabled());
-        QVERIFY(note->acModify->isEnabled());
+        // No note to edit or delete.
+        QVERIFY(!note->acModify->isEnabled());
+        QVERIFY(!note->acDelete->isEnabled());
         QVERIFY(!note->acConfirm->isEnabled());
         QVERIFY(!note->acCounteract->isEnabled());
         QVERIFY(!note->acSave->isEnabled());
         QVERIFY(note->wwDGDetail->isReadOnly());
 
         note->acDelete->trigger();
+        note->acModify->trigger();
         QVERIFY(s.messages().shown().isEmpty());
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
 
-        note->acModify->trigger(); // editing an empty set starts a new note
+        note->acNew->trigger();
         QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
         QVERIFY(note->QMaster->field(QStringLiteral("fID")).asInteger() > 0);
         QCOMPARE(note->QMaster->field(QStringLiteral("fOutDepot")).asInteger(), 31);

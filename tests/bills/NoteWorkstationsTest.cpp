@@ -215,6 +215,76 @@ private slots:
         stale->close();
     }
 
+    void lostSignBackOrVoid_data()
+    {
+        QTest::addColumn<bool>("voiding");
+        QTest::addColumn<bool>("atCommit");
+        QTest::newRow("签回, another signs back first") << false << false;
+        QTest::newRow("作废, another takes the sign-back back first") << true << false;
+        QTest::newRow("签回, commit refused") << false << true;
+        QTest::newRow("作废, commit refused") << true << true;
+    }
+
+    // 签回 or 作废 that another workstation overtakes between the window's re-check and its write,
+    // or whose commit is refused: one box, and the window back in browse showing the note as it is
+    // stored, so that the next action starts from the truth and goes through.
+    void lostSignBackOrVoid()
+    {
+        QFETCH(bool, voiding);
+        QFETCH(bool, atCommit);
+        NoteSession s;
+        const Basics b = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        const int id = saveNote(s, note, b.customer, {b.product1});
+        if (voiding)
+            note->acConfirm->trigger();
+        const QVariant signedBefore = s.scalar("select fSubmitUser from tSellOut where fID = :p0", {id});
+        if (atCommit) {
+            testsupport::refuseCommits(*dmClient->adocnClothing, QStringLiteral("tSellOut"));
+        } else {
+            // The other workstation acts right after the window has read the note again.
+            note->QMaster->beforeEdit = [&s, id, voiding](db::DataSet&) {
+                s.seed().execute(QStringLiteral("update tSellOut set fSubmitFlag = :f, fSubmitUser = '乙' where fID = :id"),
+                                 {{"f", !voiding}, {"id", id}});
+            };
+        }
+        s.messages().clear();
+        (voiding ? note->acCounteract : note->acConfirm)->trigger();
+        note->QMaster->beforeEdit = nullptr;
+
+        QCOMPARE(s.messages().shown().size(), 2); // the question, then one error box
+        const QString told = s.messages().last().text;
+        QVERIFY2(told.startsWith(QStringLiteral("存盘失败!")), qPrintable(told));
+        if (!atCommit)
+            QVERIFY2(told.contains(kConflict), qPrintable(told));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        QVERIFY(!inTransaction());
+        const bool storedSigned = s.scalar("select fSubmitFlag from tSellOut where fID = :p0", {id}).toBool();
+        QCOMPARE(storedSigned, atCommit ? voiding : !voiding);
+        QCOMPARE(s.count("select count(*) from tSellOut where fID = :p0 and fCancelFlag = TRUE", {id}), 0);
+        QCOMPARE(note->QMaster->field(QStringLiteral("fSubmitFlag")).asBoolean(), storedSigned);
+        QVERIFY(!note->QMaster->field(QStringLiteral("fCancelFlag")).asBoolean());
+        QCOMPARE(note->QMaster->field(QStringLiteral("fSubmitUser")).value().toString().trimmed(),
+                 atCommit ? signedBefore.toString().trimmed() : QStringLiteral("乙"));
+        QCOMPARE(note->acConfirm->caption(), storedSigned ? QStringLiteral("反签回") : QStringLiteral("签回"));
+        QCOMPARE(note->acCounteract->isEnabled(), storedSigned);
+        QCOMPARE(note->acModify->isEnabled(), !storedSigned);
+        QCOMPARE(note->QDetail->recordCount(), 1);
+
+        if (atCommit)
+            testsupport::allowCommits(*dmClient->adocnClothing, QStringLiteral("tSellOut"));
+        s.messages().clear();
+        ui::Action* next = storedSigned && voiding ? note->acCounteract : note->acConfirm;
+        next->trigger();
+        QVERIFY2(s.messages().shown().size() == 1, qPrintable(s.messages().texts().join(u'|')));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Browse);
+        const bool voided = next == note->acCounteract;
+        QCOMPARE(s.count("select count(*) from tSellOut where fID = :p0 and fCancelFlag = TRUE", {id}), voided ? 1 : 0);
+        if (!voided)
+            QCOMPARE(s.scalar("select fSubmitFlag from tSellOut where fID = :p0", {id}).toBool(), !storedSigned);
+        note->close();
+    }
+
     // Another workstation signs the note back while this one changes only its lines: the save is
     // refused inside its transaction, nothing of it stays.
     void signedBackWhileLinesChange()

@@ -153,6 +153,46 @@ TEST_F(ConflictTest, RefreshCurrentTakesTheStoredRowOnlyInBrowse)
     EXPECT_THROW(lines->refreshCurrent(), db::Exception);
 }
 
+// A refused edit reads the row again without losing itself: the fields it changed keep the typed
+// values, the others and the values as read are the stored ones, so saving again goes through and
+// leaves the other user's change in the columns this edit did not touch.
+TEST_F(ConflictTest, RefreshEditingKeepsTheEditOverTheStoredRow)
+{
+    auto mine = items(*con);
+    auto theirs = items(*other);
+    change(*theirs, "fName", QStringLiteral("他改"));
+    theirs->field(QStringLiteral("fQty")).setValue(9);
+    theirs->post();
+
+    change(*mine, "fName", QStringLiteral("我改"));
+    EXPECT_THROW(mine->post(), db::DatabaseError);
+    ASSERT_TRUE(mine->refreshEditing());
+    EXPECT_EQ(mine->state(), DataSetState::Edit);
+    EXPECT_EQ(mine->field(QStringLiteral("fName")).asString(), QStringLiteral("我改"));
+    EXPECT_EQ(mine->field(QStringLiteral("fQty")).asFloat(), 9.0);
+    mine->post();
+    EXPECT_EQ(storedName(), QStringLiteral("我改"));
+    EXPECT_EQ(con->scalar(QStringLiteral("select fQty from tItem where fCode = 'A'")).toDouble(), 9.0);
+
+    // Cancelled after the re-read, the row shows what is stored, not what it was first read as.
+    change(*theirs, "fName", QStringLiteral("他再改"));
+    EXPECT_THROW(theirs->post(), db::DatabaseError); // still holds 他改 as read
+    ASSERT_TRUE(theirs->refreshEditing());
+    theirs->cancel();
+    EXPECT_EQ(theirs->field(QStringLiteral("fName")).asString(), QStringLiteral("我改"));
+    EXPECT_EQ(theirs->field(QStringLiteral("fQty")).asFloat(), 9.0);
+
+    // Gone meanwhile: false, the edit as it was; browse and inserts are refused.
+    change(*mine, "fQty", 5);
+    other->execute(QStringLiteral("delete from tItem where fCode = 'A'"));
+    EXPECT_FALSE(mine->refreshEditing());
+    EXPECT_EQ(mine->field(QStringLiteral("fQty")).asFloat(), 5.0);
+    mine->cancel();
+    EXPECT_THROW(mine->refreshEditing(), db::Exception);
+    mine->append();
+    EXPECT_THROW(mine->refreshEditing(), db::Exception);
+}
+
 // Values the database fills in or keeps in its own precision are read so that they compare equal
 // when the row is written again.
 TEST_F(ConflictTest, DefaultsAndTypedValuesReadBackCauseNoFalseConflict)

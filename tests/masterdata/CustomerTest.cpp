@@ -119,6 +119,30 @@ private slots:
                  1);
     }
 
+    // The first customer shows its area and type as soon as the window opens, before any move,
+    // and each customer shows its own after moving.
+    void areaAndTypeShownFromTheFirstCustomer()
+    {
+        const int a = f->addArea(QStringLiteral("A"), 0, {}, QStringLiteral("华东"));
+        const int b = f->addArea(QStringLiteral("B"), 0, {}, QStringLiteral("华南"));
+        f->other().execute(QStringLiteral("INSERT INTO tCType (fCode, fName) VALUES ('T1', '批发')"));
+        const int type = f->scalar(QStringLiteral("SELECT fID FROM tCType")).toInt();
+        // The list has no order of its own: K1 is written completely before K2 comes.
+        const int k1 = f->addCustomer(QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("A"), a);
+        f->other().execute(QStringLiteral("UPDATE tcustomer SET fTypeID = :t WHERE fID = :k"),
+                           {{QStringLiteral("t"), type}, {QStringLiteral("k"), k1}});
+        f->addCustomer(QStringLiteral("K2"), QStringLiteral("乙"), QStringLiteral("B"), b);
+        TfrmBaseCustomer* w = Fixture::open<TfrmBaseCustomer>(frmmain->windowSlot("frmBaseCustomer"));
+        QCOMPARE(w->QBaseInfo->field(QStringLiteral("fCode")).asString(), QStringLiteral("K1"));
+        QCOMPARE(w->dxDBLookupTreeView1->text(), QStringLiteral("A_华东"));
+        QCOMPARE(w->wwDBLookupCombo2->text(), QStringLiteral("批发"));
+        w->acNext->trigger();
+        QCOMPARE(w->dxDBLookupTreeView1->text(), QStringLiteral("B_华南"));
+        QVERIFY(w->wwDBLookupCombo2->text().isEmpty());
+        w->acFirst->trigger();
+        QCOMPARE(w->dxDBLookupTreeView1->text(), QStringLiteral("A_华东"));
+    }
+
     // Empty code, empty name and a code another customer has (or the customer's own, typed again)
     // are refused before any transaction; blanks pass the required check.
     void requiredAndUnique_data()

@@ -254,9 +254,17 @@ private slots:
         auto* w = open();
         QVERIFY(DM->Qdepartment->locate(QStringLiteral("fCode"), QStringLiteral("S01")));
         fx_->other().execute(QStringLiteral("UPDATE tseller SET fName = '他人' WHERE fCode = 'S01'"));
-        scripts_ << [](QWidget& d) {
+        // After the refusal the list reads the salesman as stored, the dialog keeps the typed name,
+        // and saving it again goes through.
+        scripts_ << [this](QWidget& d) {
             auto& e = static_cast<Tbmszeditform&>(d);
             e.FlatEdit2->setText(QStringLiteral("我的"));
+            e.editbutton->click();
+            QCOMPARE(fx_->messages().shown().size(), 1);
+            QCOMPARE(DM->Qdepartment->state(), db::DataSetState::Browse);
+            QCOMPARE(DM->Qdepartment->field(QStringLiteral("fCode")).asString(), QStringLiteral("S01"));
+            QCOMPARE(DM->Qdepartment->field(QStringLiteral("fName")).asString(), QStringLiteral("他人"));
+            QCOMPARE(e.FlatEdit2->text(), QStringLiteral("我的"));
             e.editbutton->click();
         };
         w->ToolButton2->click();
@@ -264,8 +272,9 @@ private slots:
         QCOMPARE(fx_->messages().last().icon, ui::Icon::Error);
         QVERIFY(fx_->messages().last().text.startsWith(QStringLiteral("存盘失败!")));
         QVERIFY(fx_->messages().last().text.contains(db::DataSet::conflictText()));
-        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fName FROM tseller WHERE fCode = 'S01'")).toString(), QStringLiteral("他人"));
+        QCOMPARE(fx_->scalar(QStringLiteral("SELECT fName FROM tseller WHERE fCode = 'S01'")).toString(), QStringLiteral("我的"));
         QCOMPARE(DM->Qdepartment->state(), db::DataSetState::Browse);
+        QCOMPARE(DM->Qdepartment->field(QStringLiteral("fName")).asString(), QStringLiteral("我的"));
     }
 
     void deleteAsksWithTheName()
