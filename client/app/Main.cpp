@@ -499,8 +499,9 @@ void Tfrmmain::N17Click()
     ++LoginTries;
     LoginCode = Enter_F->RzEdit2->text();
     LoginPassword = Enter_F->RzEdit1->text();
-    OperatorName = Enter_F->RzEdit3->text();
-    CheckLogin(LoginCode, LoginPassword);
+    // The name stamped on notes changes only with a log-in that succeeded, as the pane does.
+    if (CheckLogin(LoginCode, LoginPassword))
+        OperatorName = Enter_F->RzEdit3->text();
 }
 
 void Tfrmmain::ToolButton5Click()
@@ -512,7 +513,7 @@ void Tfrmmain::ToolButton5Click()
     N17Click();
 }
 
-void Tfrmmain::CheckLogin(const QString& Code, const QString& Password)
+bool Tfrmmain::CheckLogin(const QString& Code, const QString& Password)
 {
     ui::Messages& messages = ui::Messages::instance();
     try {
@@ -522,7 +523,7 @@ void Tfrmmain::CheckLogin(const QString& Code, const QString& Password)
         query.open();
         if (query.isEmpty()) {
             messages.dialog(this, QStringLiteral("用户帐号错误"), ui::Icon::Error, ui::Button::Ok);
-            return;
+            return false;
         }
         if (!database::verifyPassword(query.field(QStringLiteral("fpwd")).asString(), Password)) {
             if (LoginTries >= 3) {
@@ -534,16 +535,18 @@ void Tfrmmain::CheckLogin(const QString& Code, const QString& Password)
                                  + QStringLiteral("次机会重新输入！"),
                              kErrorCaption, ui::Icon::Warning, ui::Button::Ok);
             }
-            return;
+            return false;
         }
         N9->setEnabled(true);
         J1->setEnabled(true);
         R1->setEnabled(true);
         N16->setVisible(true);
         RzStatusPane3->setText(kOperatorPrefix + Code);
+        return true;
     } catch (const std::exception&) {
         messages.dialog(this, QStringLiteral("连接数据库出错"), ui::Icon::Error, ui::Button::Ok);
     }
+    return false;
 }
 
 void Tfrmmain::Exit5Click()

@@ -131,7 +131,8 @@ private:
     void createToolBar();
     void createStatusBar();
     void openForm(const QString& handler);
-    void CheckLogin(const QString& Code, const QString& Password);
+    // True when the code and password matched; the menus and the pane then follow.
+    bool CheckLogin(const QString& Code, const QString& Password);
     // Runs a reconnect rule; a failure shows the connection message with its cause and ends the
     // program, unless a dataset holds changes not saved yet.
     bool connectOrTerminate(const std::function<void()>& reconnect);

@@ -112,6 +112,8 @@ private slots:
         QCOMPARE(frmmain->RzStatusPane3->text(), QStringLiteral("[操作员] 001"));
         app->logIn(QStringLiteral("999"), QStringLiteral("639"), false);
         QCOMPARE(frmmain->RzStatusPane3->text(), QStringLiteral("[操作员] 001"));
+        // Nor do notes get stamped with the name of a log-in that failed.
+        QCOMPARE(OperatorName, QStringLiteral("系统管理员"));
 
         // Past the third try a correct password still logs in; a wrong one locks out.
         app->messages().clear();
