@@ -143,11 +143,13 @@ void setPasswordHashCost(HashCost cost)
 
 bool isSanePasswordHash(const QString& hash)
 {
-    // Bounds from the library's sensitive level: its memory, ten times its passes, and no more
-    // work than memory times passes there.
-    constexpr quint64 maxMemoryKiB = crypto_pwhash_MEMLIMIT_SENSITIVE / 1024;
-    constexpr quint64 maxPasses = 10 * crypto_pwhash_OPSLIMIT_SENSITIVE;
-    constexpr quint64 maxWork = maxMemoryKiB * crypto_pwhash_OPSLIMIT_SENSITIVE;
+    // Near the program's own cost: at most twice its memory, twice its passes and twice its work.
+    // Even libsodium's sensitive level (1 GiB) would freeze the window for seconds at every check.
+    constexpr quint64 ownMemoryKiB = crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024;
+    constexpr quint64 ownPasses = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    constexpr quint64 maxMemoryKiB = 2 * ownMemoryKiB;
+    constexpr quint64 maxPasses = 2 * ownPasses;
+    constexpr quint64 maxWork = 2 * ownMemoryKiB * ownPasses;
     constexpr quint64 maxLanes = 16;
     static const QRegularExpression form(QStringLiteral(
         R"(^\$argon2id?\$v=19\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,3})\$[A-Za-z0-9+/]+\$[A-Za-z0-9+/]+$)"));

@@ -45,9 +45,9 @@ enum class HashCost { Interactive, Minimum };
 void setPasswordHashCost(HashCost cost);
 // False also for a hash whose own cost settings are beyond sane bounds: it is never computed.
 bool verifyPassword(const QString& hash, const QString& plain);
-// Whether a stored hash is an argon2 string whose memory, passes and lanes lie within what the
-// hashing library writes from its interactive to its sensitive level; a stored string sets its
-// own cost, and a crafted one could keep the check busy for half an hour.
+// Whether a stored hash is an argon2 string whose memory, passes and lanes lie near the cost
+// hashPassword writes (at most twice its memory, passes and work); a stored string sets its own
+// cost, and a costlier one would keep every check busy for seconds and a gigabyte.
 bool isSanePasswordHash(const QString& hash);
 
 // A date typed or formatted as the workstation's short date (also yyyy-MM-dd, yyyy/M/d, yyyy.M.d);

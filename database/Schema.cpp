@@ -255,8 +255,11 @@ QList<TableDef> tables()
             decimal("fMoney", 18, 2),
             integer("fdcf"),
         };
-        // The product window does not check codes; the key refuses a second product of a code.
-        t.indexes = {index(t.name, {"fCode"}, true), index(t.name, {"fTypeCode"})};
+        // The product window does not check codes; the keys refuse a second product of a code,
+        // also one that differs only by trailing blanks, which are no part of a code.
+        t.indexes = {index(t.name, {"fCode"}, true),
+                     IndexDef{QStringLiteral("ix_tproduct_rtrim_fcode"), {QStringLiteral("rtrim(fCode)")}, true},
+                     index(t.name, {"fTypeCode"})};
         list << t;
     }
     {

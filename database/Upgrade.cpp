@@ -316,6 +316,9 @@ const QList<Step>& steps()
              dropViews(c);
              createViews(c);
          }},
+        // 9: codes that differ only by trailing blanks are one code.
+        {productCodeObstacles,
+         [](db::Connection& c) { ensureIndexes(c, QStringLiteral("tProduct"), {QStringLiteral("ix_tproduct_rtrim_fcode")}); }},
     };
     return all;
 }

@@ -169,7 +169,10 @@ void TForm1::RzBitBtn1Click()
     } catch (const std::exception& e) {
         lastAttachFailure_ = dbinstall::withoutSecret(ui::errorText(e), settings_.password);
         qWarning("dbinstall: %s", qPrintable(lastAttachFailure_));
-        ui::Messages::instance().box(this, kFailure, kBoxTitle, ui::Icon::Error, ui::Button::Ok);
+        // Rows the user must mend are named; a server's own error text stays out of the box.
+        const bool unfitData = dynamic_cast<const dbinstall::UnfitData*>(&e) != nullptr;
+        ui::Messages::instance().box(this, unfitData ? kFailure + u'\n' + lastAttachFailure_ : kFailure, kBoxTitle,
+                                     ui::Icon::Error, ui::Button::Ok);
     }
     setPartsComplete(0);
     emit terminated();

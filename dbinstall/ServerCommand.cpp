@@ -36,9 +36,15 @@ void checkDataName(const QString& name)
         refuse(QStringLiteral("数据库名称“%1”的开头或结尾有空格，请在 %2 中改正").arg(name, kSettingsFile));
     if (name.toUtf8().size() > kMaxNameBytes)
         refuse(QStringLiteral("数据库名称太长（最多 %1 字节）").arg(kMaxNameBytes));
-    for (const QChar c : name)
+    for (const QChar c : name) {
         if (c.category() == QChar::Other_Control || c.isNull())
             refuse(QStringLiteral("数据库名称中不能有控制字符"));
+        // Invisible (a zero-width space) or turning the text round (U+202E): the name shown is
+        // not the name that would be made.
+        if (c.category() == QChar::Other_Format)
+            refuse(QStringLiteral("数据库名称中不能有不可见的格式字符（U+%1）")
+                       .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
+    }
     // What a wrongly read settings file leaves behind.
     if (name.contains(QChar::ReplacementCharacter) || !name.isValidUtf16())
         refuse(QStringLiteral("数据库名称中有无法识别的字符，请检查 %1 的编码").arg(kSettingsFile));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Errors.h"
 #include "ServerAddress.h"
 #include "Settings.h"
 
@@ -27,8 +28,15 @@ public:
     virtual void release() = 0;
 };
 
+// A data file whose rows the system's keys would refuse; the failure box names the reason.
+class UnfitData : public db::Exception {
+public:
+    using db::Exception::Exception;
+};
+
 // Throws db::Exception with the reason when the name may not be given to a server: empty, too
-// long, with blanks at either end, control characters or characters that were not read right.
+// long, with blanks at either end, control or invisible format characters or characters that were
+// not read right.
 void checkDataName(const QString& name);
 
 // Throws db::Exception with the reason, for the user.

@@ -16,6 +16,8 @@ public:
     db::Connection& connection() { return connection_; }
 
 private:
+    void refuseDuplicateProductCodes();
+
     QTemporaryDir dir_;
     db::Connection connection_;
 };

@@ -1,6 +1,7 @@
 #include "ErpImport.h"
 
 #include "Connection.h"
+#include "Decimal.h"
 #include "ExclusiveRun.h"
 
 #include <QDateTime>
@@ -72,8 +73,9 @@ const QString kProductTypes = QStringLiteral(
 const QString kClearRates = QStringLiteral("DELETE FROM bill_zhxs");
 const QString kInsertRate =
     QStringLiteral("INSERT INTO bill_zhxs (fCode, fName, fRate) VALUES (:code, :name, :rate) ON CONFLICT DO NOTHING");
+// At the factor's two decimals: SQLite keeps every decimal it is given, and the rate has four.
 const QString kProductFactors = QStringLiteral(
-    "UPDATE tProduct SET fxs = (SELECT MIN(b.fRate) FROM bill_zhxs b WHERE rtrim(b.fCode) = rtrim(tProduct.funitsname2))"
+    "UPDATE tProduct SET fxs = round((SELECT MIN(b.fRate) FROM bill_zhxs b WHERE rtrim(b.fCode) = rtrim(tProduct.funitsname2)), 2)"
     " WHERE COALESCE(fxs, 0) = 0 AND EXISTS (SELECT 1 FROM bill_zhxs b WHERE rtrim(b.fCode) = rtrim(tProduct.funitsname2))");
 const QString kTypesWanted = QStringLiteral(
     "SELECT DISTINCT rtrim(fTypeCode) FROM tProduct WHERE COALESCE(fTypeID, 0) = 0 AND fTypeCode IS NOT NULL ORDER BY 1");
@@ -131,6 +133,14 @@ QString text(const QVariant& v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
+// An ERP number at the scale of the local column it goes into (SQLite would keep any decimals);
+// anything that is no number goes as it is, for the write to refuse.
+QVariant atScale(const QVariant& v, int scale)
+{
+    const std::optional<db::Decimal> exact = v.isNull() ? std::nullopt : db::Decimal::fromVariant(v);
+    return exact ? QVariant(exact->rounded(scale).toDouble()) : v;
+}
+
 } // namespace
 
 void ErpImport::run(const QDate& from, const QDate& to, bool verifiedOnly)
@@ -176,9 +186,9 @@ void ErpImport::copyVouchers(const QDate& from, const QDate& to, bool verifiedOn
                 local_.execute(kInsertLine, {{"autoid", l.value(0)},
                                              {"id", l.value(1)},
                                              {"cinvcode", l.value(2)},
-                                             {"inum", l.value(3)},
-                                             {"iquantity", l.value(4)},
-                                             {"iinvexchrate", l.value(5)}});
+                                             {"inum", atScale(l.value(3), 2)},
+                                             {"iquantity", atScale(l.value(4), 2)},
+                                             {"iinvexchrate", atScale(l.value(5), 4)}});
                 step();
             }
             scope.commit();
@@ -271,7 +281,7 @@ void ErpImport::takeUnitRates()
     db::TransactionScope scope(local_);
     local_.execute(kClearRates);
     for (const Row& r : rates) {
-        local_.execute(kInsertRate, {{"code", text(r.value(0))}, {"name", text(r.value(1))}, {"rate", r.value(2)}});
+        local_.execute(kInsertRate, {{"code", text(r.value(0))}, {"name", text(r.value(1))}, {"rate", atScale(r.value(2), 4)}});
         step();
     }
     if (!rates.isEmpty())

@@ -224,6 +224,21 @@ void TfrmBaseProduct::QBaseInfoAfterOpen(db::DataSet& DataSet)
     labelFields(DataSet, fieldLabels_);
     if (db::Field* f = DataSet.findField(QStringLiteral("fPrePrice")))
         f->displayFormat = QStringLiteral("0.0000");
+    if (db::Field* f = DataSet.findField(QStringLiteral("fCode")))
+        f->onChange = [](db::Field& code) { QBaseInfofCodeChange(code); };
+}
+
+// Trailing blanks are no part of a code (the views and the ERP import compare codes without
+// them): a code is kept without them as soon as it is set. A stored code that has them keeps them
+// until its code is edited, so that a product saved with them by another program still saves.
+void TfrmBaseProduct::QBaseInfofCodeChange(db::Field& code)
+{
+    QString text = code.asString();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    if (end < text.size())
+        code.setValue(text.left(end));
 }
 
 SearchDialog* TfrmBaseProduct::searchDialog() const

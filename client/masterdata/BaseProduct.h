@@ -50,6 +50,7 @@ protected:
 private:
     void buildPages();
     void discardDetails();
+    static void QBaseInfofCodeChange(db::Field& code);
 
     bool shown_ = false;
 };

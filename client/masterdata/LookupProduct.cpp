@@ -49,7 +49,8 @@ void TfrmLookupProduct::btOkClick()
         conditions << QStringLiteral(" %1 %2 :%3").arg(QLatin1String(column), text.contains(u'%') ? QStringLiteral("like") : QStringLiteral("="), name);
         params[name].value = text;
     };
-    typed(edtCode, "fCode", "code");
+    // Trailing blanks are no part of a code.
+    typed(edtCode, "rtrim(fCode)", "code");
     typed(edtName, "fName", "name");
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" Where") + conditions.join(QStringLiteral(" and"));
     // The dialog stays up when the user keeps an edit of the window.

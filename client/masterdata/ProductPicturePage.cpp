@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "DbImage.h"
 #include "FileDialog.h"
 #include "FormBase.h"
 #include "InfoBase.h"
@@ -42,19 +43,18 @@ const QString kAskOverwrite = QStringLiteral("文件已经存在，是否覆盖�
 const QString kSaveFileFailed = QStringLiteral("保存文件失败！");
 const QString kPictureTooBig = QStringLiteral("图片文件太大（不能超过10MB），未载入！");
 const QString kNotJpeg = QStringLiteral("所选文件不是JPEG图片，未载入！");
+const QString kPictureTooLarge = QStringLiteral("图片尺寸太大，未载入！");
 const QString kCannotRead = QStringLiteral("无法读取所选文件！");
 const QString kOpenTitle = QStringLiteral("选择图片");
 const QString kOpenFilter = QStringLiteral("图片文件(*.jpg *.jpeg)");
 const QString kSaveTitle = QStringLiteral("保存图片");
 const QString kSaveFilter = QStringLiteral("图片文件(*.jpg)");
 
-// The picture, when the bytes read as a JPEG image.
-QImage jpegImage(const QByteArray& bytes)
+// The picture, when the bytes read as a JPEG image; a large photo is shown scaled down (the
+// stored bytes stay the file's).
+QImage jpegImage(const QByteArray& bytes, ui::PictureRead* outcome = nullptr)
 {
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes, "JPEG"))
-        return {};
-    return image;
+    return ui::readPicture(bytes, "JPEG", outcome);
 }
 
 } // namespace
@@ -169,8 +169,9 @@ void ProductPicturePage::btSelectPicClick()
         showErrorBox(&form_, kPictureTooBig);
         return;
     }
-    if (jpegImage(bytes).isNull()) {
-        showErrorBox(&form_, kNotJpeg);
+    ui::PictureRead outcome;
+    if (jpegImage(bytes, &outcome).isNull()) {
+        showErrorBox(&form_, outcome == ui::PictureRead::TooLarge ? kPictureTooLarge : kNotJpeg);
         return;
     }
     if (QProductImage->isEmpty() || QProductImage->field(QStringLiteral("fProductID")).isNull()) {

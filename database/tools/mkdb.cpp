@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTextStream>
@@ -71,6 +72,23 @@ bool writeLink(const QString& udlPath, const QString& databasePath, QString& err
     return true;
 }
 
+// A new file beside the database file, under a hidden name of its own.
+bool createBuildingFile(const QFileInfo& target, QString& path, QString& error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = target.absoluteDir().filePath(QStringLiteral(".%1.%2.building")
+                                                 .arg(target.fileName())
+                                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        error = file.errorString();
+        if (!file.exists())
+            return false;
+    }
+    return false;
+}
+
 int createFile(const QString& databasePath, const QString& udlPath)
 {
     const QFileInfo info(databasePath);
@@ -79,37 +97,39 @@ int createFile(const QString& databasePath, const QString& udlPath)
     if (!info.absoluteDir().exists())
         return fail(QStringLiteral("folder %1 does not exist").arg(info.absolutePath()));
 
-    // A run that cannot finish removes what it made, and only that: the file, and SQLite's side
-    // files that were not there before.
+    // Built under a temporary name in the same folder and renamed once whole: a run killed
+    // part-way leaves no file under the name that would stop the next run. The engine opens
+    // existing files only, so that a mistyped path never yields an empty database.
     const QString path = info.absoluteFilePath();
-    QStringList made = {path};
+    QString building;
+    QString error;
+    if (!createBuildingFile(info, building, error))
+        return fail(QStringLiteral("cannot create %1: %2").arg(databasePath, error));
+    // A run that cannot finish removes what it made, and only that.
+    QStringList made = {building};
     for (const char* suffix : {"-wal", "-shm", "-journal"})
-        if (!QFileInfo::exists(path + QLatin1String(suffix)))
-            made << path + QLatin1String(suffix);
+        made << building + QLatin1String(suffix);
     const auto undo = [&](const QString& message) {
         for (const QString& file : made)
             QFile::remove(file);
         return fail(message);
     };
 
-    // The engine opens existing files only, so that a mistyped path never yields an empty database.
-    QFile created(path);
-    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fail(QStringLiteral("cannot create %1: %2").arg(databasePath, created.errorString()));
-    created.close();
-
     try {
         db::Connection c;
         c.setAcceptNewDatabase(true); // the file is empty until the objects are in
-        c.open(db::DataLink::parse(linkText(path)));
+        c.open(db::DataLink::parse(linkText(building)));
         database::createObjects(c);
         c.close();
     } catch (const std::exception& e) {
         return undo(QString::fromUtf8(e.what()));
     }
+    // Never over a file that appeared under the name meanwhile.
+    if (!QFile::rename(building, path))
+        return undo(QStringLiteral("cannot create %1: it appeared meanwhile or the folder refused the name").arg(databasePath));
+    made = {path};
 
     if (!udlPath.isEmpty()) {
-        QString error;
         if (!writeLink(udlPath, path, error))
             return undo(QStringLiteral("cannot write %1: %2").arg(udlPath, error));
     }
@@ -141,8 +161,13 @@ int createInLinkedDatabase(const QString& udlPath)
         db::Connection c;
         c.setAcceptNewDatabase(true);
         c.open(db::DataLink::load(udlPath));
-        QSqlDatabase handle = c.database();
-        if (c.engine().hasRelation(handle, QStringLiteral("tuser")))
+        bool holdsObjects = false;
+        {
+            // Gone before the connection closes: Qt warns of a handle still in use otherwise.
+            QSqlDatabase handle = c.database();
+            holdsObjects = c.engine().hasRelation(handle, QStringLiteral("tuser"));
+        }
+        if (holdsObjects)
             return upgrade(c, udlPath);
         database::createObjects(c);
         c.close();

@@ -1,9 +1,9 @@
 #include "RowWriter.h"
 
 #include "Connection.h"
+#include "Decimal.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -18,6 +18,15 @@ bool sameValue(const QVariant& a, const QVariant& b)
     if (an || bn)
         return an == bn;
     return a == b;
+}
+
+// A value as its column keeps it: a decimal at the column's scale.
+QVariant written(const ColumnInfo& c, const QVariant& v)
+{
+    if (c.type != FieldType::Decimal || c.scale < 0 || v.isNull() || !v.isValid() || v.typeId() == QMetaType::QString
+        || !v.canConvert<double>())
+        return v;
+    return roundToScale(v.toDouble(), c.scale);
 }
 
 } // namespace
@@ -80,7 +89,7 @@ void RowWriter::insert(Values& values)
             continue;
         Param p;
         p.name = QStringLiteral("p%1").arg(binds.size());
-        p.value = v;
+        p.value = written(c.info, v);
         p.type = c.info.type;
         binds.add(p);
         names << c.info.name;
@@ -111,7 +120,7 @@ RowWriter::Statement RowWriter::updateStatement(const Values& values, const Valu
             continue;
         Param p;
         p.name = QStringLiteral("p%1").arg(s.binds.size());
-        p.value = v;
+        p.value = written(c.info, v);
         p.type = c.info.type;
         s.binds.add(p);
         sets << c.info.name + QStringLiteral(" = :") + p.name;
@@ -209,12 +218,19 @@ QString RowWriter::condition(const QStringList& names, const Values& row, Params
             where << c.name + QStringLiteral(" IS NULL");
             continue;
         }
-        if (c.type == FieldType::Decimal && v.canConvert<double>()) {
+        const std::optional<Decimal> exact =
+            c.type == FieldType::Decimal && v.canConvert<double>() ? Decimal::fromDouble(v.toDouble()) : std::nullopt;
+        if (exact && c.scale >= 0 && c.scale < 30) {
+            // At the column's scale: a value stored by another program with more decimals (0.0833
+            // in a column of two, 0.30000000000000004) was read rounded, and is the same value when
+            // it lies within half a unit of what was read.
+            const Decimal::Units units = exact->rounded(c.scale).units() * 10;
+            const QString from = add(c, Decimal::fromUnits(units - 5, c.scale + 1).toString()); // bound in order
+            const QString to = add(c, Decimal::fromUnits(units + 5, c.scale + 1).toString());
+            where << QStringLiteral("(%1 >= %2 AND %1 <= %3)").arg(c.name, from, to);
+        } else if (exact) {
             // As the column stores it: 0.3 bound as 0.29999999999999999 would not match.
-            const double d = v.toDouble();
-            where << c.name + QStringLiteral(" = ")
-                         + add(c, c.scale >= 0 ? decimalText(d, c.scale)
-                                               : QString::number(d, 'g', QLocale::FloatingPointShortest));
+            where << c.name + QStringLiteral(" = ") + add(c, exact->toString());
         } else if (c.type == FieldType::DateTime && v.typeId() == QMetaType::QDateTime) {
             // The stored value may be finer than what was read (PostgreSQL keeps microseconds, and
             // the driver rounds them to milliseconds) or coarser (whole seconds): match the step

@@ -110,13 +110,22 @@ private slots:
         QVERIFY(!TQXGL_F::isAccessCode(QStringLiteral("KALDOR")));
     }
 
-    // A hash whose cost settings are out of bounds is never computed: the window says the setting
-    // is broken and stays locked.
+    void anUnsaneAccessCodeHashIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("far beyond any level") << QByteArray("m=4194304,t=100000,p=1");
+        // Within what libsodium itself accepts, yet seconds and a gigabyte at every check.
+        QTest::newRow("libsodium's sensitive level") << QByteArray("m=1048576,t=4,p=1");
+    }
+
+    // A hash whose cost lies well above the program's own is never computed: the window says the
+    // setting is broken and stays locked.
     void anUnsaneAccessCodeHashIsRefused()
     {
+        QFETCH(QByteArray, settings);
         QFile ini(programFolder() + QStringLiteral("/goods.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[security]\naccessCodeHash=\"$argon2id$v=19$m=4194304,t=100000,p=1$T7YvC+TDjbXUF1Zi1nEk/Q$"
+        ini.write("[security]\naccessCodeHash=\"$argon2id$v=19$" + settings + "$T7YvC+TDjbXUF1Zi1nEk/Q$"
                   "sLrk8wmdMgPI37xGVovQMBHQYUGbaXTI7qajDhPhxAQ\"\n");
         ini.close();
         TQXGL_F* w = openUsers();

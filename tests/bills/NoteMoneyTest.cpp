@@ -138,6 +138,39 @@ private slots:
         QCOMPARE(stored(s.scalar("select fMoney from tSellOutSub where fID = :p0", {id})), QStringLiteral("3.00"));
         QCOMPARE(stored(s.scalar("select fQty from tSellOutSub where fID = :p0", {id})), QStringLiteral("2.00"));
     }
+
+    // A line whose amount another program stored as 0.30000000000000004 (SQLite keeps it; a server
+    // rounds it) shows 0.30 and is changed and saved again like any other.
+    void anAmountStoredBeyondItsScaleSavesAgain()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        note->acNew->trigger();
+        note->wwDBLookupCombo2->setValue(d.customer);
+        note->acAddLine->trigger();
+        note->QDetail->field(QStringLiteral("fResID")).setValue(d.products.at(0));
+        ui::DataGrid* grid = note->wwDGDetail;
+        type(grid, kQty, QStringLiteral("3"));
+        type(grid, kPrice, QStringLiteral("0.1"));
+        note->QDetail->post();
+        const int id = note->QMaster->field(QStringLiteral("fID")).asInteger();
+        note->acSave->trigger();
+        QVERIFY2(s.messages().shown().isEmpty(), qPrintable(s.messages().texts().join(u'|')));
+
+        s.scalar("update tSellOutSub set fMoney = 0.30000000000000004 where fID = :p0", {id});
+        note->QMaster->close();
+        note->QMaster->open();
+        QVERIFY(note->QMaster->locate(QStringLiteral("fID"), id));
+        QCOMPARE(grid->model()->index(0, kAmount).data().toString(), QStringLiteral("0.30"));
+        note->acModify->trigger();
+        type(grid, kPrice, QStringLiteral("0.2"));
+        note->QDetail->post();
+        note->acSave->trigger();
+        QVERIFY2(s.messages().shown().isEmpty(), qPrintable(s.messages().texts().join(u'|')));
+        QCOMPARE(stored(s.scalar("select fMoney from tSellOutSub where fID = :p0", {id})), QStringLiteral("0.60"));
+        QCOMPARE(s.scalar("select fMoney from tSellOutSub where fID = :p0", {id}).toDouble(), 0.6);
+    }
 };
 
 GOODS_QT_TEST(NoteMoneyTest)

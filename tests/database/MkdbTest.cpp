@@ -4,9 +4,12 @@
 #include "Database.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -108,12 +111,41 @@ TEST(MkdbTest, AFailedRunLeavesNothingBehind)
     }
 }
 
+// A run killed part-way leaves nothing under the database's name: the next run builds it.
+TEST(MkdbTest, ARunKilledPartWayDoesNotBlockTheNext)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("goods.db"));
+    QProcess p;
+    p.setProgram(QStringLiteral(GOODS_MKDB));
+    p.setArguments({file});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed once the build has begun (its file is there), or at the latest when it ends.
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() == QProcess::Running && clock.elapsed() < 60000
+           && QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    p.kill();
+    p.waitForFinished();
+    if (p.exitStatus() != QProcess::CrashExit)
+        GTEST_SKIP() << "the run ended before it could be killed";
+    EXPECT_FALSE(QFile::exists(file));
+
+    const QString udl = dir.filePath(QStringLiteral("condb.udl"));
+    const MkdbRun again = mkdb({file, QStringLiteral("--udl"), udl});
+    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_EQ(userCount(udl), 1);
+}
+
 // On the engine under test: the objects go into the empty database an existing link names, once.
 TEST(MkdbTest, CreatesTheObjectsInTheDatabaseALinkNames)
 {
     testsupport::TestDatabase empty(false);
     const MkdbRun first = mkdb({QStringLiteral("--udl"), empty.udlPath()});
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_FALSE(first.output.contains(QStringLiteral("still in use"))) << first.output.toStdString();
     EXPECT_EQ(userCount(empty.udlPath()), 1);
 
     const MkdbRun second = mkdb({QStringLiteral("--udl"), empty.udlPath()});

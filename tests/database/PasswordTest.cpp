@@ -32,8 +32,8 @@ TEST(PasswordTest, HashesAreSaltedAndOnlyTheRightTextVerifies)
     EXPECT_FALSE(database::verifyPassword(QString(), QString()));
 }
 
-// A stored hash sets its own cost: one beyond the library's sensitive level is refused before it
-// is computed (a refused one here would otherwise take minutes and gigabytes).
+// A stored hash sets its own cost: one well above the program's own (even libsodium's moderate and
+// sensitive levels, seconds and up to a gigabyte at each check) is refused before it is computed.
 TEST(PasswordTest, HashesOfUnsaneCostAreRefusedUncomputed)
 {
     const QString tail = QStringLiteral("$T7YvC+TDjbXUF1Zi1nEk/Q$sLrk8wmdMgPI37xGVovQMBHQYUGbaXTI7qajDhPhxAQ");
@@ -41,15 +41,18 @@ TEST(PasswordTest, HashesOfUnsaneCostAreRefusedUncomputed)
         const char* settings;
         bool sane;
     } cases[] = {
-        {"$argon2id$v=19$m=65536,t=2,p=1", true},    // interactive
-        {"$argon2id$v=19$m=262144,t=3,p=1", true},   // moderate
-        {"$argon2id$v=19$m=1048576,t=4,p=1", true},  // sensitive
+        {"$argon2id$v=19$m=65536,t=2,p=1", true},    // interactive: the program's own
+        {"$argon2id$v=19$m=8,t=1,p=1", true},        // the library's minimum
+        {"$argon2id$v=19$m=131072,t=2,p=1", true},   // twice the memory
+        {"$argon2id$v=19$m=65536,t=4,p=1", true},    // twice the passes
         {"$argon2i$v=19$m=32768,t=4,p=1", true},     // the older variant
-        {"$argon2id$v=19$m=8,t=40,p=1", true},       // ten times the sensitive passes, little memory
-        {"$argon2id$v=19$m=1048577,t=1,p=1", false}, // above the sensitive memory
+        {"$argon2id$v=19$m=131073,t=1,p=1", false},  // above twice the memory
+        {"$argon2id$v=19$m=8,t=5,p=1", false},       // above twice the passes
+        {"$argon2id$v=19$m=131072,t=4,p=1", false},  // each within bounds, together too much work
+        {"$argon2id$v=19$m=262144,t=3,p=1", false},  // moderate
+        {"$argon2id$v=19$m=1048576,t=4,p=1", false}, // sensitive
         {"$argon2id$v=19$m=4194304,t=1,p=1", false},
         {"$argon2id$v=19$m=65536,t=41,p=1", false},
-        {"$argon2id$v=19$m=1048576,t=5,p=1", false}, // each within bounds, together too much work
         {"$argon2id$v=19$m=4294967295,t=4294967295,p=1", false},
         {"$argon2id$v=19$m=99999999999,t=2,p=1", false},
         {"$argon2id$v=19$m=65536,t=0,p=1", false},

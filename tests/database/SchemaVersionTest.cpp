@@ -41,6 +41,8 @@ void buildShape(db::Connection& c, int version)
                 continue;
             if (version < 7 && ix.name.startsWith(QLatin1String("ix_tsellout_rtrim_")))
                 continue;
+            if (version < 9 && ix.name == QLatin1String("ix_tproduct_rtrim_fcode"))
+                continue;
             indexes << ix;
         }
         t.indexes = indexes;

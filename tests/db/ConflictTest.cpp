@@ -295,3 +295,66 @@ TEST_F(ConflictTest, ABatchThatMeetsAConflictKeepsItsWholeCache)
     EXPECT_EQ(count(QStringLiteral("tLine")), 2);
     EXPECT_EQ(con->scalar(QStringLiteral("select COUNT(*) from tLine where fNote in ('a1', 'their')")).toInt(), 2);
 }
+
+// A decimal another program stored with more decimals than its column keeps (SQLite keeps what it
+// is given; a server rounds it on the way in) reads rounded, and is compared at the column's scale:
+// the row can be changed and deleted, in a batch too, while a real change meanwhile is still caught.
+TEST_F(ConflictTest, DecimalsStoredBeyondTheirScaleCompareAtTheColumnsScale)
+{
+    const struct {
+        const char* stored;
+        const char* read;
+    } values[] = {{"0.0833", "0.08"}, {"0.30000000000000004", "0.30"}, {"0.085", "0.09"}, {"-2.6749", "-2.67"}};
+    auto stored = [&] { return con->scalar(QStringLiteral("select fQty from tItem where fCode = 'A'")); };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.stored);
+        other->execute(QStringLiteral("update tItem set fQty = %1, fName = '甲' where fCode = 'A'").arg(QLatin1String(v.stored)));
+        auto mine = items(*con);
+        EXPECT_EQ(mine->field(QStringLiteral("fQty")).displayText(), QLatin1String(v.read));
+
+        change(*mine, "fQty", 7.5);
+        EXPECT_NO_THROW(mine->post());
+        EXPECT_EQ(stored().toDouble(), 7.5);
+
+        // Changed meanwhile to a value that reads differently: still a conflict.
+        other->execute(QStringLiteral("update tItem set fQty = %1 where fCode = 'A'").arg(QLatin1String(v.stored)));
+        auto theirs = items(*other);
+        other->execute(QStringLiteral("update tItem set fQty = 5.004 where fCode = 'A'"));
+        change(*theirs, "fQty", 1);
+        EXPECT_THROW(theirs->post(), db::DatabaseError);
+        theirs->cancel();
+
+        // Deleted as read, every column compared; a batch of lines likewise.
+        other->execute(QStringLiteral("update tItem set fQty = %1 where fCode = 'A'").arg(QLatin1String(v.stored)));
+        addLine(itemId(QStringLiteral("A")), 0, QStringLiteral("L"));
+        other->execute(QStringLiteral("update tLine set fQty = %1").arg(QLatin1String(v.stored)));
+        auto lines = query(QStringLiteral("select * from tLine"));
+        lines->setBatchMode(true);
+        lines->open();
+        change(*lines, "fNote", QStringLiteral("L*"));
+        lines->post();
+        EXPECT_NO_THROW(lines->applyBatch());
+        EXPECT_EQ(con->scalar(QStringLiteral("select fNote from tLine")).toString(), QStringLiteral("L*"));
+        lines->first();
+        EXPECT_NO_THROW(lines->remove());
+        EXPECT_NO_THROW(lines->applyBatch());
+        EXPECT_EQ(count(QStringLiteral("tLine")), 0);
+
+        auto again = items(*con);
+        EXPECT_NO_THROW(again->remove());
+        EXPECT_EQ(con->scalar(QStringLiteral("select COUNT(*) from tItem where fCode = 'A'")).toInt(), 0);
+        addItem(QStringLiteral("A"), QStringLiteral("甲"), 1);
+    }
+}
+
+// Without a key the row is found by its values, decimals at the column's scale.
+TEST_F(ConflictTest, ARowWithoutAKeyIsFoundByItsDecimalsAtTheColumnsScale)
+{
+    other->execute(QStringLiteral("update tItem set fQty = 0.0833 where fCode = 'A'"));
+    auto view = std::make_unique<DataSet>(con.get());
+    view->setSql(QStringLiteral("select fCode, fName, fQty from tItem where fCode = 'A'"));
+    view->open();
+    change(*view, "fName", QStringLiteral("我改"));
+    EXPECT_NO_THROW(view->post());
+    EXPECT_EQ(storedName(), QStringLiteral("我改"));
+}

@@ -109,7 +109,7 @@ TEST_F(RowWriterTest, AnUpdateWritesTheChangedColumnsAndComparesThemAsRead)
         QString where; // after the key
     } cases[] = {
         {"a null text", NAME, QStringLiteral("名"), {}, QStringLiteral("fName IS NULL")},
-        {"a decimal, as the column stores it", QTY, 1.25, {}, QStringLiteral("fQty = :k2")},
+        {"a decimal, at the column's scale", QTY, 1.25, {}, QStringLiteral("(fQty >= :k2 AND fQty <= :k3)")},
         {"a boolean", FLAG, true, {}, QStringLiteral("fFlag = :k2")},
         {"a date-time, within the step the engine binds at", DATE, QDateTime(QDate(2025, 1, 1), QTime(8, 0)), {},
          QStringLiteral("(fDate > :k2 AND fDate < :k3)")},
@@ -128,7 +128,8 @@ TEST_F(RowWriterTest, AnUpdateWritesTheChangedColumnsAndComparesThemAsRead)
         const QString name = columns()[c.column].info.name;
         EXPECT_EQ(sqlOf(s), QStringLiteral("UPDATE tItem SET %1 = :p0 WHERE fID = :k1 AND %2").arg(name, c.where).toStdString());
         if (c.column == QTY) {
-            EXPECT_EQ(binds(s).value(2), QStringLiteral("k2=0.30"));
+            EXPECT_EQ(binds(s).value(2), QStringLiteral("k2=0.295"));
+            EXPECT_EQ(binds(s).value(3), QStringLiteral("k3=0.305"));
         }
         w.update(values, &asRead);
         EXPECT_EQ(stored(asRead[ID].toInt()), values);
@@ -147,8 +148,8 @@ TEST_F(RowWriterTest, ADeleteMatchesTheWholeRowAsRead)
 {
     const Values asRead = inserted(QStringLiteral("A"));
     EXPECT_EQ(sqlOf(writer(*con).deleteStatement(asRead, true)),
-              "DELETE FROM tItem WHERE fID = :k0 AND fCode = :k1 AND fName IS NULL AND fQty = :k2 AND fFlag = :k3 "
-              "AND (fDate > :k4 AND fDate < :k5)");
+              "DELETE FROM tItem WHERE fID = :k0 AND fCode = :k1 AND fName IS NULL AND (fQty >= :k2 AND fQty <= :k3) "
+              "AND fFlag = :k4 AND (fDate > :k5 AND fDate < :k6)");
     EXPECT_EQ(sqlOf(writer(*con).deleteStatement(asRead, false)), "DELETE FROM tItem WHERE fID = :k0");
     writer(*con).remove(asRead, true);
     EXPECT_EQ(count(QStringLiteral("tItem")), 0);

@@ -371,6 +371,8 @@ private slots:
         QTest::newRow("trailing blank") << stem + QStringLiteral(" ") << QStringLiteral("空格");
         QTest::newRow("ideographic blank") << stem + QChar(0x3000) << QStringLiteral("空格");
         QTest::newRow("misread character") << stem + QChar(QChar::ReplacementCharacter) << QStringLiteral("编码");
+        QTest::newRow("zero-width space") << stem.left(5) + QChar(0x200B) + stem.mid(5) << QStringLiteral("U+200B");
+        QTest::newRow("right-to-left override") << QChar(0x202E) + stem << QStringLiteral("U+202E");
     }
 
     // Refused before anything is done on the server, so a name is never created as typed and then
@@ -680,15 +682,34 @@ private slots:
         Site site;
         const QString file = site.dataPath(dbinstall::kDataFile);
         dropTable(file, QStringLiteral("DROP TABLE tSchemaVersion"));
-        dropTable(file, QStringLiteral("DROP INDEX ix_tproduct_fcode"));
-        dropTable(file, QStringLiteral("INSERT INTO tProduct (fCode, fName) VALUES ('A1', '螺丝'), ('A1', '螺母')"));
+        dropTable(file, QStringLiteral("DROP INDEX ix_bill_zhxs_fcode"));
+        dropTable(file, QStringLiteral("INSERT INTO bill_zhxs (fCode, fName, fRate) VALUES ('U9', '箱', 12), ('U9', '盒', 6)"));
         reseal(site);
         const QString name = uniqueName(QStringLiteral("goods_older"));
         QString failure;
         runOnNewName(site, name, kFailure, Icon::Error, &failure);
-        QVERIFY2(failure.contains(QStringLiteral("代码“A1”")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("代码“U9”")), qPrintable(failure));
         QVERIFY(!site.created(name));
         QVERIFY(!QFile::exists(site.sqliteFile(name) + QStringLiteral("-wal")));
+    }
+
+    // A data file made before the product-code key, with two products of one code (trailing
+    // blanks not counted): refused alike on both engines, the box naming the codes to mend.
+    void dataFileWithDuplicateProductCodes()
+    {
+        Site site;
+        const QString file = site.dataPath(dbinstall::kDataFile);
+        dropTable(file, QStringLiteral("DROP INDEX ix_tproduct_fcode"));
+        dropTable(file, QStringLiteral("DROP INDEX ix_tproduct_rtrim_fcode"));
+        dropTable(file, QStringLiteral("INSERT INTO tProduct (fCode, fName) VALUES ('PIC1', 'a'), ('PIC1 ', 'b'), ('P2', 'c'),"
+                                       " ('P2', 'd'), ('P2', 'e'), ('P3', 'f'), (NULL, 'g'), (NULL, 'h')"));
+        reseal(site);
+        const QString name = uniqueName(QStringLiteral("goods_twins"));
+        runOnNewName(site, name,
+                     kFailure + QStringLiteral("\nKORVA.MDF 中有代码相同的产品（代码末尾的空格不算）：“P2”（3 个）、“PIC1”（2 个）。"
+                                               "请先改正这些产品代码。"),
+                     Icon::Error);
+        QVERIFY(!site.created(name));
     }
 
     // Rows the server refuses undo the whole attach: the half-made database is dropped again.

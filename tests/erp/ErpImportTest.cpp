@@ -252,10 +252,17 @@ private slots:
         QCOMPARE(localIds("SELECT rtrim(fCode) FROM tProduct ORDER BY fCode"), QStringList({"I001", "I002", "I003"}));
     }
 
-    // The product window saves an imported product as it stands: its assembly flag is false, not empty.
+    // The product window saves an imported product as it stands: its assembly flag is false, not
+    // empty, and its factor was written at its column's two decimals from a rate of four.
     void productWindowSavesAnImportedProduct()
     {
+        erp_->connection().execute(QStringLiteral("UPDATE ComputationUnit SET ichangrate = 0.0833 WHERE ccomunitcode = 'U2'"));
+        erp_->connection().execute(QStringLiteral("UPDATE rdrecords SET iinvexchrate = 0.33335, inum = 1.005 WHERE autoid = 102"));
         runImport(false);
+        QCOMPARE(fx_->scalar("SELECT fxs FROM tProduct WHERE fCode = 'I002'").toDouble(), 0.08);
+        QCOMPARE(fx_->scalar("SELECT fRate FROM bill_zhxs WHERE fCode = 'U2'").toDouble(), 0.0833);
+        QCOMPARE(fx_->scalar("SELECT inum FROM rdrecords WHERE autoid = 102").toDouble(), 1.01);
+        QCOMPARE(fx_->scalar("SELECT iinvexchrate FROM rdrecords WHERE autoid = 102").toDouble(), 0.3334);
         const QVariant flag = fx_->scalar("SELECT fIsPackage FROM tProduct WHERE fCode = 'I002'");
         QVERIFY(!flag.isNull());
         QCOMPARE(flag.toBool(), false);

@@ -33,9 +33,9 @@ const QString kSameAsParent = QStringLiteral("不能与父件相同！");
 const QString kPartExists = QStringLiteral("当前子件已经存在！");
 const QString kPartIsParent = QStringLiteral("选择的子件是当前产品的父类！");
 
-QByteArray jpeg(const QColor& colour = Qt::red)
+QByteArray jpeg(const QColor& colour = Qt::red, const QSize& size = QSize(24, 16))
 {
-    QImage image(24, 16, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -390,6 +390,37 @@ private slots:
         w->tsPicture->QProductImage->requery();
         QVERIFY(w->tsPicture->imgProduct->pixmap().isNull());
         QVERIFY(!w->tsPicture->btPicSaveAs->isEnabled());
+    }
+
+    // A phone photo is more than Qt decodes whole: it is shown at half its size and stored as the
+    // file was. One whose header claims more than even an eighth of it fits is refused as too large.
+    void largePhotos()
+    {
+        Bom b(*f);
+        TfrmBaseProduct* w = b.modify(QStringLiteral("P"));
+        const QByteArray photo = jpeg(Qt::darkCyan, QSize(8000, 6000));
+        QByteArray huge = jpeg();
+        const qsizetype frame = huge.indexOf(QByteArray("\xFF\xC0", 2));
+        QVERIFY(frame > 0);
+        huge[frame + 5] = huge[frame + 7] = char(0xFD); // 65000 × 65000
+        huge[frame + 6] = huge[frame + 8] = char(0xE8);
+
+        b.openPath = b.writeFile(QStringLiteral("huge.jpg"), huge);
+        w->tsPicture->btSelectPic->click();
+        QCOMPARE(f->messages().texts(), QStringList({"图片尺寸太大，未载入！"}));
+        QVERIFY(!w->tsPicture->QProductImage->isEditing());
+
+        f->messages().clear();
+        b.openPath = b.writeFile(QStringLiteral("photo.jpg"), photo);
+        w->tsPicture->btSelectPic->click();
+        QVERIFY2(f->messages().shown().isEmpty(), qPrintable(f->messages().texts().join('|')));
+        QCOMPARE(w->tsPicture->imgProduct->pixmap().size(), QSize(4000, 3000));
+        w->acSave->trigger();
+        QVERIFY2(f->messages().shown().isEmpty(), qPrintable(f->messages().texts().join('|')));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT fImage FROM tProductImage")).toByteArray(), photo);
+        w->tsPicture->QProductImage->requery();
+        QCOMPARE(w->tsPicture->imgProduct->pixmap().size(), QSize(4000, 3000));
+        QVERIFY(w->tsPicture->btPicSaveAs->isEnabled());
     }
 
     // Another workstation stores a line that makes a held one a cycle (or a second copy): the

@@ -178,6 +178,75 @@ private slots:
         QCOMPARE(codes(w->QBaseInfo), found);
         QCOMPARE(f->count(QStringLiteral("tProduct")), 4);
     }
+
+    // Trailing blanks are no part of a code: a typed code is kept without them, the key refuses a
+    // second product whose code differs only by them, and the search finds a code stored with them
+    // by another program, which saves again unchanged.
+    void trailingBlanksAreNoPartOfACode()
+    {
+        f->addProductType(QStringLiteral("P"));
+        f->addUnit(QStringLiteral("个"));
+        f->addProduct(QStringLiteral("PIC1"), QStringLiteral("甲"), QStringLiteral("P"));
+        f->addProduct(QStringLiteral("OLD "), QStringLiteral("乙"), QStringLiteral("P"));
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError,
+                                 f->other().execute(QStringLiteral("INSERT INTO tProduct (fCode, fName) VALUES ('PIC1  ', '丙')")));
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
+        db::DataSet& p = *w->QBaseInfo;
+
+        w->acNew->trigger();
+        QTest::keyClick(w->DBEdit1, Qt::Key_End);
+        mdtest::type(w->DBEdit1, QStringLiteral("IC1 "));
+        p.field(QStringLiteral("fName")).setValue(QStringLiteral("丙"));
+        w->wwDBLookupCombo2->setValue(QStringLiteral("个"));
+        w->acSave->trigger();
+        QCOMPARE(f->messages().shown().size(), 1);
+        QVERIFY2(f->messages().last().text.startsWith(QStringLiteral("存盘失败!")), qPrintable(f->messages().last().text));
+        QCOMPARE(f->messages().last().icon, ui::Icon::Error);
+        QCOMPARE(p.state(), db::DataSetState::Insert);
+        QCOMPARE(f->count(QStringLiteral("tProduct"), QStringLiteral("rtrim(fCode) = 'PIC1'")), 1);
+
+        f->messages().clear();
+        w->DBEdit1->selectAll();
+        mdtest::type(w->DBEdit1, QStringLiteral("pic2  "));
+        w->acSave->trigger();
+        QVERIFY2(f->messages().shown().isEmpty(), qPrintable(f->messages().texts().join('|')));
+        QCOMPARE(f->count(QStringLiteral("tProduct"), QStringLiteral("fCode = 'PIC2' AND fName = '丙'")), 1);
+        QCOMPARE(w->DBEdit1->text(), QStringLiteral("PIC2"));
+
+        frmLookupProduct->edtCode->setText(QStringLiteral("OLD"));
+        QTest::keyClick(frmLookupProduct->edtCode, Qt::Key_Return);
+        QCOMPARE(codes(w->QBaseInfo), QStringList({"OLD "}));
+        w->acModify->trigger();
+        p.field(QStringLiteral("fName")).setValue(QStringLiteral("丁"));
+        w->acSave->trigger();
+        QVERIFY2(f->messages().shown().isEmpty(), qPrintable(f->messages().texts().join('|')));
+        QCOMPARE(f->count(QStringLiteral("tProduct"), QStringLiteral("fCode = 'OLD ' AND fName = '丁'")), 1);
+    }
+
+    // A factor another program stored with four decimals in its column of two shows rounded, and
+    // the product saves again, the factor itself changed or not.
+    void decimalsStoredBeyondTheirScale()
+    {
+        f->addProductType(QStringLiteral("P"));
+        const int id = f->addProduct(QStringLiteral("P1"), QStringLiteral("甲"), QStringLiteral("P"));
+        f->other().execute(QStringLiteral("UPDATE tProduct SET fxs = 0.0833, fUnitsName = '个' WHERE fID = :id"),
+                           {{QStringLiteral("id"), id}});
+        TfrmBaseProduct* w = Fixture::open<TfrmBaseProduct>(frmmain->windowSlot("frmBaseProduct"));
+        db::DataSet& p = *w->QBaseInfo;
+        QCOMPARE(p.field(QStringLiteral("fxs")).displayText(), QStringLiteral("0.08"));
+        const struct {
+            const char* field;
+            QVariant value;
+        } edits[] = {{"fName", QStringLiteral("乙")}, {"fxs", 0.09}};
+        for (const auto& e : edits) {
+            w->acModify->trigger();
+            p.field(QLatin1String(e.field)).setValue(e.value);
+            w->acSave->trigger();
+            QVERIFY2(f->messages().shown().isEmpty(), qPrintable(f->messages().texts().join('|')));
+            QCOMPARE(p.state(), db::DataSetState::Browse);
+        }
+        QCOMPARE(f->count(QStringLiteral("tProduct"), QStringLiteral("fName = '乙' AND fxs = 0.09")), 1);
+    }
 };
 
 GOODS_QT_TEST(ProductTest)
