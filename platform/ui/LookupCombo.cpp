@@ -262,6 +262,7 @@ void LookupCombo::showField(const db::Field* f)
     userModified_ = false;
     typedUnknown_ = false;
     searching_ = false;
+    searchFrom_.reset();
     showKey(f ? f->value() : QVariant());
 }
 
@@ -372,6 +373,18 @@ bool LookupCombo::search(const QString& prefix)
 // write-back to refuse.
 void LookupCombo::keepTyped(const QString& typed)
 {
+    // The rows the search passed on the way were written as they matched: the field goes back to
+    // what it held before the search, so nothing shows a row the user did not name.
+    const std::optional<QVariant> from = searchFrom_;
+    if (isBound() && from.has_value() && !typedUnknown_) {
+        const db::Field* f = field();
+        if (f && link().hasRow() && f->value() != *from && beginChange()) {
+            value_ = *from;
+            userModified_ = true;
+            writeChoice();
+        }
+    }
+    searchFrom_ = from;
     if (!beginChange())
         return;
     if (isDroppedDown())
@@ -444,6 +457,8 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
         const bool extending = (hasSelectedText() && selectionEnd() == text().size())
                                || (searching_ && !hasSelectedText() && cursorPosition() == text().size());
         const QString prefix = (extending ? typedPart() : QString()) + event->text();
+        if (!searching_)
+            searchFrom_ = value();
         if (autoDropDown_ && !isDroppedDown())
             dropDown();
         db::DataSet* set = lookupDataSet();
@@ -454,9 +469,11 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
                 QApplication::beep();
             return;
         }
+        const std::optional<QVariant> from = searchFrom_;
         pickRow(set->recNo());
         setSelection(int(prefix.size()), int(text().size() - prefix.size()));
         searching_ = true;
+        searchFrom_ = from;
         return;
     }
     if (key == Qt::Key_Backspace && typedUnknown_ && !hasSelectedText() && canChange()) {
@@ -472,10 +489,12 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
                 showKey(value_);
             }
         } else if (set && search(prefix)) {
+            const std::optional<QVariant> from = searchFrom_;
             typedUnknown_ = false;
             pickRow(set->recNo());
             setSelection(int(prefix.size()), int(text().size() - prefix.size()));
             searching_ = true;
+            searchFrom_ = from;
         } else {
             keepTyped(prefix);
         }

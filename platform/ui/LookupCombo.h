@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -162,6 +163,7 @@ private:
     QString unknownText_;
     bool typedUnknown_ = false; // list-only: the text is the user's, naming no row
     bool searching_ = false;    // list-only: the text is the search typed so far; typing extends it
+    std::optional<QVariant> searchFrom_; // list-only: the value before that search began
     bool readOnly_ = false;
     bool editable_ = true;
     int dropDownRows_ = 8;

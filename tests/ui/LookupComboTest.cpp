@@ -373,8 +373,8 @@ void LookupComboTest::codeTypedWrongIsKeptAndRefused()
     QCOMPARE(w.combo->text(), QStringLiteral("A39"));
     QVERIFY(w.combo->holdsUnknownText());
     QVERIFY(messages.shown().isEmpty());
-    // Only a row typed whole reaches the field (list-only takes "A3" on the way).
-    const QVariant before = db_->id(listOnly ? QStringLiteral("A3") : QStringLiteral("A2"));
+    // The field keeps what it held: the rows list-only matched on the way ("A1", "A3") do not stay.
+    const QVariant before = db_->id(QStringLiteral("A2"));
     const QString refusal = QStringLiteral("编码“A39”不存在");
 
     if (leave == QLatin1String("enter")) {
