@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "Database.h"
+#include "Field.h"
 
 #include <QDateTime>
 
@@ -36,7 +37,7 @@ QDate reportDate(const QVariant& value)
     const QString text = value.toString().trimmed();
     const QDate date = parseShortDate(text);
     if (!date.isValid() && !text.isEmpty())
-        throw db::Exception(QStringLiteral("日期“%1”无法识别，请输入正确的日期（例如 2024-12-31）。").arg(text.left(40)));
+        throw db::unreadableDate(text);
     return date;
 }
 

@@ -43,6 +43,8 @@ const QString kNoCustomer = QStringLiteral("请指定客户！");
 const QString kNoDepot = QStringLiteral("请指定出货仓库！");
 const QString kTooManyLines = QStringLiteral("每张送货单最多开6条！");
 const QString kNoSellOrder = QStringLiteral("无此销售订单！");
+const QString kUnknownCustomer = QStringLiteral("客户编号“%1”不存在，请重新输入或双击选择客户。");
+const QString kUnknownDepot = QStringLiteral("出货仓库“%1”不存在，请从列表中选择。");
 
 constexpr int kMaxLines = 6;
 constexpr int kFirstNotes = 100;
@@ -211,6 +213,7 @@ void TfrmCustomerOut::buildHeader()
                                   {QStringLiteral("fName"), QStringLiteral("名称"), 200}});
     wwDBLookupCombo2->setListOnly(true);
     wwDBLookupCombo2->setAllowClearKey(false);
+    wwDBLookupCombo2->setUnknownText(kUnknownCustomer);
 
     wwDBLookupCombo3 = combo("wwDBLookupCombo3", QStringLiteral("fOutDepot"));
     wwDBLookupCombo3->setLookupSource(dsStorage);
@@ -220,6 +223,7 @@ void TfrmCustomerOut::buildHeader()
                                   {QStringLiteral("fCode"), QStringLiteral("仓库编码"), 80}});
     wwDBLookupCombo3->setListOnly(true);
     wwDBLookupCombo3->setAllowClearKey(false);
+    wwDBLookupCombo3->setUnknownText(kUnknownDepot);
 
     DBLK_SELLER = combo("DBLK_SELLER", QStringLiteral("fsellercode"));
     DBLK_SELLER->setLookupSource(dsSeller);

@@ -45,6 +45,7 @@ const QString kVoided = QStringLiteral("*已冲销*");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kBillGone = QStringLiteral("该单据已被其他用户删除，请重新查询！");
 const QString kBillChanged = QStringLiteral("该单据已被其他用户修改（签回或作废），请查看后再操作！");
+const QString kUnknownProduct = QStringLiteral("产品代码“%1”不存在，请重新输入或双击选择产品。");
 
 // Tool-bar images of the actions that have no standard picture.
 enum ExtraImage { ConfirmImage = 6, VoidImage = 7, FinishImage = 12, ImportImage = 13, AddLineImage = 18, DelLineImage = 19 };
@@ -283,6 +284,7 @@ void TfrmBillBase::buildLayout()
     wwDBLKProductCode.dataField = QStringLiteral("fResID");
     wwDBLKProductCode.autoDropDown = true;
     wwDBLKProductCode.allowClearKey = true;
+    wwDBLKProductCode.unknownText = kUnknownProduct;
 
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));

@@ -144,7 +144,8 @@ void TDeliveryReport::buildCriteria()
 
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
-    for (QDateEdit* d : {dt1, dt2}) {
+    for (ui::DateBox* d : {dt1, dt2}) {
+        d->setKeepsUnreadableText(true);
         d->setDate(QDate::currentDate());
         d->installEventFilter(this);
     }
@@ -324,6 +325,9 @@ void TDeliveryReport::ToolButton6Click()
         ui::Messages::instance().plain(this, kNeedCustomer);
         return;
     }
+    // A date typed wrong stops the query before the rows shown are dropped.
+    const QDate from = dt1->settledDate();
+    const QDate to = dt2->settledDate();
     qrkmx->close();
     if (kind_ == Kind::Statistics) {
         setText("@tag1", QStringLiteral("2"));
@@ -342,8 +346,8 @@ void TDeliveryReport::ToolButton6Click()
     setText("@fcpname", Edit1->text().trimmed());
     setText("@fspec", Edit2->text().trimmed());
     setText("@fywy", Edit3->text().trimmed());
-    setText("@startday", dateText(dt1->date()));
-    setText("@Endday", dateText(dt2->date()));
+    setText("@startday", dateText(from));
+    setText("@Endday", dateText(to));
     // A customer name that no customer bears finds nothing: an empty code would find every customer.
     if (!customerKnown_) {
         ui::Messages::instance().plain(this, kNothingFound);

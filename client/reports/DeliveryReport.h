@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListBase.h"
+#include "DateBox.h"
 
 #include <QDate>
 #include <QPointer>
@@ -10,7 +11,6 @@ class Report;
 }
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 
@@ -72,8 +72,8 @@ public:
     db::DataSet* q1;
 
     QWidget* Panel2;
-    QDateEdit* dt1;
-    QDateEdit* dt2;
+    ui::DateBox* dt1;
+    ui::DateBox* dt2;
     ui::LookupCombo* dblk1;
     ui::LookupCombo* dblk2;
     QLineEdit* Edit1;

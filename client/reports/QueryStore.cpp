@@ -134,7 +134,8 @@ TfrmQueryStore::TfrmQueryStore(QWidget* owner)
     wwDBLookupCombo1->setMinimumWidth(160);
     dt1 = new ui::DateBox(panel);
     dt2 = new ui::DateBox(panel);
-    for (QDateEdit* d : {dt1, dt2}) {
+    for (ui::DateBox* d : {dt1, dt2}) {
+        d->setKeepsUnreadableText(true);
         d->setDate(QDate::currentDate());
     }
     dt1->setObjectName(QStringLiteral("dt1"));
@@ -213,10 +214,13 @@ void TfrmQueryStore::Button1Click()
     const QVariant store = wwDBLookupCombo1->value();
     if (store.isNull())
         return;
+    // A date typed wrong stops the query before the rows shown are dropped.
+    const QDate from = dt1->settledDate();
+    const QDate to = dt2->settledDate();
     proc_kccx->close();
     proc_kccx->param(QStringLiteral("@iStorageID")).value = store.toInt();
-    proc_kccx->param(QStringLiteral("@datBeginDate")).value = TDeliveryReport::dateText(dt1->date());
-    proc_kccx->param(QStringLiteral("@datEndDate")).value = TDeliveryReport::dateText(dt2->date());
+    proc_kccx->param(QStringLiteral("@datBeginDate")).value = TDeliveryReport::dateText(from);
+    proc_kccx->param(QStringLiteral("@datEndDate")).value = TDeliveryReport::dateText(to);
     if (QProduct->isActive())
         QProduct->requery();
     else

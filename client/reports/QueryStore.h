@@ -1,11 +1,11 @@
 #pragma once
 
 #include "BaseInfoQueryBase.h"
+#include "DateBox.h"
 #include "StorageFilter.h"
 
 #include <QPointer>
 
-class QDateEdit;
 class QPushButton;
 
 namespace db {
@@ -38,8 +38,8 @@ public:
     db::DataSource* S_kccx;
     db::DataSet* QProduct;
     ui::LookupCombo* wwDBLookupCombo1;
-    QDateEdit* dt1;
-    QDateEdit* dt2;
+    ui::DateBox* dt1;
+    ui::DateBox* dt2;
     QPushButton* Button1;
     ui::ListGrid* dxDBGrid1;
     QPointer<TfrmStorageFilter> filterDialog;

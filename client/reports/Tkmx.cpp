@@ -86,7 +86,8 @@ Ttkmxform::Ttkmxform(QWidget* owner)
                         {Edit4, "tStockReturn", "fbarcode"}});
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
-    for (QDateEdit* d : {dt1, dt2}) {
+    for (ui::DateBox* d : {dt1, dt2}) {
+        d->setKeepsUnreadableText(true);
         d->setDate(QDate::currentDate());
         d->installEventFilter(this);
     }
@@ -180,6 +181,9 @@ void Ttkmxform::runQuery()
 
 void Ttkmxform::ToolButton6Click()
 {
+    // A date typed wrong stops the query before the rows shown are dropped.
+    const QDate from = dt1->settledDate();
+    const QDate to = dt2->settledDate();
     qrkmx->close();
     setText("@tag1", QStringLiteral("1"));
     setText("@fKH", dblk1->text().trimmed());
@@ -187,8 +191,8 @@ void Ttkmxform::ToolButton6Click()
     setText("@fxm", Edit3->text().trimmed());
     setText("@ftm", Edit4->text().trimmed());
     setText("@fscpo", Edit5->text().trimmed());
-    setText("@startday", TDeliveryReport::dateText(dt1->date()));
-    setText("@Endday", TDeliveryReport::dateText(dt2->date()));
+    setText("@startday", TDeliveryReport::dateText(from));
+    setText("@Endday", TDeliveryReport::dateText(to));
     runQuery();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ListBase.h"
+#include "DateBox.h"
 
-class QDateEdit;
 class QLineEdit;
 
 namespace db {
@@ -40,8 +40,8 @@ public:
     ui::LookupCombo* dblk2;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
-    QDateEdit* dt1;
-    QDateEdit* dt2;
+    ui::DateBox* dt1;
+    ui::DateBox* dt2;
     QLineEdit* Edit3;
     QLineEdit* Edit4;
 

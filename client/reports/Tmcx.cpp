@@ -85,7 +85,8 @@ Ttmcxform::Ttmcxform(QWidget* owner)
                         {Edit4, "tProduct", "fCode"}});
     dt1 = new ui::DateBox(Panel2);
     dt2 = new ui::DateBox(Panel2);
-    for (QDateEdit* d : {dt1, dt2}) {
+    for (ui::DateBox* d : {dt1, dt2}) {
+        d->setKeepsUnreadableText(true);
         d->setDate(QDate::currentDate());
     }
     dt1->setObjectName(QStringLiteral("dt1"));
@@ -199,6 +200,9 @@ void Ttmcxform::Edit3KeyPress()
 
 void Ttmcxform::ToolButton6Click()
 {
+    // A date typed wrong stops the query before the rows shown are dropped.
+    const QDate from = dt1->settledDate();
+    const QDate to = dt2->settledDate();
     const QString state = cb1->currentText().trimmed();
     QString sql = kSearch;
     if (state == kNotStocked)
@@ -212,8 +216,8 @@ void Ttmcxform::ToolButton6Click()
     Qrkmx->param(QStringLiteral("box")).value = prefix(Edit2);
     Qrkmx->param(QStringLiteral("order")).value = prefix(Edit3);
     Qrkmx->param(QStringLiteral("product")).value = prefix(Edit4);
-    Qrkmx->param(QStringLiteral("fromDay")).value = QDateTime(dt1->date(), QTime(0, 0));
-    Qrkmx->param(QStringLiteral("afterDay")).value = QDateTime(dt2->date().addDays(1), QTime(0, 0));
+    Qrkmx->param(QStringLiteral("fromDay")).value = QDateTime(from, QTime(0, 0));
+    Qrkmx->param(QStringLiteral("afterDay")).value = QDateTime(to.addDays(1), QTime(0, 0));
     runStatement();
 }
 

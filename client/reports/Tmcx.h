@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ListBase.h"
+#include "DateBox.h"
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 
 namespace db {
@@ -33,8 +33,8 @@ public:
     QLineEdit* Edit2; // 箱码
     QLineEdit* Edit4; // 产品编码
     QLineEdit* Edit3; // 生产单号
-    QDateEdit* dt1;
-    QDateEdit* dt2;
+    ui::DateBox* dt1;
+    ui::DateBox* dt2;
     QComboBox* cb1;
 
 protected:

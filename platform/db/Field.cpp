@@ -104,6 +104,11 @@ QString shortDateText(const QDate& date)
     return dateLocale().toString(date, QLocale::ShortFormat);
 }
 
+Exception unreadableDate(const QString& text)
+{
+    return Exception(QStringLiteral("日期“%1”无法识别，请输入正确的日期（例如 2024-12-31）。").arg(text.left(40)));
+}
+
 QString formatNumber(double value, const QString& format)
 {
     if (const auto exact = Decimal::fromDouble(value))

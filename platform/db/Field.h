@@ -90,5 +90,7 @@ QString formatNumber(double value, const QString& format);
 // written and read the Chinese locale's way, whatever the system's locale is.
 QLocale dateLocale();
 QString shortDateText(const QDate& date);
+// The refusal of a typed date that names no day (not a date, or one the calendar lacks, 2026-02-30).
+Exception unreadableDate(const QString& text);
 
 } // namespace db

@@ -6,6 +6,7 @@
 #include "Field.h"
 #include "Messages.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QTimerEvent>
 
 namespace ui {
 
@@ -60,6 +62,11 @@ public:
         if (grid_->committing_ && editor != grid_->writing_)
             return;
         if (auto* combo = qobject_cast<LookupCombo*>(editor)) {
+            // A code that names nothing is neither written nor dropped: the editor keeps it.
+            if (combo->holdsUnknownText()) {
+                grid_->model_->refuse(index, combo->unknownFailure());
+                return;
+            }
             // The key is written only when the user changed it: a pick made meanwhile stays.
             if (combo->isModified())
                 model->setData(index, combo->value(), Qt::EditRole);
@@ -81,6 +88,15 @@ protected:
             if (grid_->commitEditor())
                 grid_->moveToNextCell();
             return true;
+        }
+        // Tab would close the editor and lose a code typed wrong; refused, it stays open on it.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* combo = qobject_cast<LookupCombo*>(watched);
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && combo && combo->holdsUnknownText()) {
+                grid_->commitEditor();
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(watched, event);
     }
@@ -132,9 +148,13 @@ void DataGrid::setReadOnly(bool on)
     if (on && editor_)
         commitEditor(false);
     model_->setReadOnly(on);
+    // No SelectedClicked: the view's own wait for a double-click after such a click swallows the
+    // keys typed meanwhile; the grid waits itself (mouseReleaseEvent).
+    if (on)
+        clickEdit_.stop();
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers
-                       : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
 }
 
 void DataGrid::setRowSelect(bool on)
@@ -387,6 +407,8 @@ void DataGrid::emitLookupDoubleClick(int column)
 
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
+    // A key settles a pending click: typing opens the editor now, with the key in it.
+    clickEdit_.stop();
     if (isEnterKey(event)) {
         moveToNextCell();
         event->accept();
@@ -415,8 +437,40 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void DataGrid::mousePressEvent(QMouseEvent* event)
+{
+    clickEdit_.stop();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    pressedOnCurrent_ = event->button() == Qt::LeftButton && index.isValid() && index == currentIndex()
+                        && selectionModel()->isSelected(index) && !openEditor();
+    QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool onCurrent = pressedOnCurrent_;
+    pressedOnCurrent_ = false;
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (onCurrent && event->button() == Qt::LeftButton && index == currentIndex() && !openEditor()
+        && (model_->flags(index) & Qt::ItemIsEditable))
+        clickEdit_.start(QApplication::doubleClickInterval(), this);
+}
+
+void DataGrid::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != clickEdit_.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    clickEdit_.stop();
+    if (currentIndex().isValid() && !openEditor() && hasFocus())
+        edit(currentIndex());
+}
+
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    clickEdit_.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && model_->lookup(index.column())) {
         emitLookupDoubleClick(index.column());

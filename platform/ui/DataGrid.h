@@ -2,6 +2,7 @@
 
 #include "DataGridModel.h"
 
+#include <QBasicTimer>
 #include <QList>
 #include <QPointer>
 #include <QTableView>
@@ -60,7 +61,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -90,6 +94,10 @@ private:
     bool insertable_ = false;
     bool deletable_ = false;
     int column_ = 0;
+    // A click on the current cell opens its editor once no double-click can follow. The wait is
+    // the grid's own: a key typed meanwhile opens the editor at once and goes into it.
+    QBasicTimer clickEdit_;
+    bool pressedOnCurrent_ = false;
 };
 
 // The cell editors left open in a window's grids: their values written, or dropped; false when a

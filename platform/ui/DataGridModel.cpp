@@ -113,12 +113,17 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
         writeCell(index.row(), index.column(), value);
         return true;
     } catch (...) {
-        refused_ = true;
-        failure_ = std::current_exception();
-        emit dataChanged(index, index);
-        emit writeRefused();
+        refuse(index, std::current_exception());
         return false;
     }
+}
+
+void DataGridModel::refuse(const QModelIndex& index, std::exception_ptr failure)
+{
+    refused_ = true;
+    failure_ = std::move(failure);
+    emit dataChanged(index, index);
+    emit writeRefused();
 }
 
 std::exception_ptr DataGridModel::takeRefusal()

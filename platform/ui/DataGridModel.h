@@ -35,6 +35,8 @@ public:
     bool lastWriteRefused() const { return refused_; }
     std::exception_ptr takeRefusal();
     void clearRefusal();
+    // Records a refusal found before any write (an editor's text that names nothing), as setData does.
+    void refuse(const QModelIndex& index, std::exception_ptr failure);
 
 signals:
     void writeRefused();

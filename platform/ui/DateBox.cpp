@@ -104,9 +104,43 @@ void DateBox::keyPressEvent(QKeyEvent* event)
     QDateEdit::keyPressEvent(event);
 }
 
+bool DateBox::holdsUnreadableText() const
+{
+    const QString shown = lineEdit()->text();
+    if (shown == specialValueText() || shown.trimmed().isEmpty())
+        return false;
+    const QDate date = parseTyped(shown);
+    return !date.isValid() || date < minimumDate() || date > maximumDate();
+}
+
+QDate DateBox::settledDate()
+{
+    if (holdsUnreadableText()) {
+        throw db::unreadableDate(lineEdit()->text().trimmed());
+    }
+    const QString shown = lineEdit()->text();
+    if (shown == specialValueText() || shown.trimmed().isEmpty())
+        return date();
+    return parseTyped(shown);
+}
+
+void DateBox::focusOutEvent(QFocusEvent* event)
+{
+    const QString shown = lineEdit()->text();
+    const bool keep = keepsUnreadable_ && holdsUnreadableText();
+    QDateEdit::focusOutEvent(event);
+    if (keep && lineEdit()->text() != shown)
+        lineEdit()->setText(shown);
+}
+
 void DateBox::focusInEvent(QFocusEvent* event)
 {
+    // Coming back, the date editor would show its date again over the text kept.
+    const QString shown = lineEdit()->text();
+    const bool keep = keepsUnreadable_ && holdsUnreadableText();
     QDateEdit::focusInEvent(event);
+    if (keep && lineEdit()->text() != shown)
+        lineEdit()->setText(shown);
     // Entering the box selects its whole date, so a typed date replaces it (after a click too,
     // once the click has placed its cursor).
     if (event->reason() != Qt::PopupFocusReason)

@@ -2,6 +2,8 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "EnterMovesOn.h"
+#include "Errors.h"
 #include "Field.h"
 #include "Messages.h"
 
@@ -135,6 +137,7 @@ void LookupCombo::apply(const LookupSettings& settings)
     setListOnly(settings.listOnly);
     autoDropDown_ = settings.autoDropDown;
     allowClearKey_ = settings.allowClearKey;
+    unknownText_ = settings.unknownText;
     setLookupSource(settings.source);
 }
 
@@ -230,6 +233,19 @@ QVariant LookupCombo::keyForText(const QString& text) const
     return {};
 }
 
+bool LookupCombo::holdsUnknownText() const
+{
+    if (unknownText_.isEmpty() || keyIsDisplay() || !userModified_ || text().isEmpty())
+        return false;
+    return isNull(keyForText(text()));
+}
+
+std::exception_ptr LookupCombo::unknownFailure() const
+{
+    const QString message = unknownText_.contains(QLatin1String("%1")) ? unknownText_.arg(text()) : unknownText_;
+    return std::make_exception_ptr(db::Exception(message));
+}
+
 void LookupCombo::showKey(const QVariant& key)
 {
     QString text = displayTextFor(key);
@@ -244,11 +260,16 @@ void LookupCombo::showField(const db::Field* f)
 {
     value_ = QVariant();
     userModified_ = false;
+    typedUnknown_ = false;
+    searching_ = false;
+    searchFrom_.reset();
     showKey(f ? f->value() : QVariant());
 }
 
 QVariant LookupCombo::controlValue() const
 {
+    if (holdsUnknownText())
+        std::rethrow_exception(unknownFailure());
     return value();
 }
 
@@ -328,14 +349,70 @@ bool LookupCombo::search(const QString& prefix)
     db::DataSet* set = lookupDataSet();
     if (prefix.isEmpty() || !set || !set->isActive())
         return false;
+    // A row that the text names whole comes before the rows it only begins (a longer code listed first).
+    int found = -1;
     for (int r = 0; r < set->recordCount(); ++r) {
-        if (!displayAt(r).startsWith(prefix, Qt::CaseInsensitive))
+        const QString shown = displayAt(r);
+        if (!shown.startsWith(prefix, Qt::CaseInsensitive))
             continue;
-        if (r != set->recNo())
-            guarded(window(), [set, r] { set->moveTo(r); });
-        return true;
+        if (found < 0)
+            found = r;
+        if (shown.size() == prefix.size()) {
+            found = r;
+            break;
+        }
     }
-    return false;
+    if (found < 0)
+        return false;
+    if (found != set->recNo())
+        guarded(window(), [set, found] { set->moveTo(found); });
+    return true;
+}
+
+// Text typed into a list-only box that names no row: kept as typed, with no key, for the
+// write-back to refuse.
+void LookupCombo::keepTyped(const QString& typed)
+{
+    // The rows the search passed on the way were written as they matched: the field goes back to
+    // what it held before the search, so nothing shows a row the user did not name.
+    const std::optional<QVariant> from = searchFrom_;
+    if (isBound() && from.has_value() && !typedUnknown_) {
+        const db::Field* f = field();
+        if (f && link().hasRow() && f->value() != *from && beginChange()) {
+            value_ = *from;
+            userModified_ = true;
+            writeChoice();
+        }
+    }
+    searchFrom_ = from;
+    if (!beginChange())
+        return;
+    if (isDroppedDown())
+        closeUp(false);
+    value_ = QVariant();
+    userModified_ = true;
+    typedUnknown_ = true;
+    searching_ = true;
+    ++showing_;
+    setText(typed);
+    --showing_;
+}
+
+// What the user typed: a search match's completed tail (selected) is not part of it.
+QString LookupCombo::typedPart() const
+{
+    if (hasSelectedText() && selectionEnd() == text().size())
+        return text().left(selectionStart());
+    return text();
+}
+
+bool LookupCombo::typedNamesCurrentRow() const
+{
+    const db::DataSet* set = lookupDataSet();
+    if (!set || !set->isActive() || set->recNo() < 0)
+        return false;
+    const QString typed = typedPart();
+    return !typed.isEmpty() && typed.compare(displayAt(set->recNo()), Qt::CaseInsensitive) == 0;
 }
 
 void LookupCombo::clearValue()
@@ -344,6 +421,7 @@ void LookupCombo::clearValue()
         return;
     value_ = QVariant();
     userModified_ = true;
+    typedUnknown_ = false;
     showKey(QVariant());
     writeChoice();
 }
@@ -362,6 +440,11 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
         link().reset();
         return;
     }
+    // Enter on a code typed wrong says so at once; the text stays for the user to put right.
+    if (isEnterKey(event) && isBound() && holdsUnknownText()) {
+        guarded(window(), [this] { link().writeBack(); });
+        return;
+    }
     if (!listOnly_) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -370,18 +453,51 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
         if (!canChange())
             return;
         // A match leaves the rest of its text selected: typing on extends the search, otherwise
-        // the key starts a new one.
-        const bool extending = hasSelectedText() && selectionEnd() == text().size();
-        const QString prefix = (extending ? text().left(selectionStart()) : QString()) + event->text();
+        // the key starts a new one. Typed text that names no row is extended too.
+        const bool extending = (hasSelectedText() && selectionEnd() == text().size())
+                               || (searching_ && !hasSelectedText() && cursorPosition() == text().size());
+        const QString prefix = (extending ? typedPart() : QString()) + event->text();
+        if (!searching_)
+            searchFrom_ = value();
         if (autoDropDown_ && !isDroppedDown())
             dropDown();
         db::DataSet* set = lookupDataSet();
         if (!search(prefix) || !set) {
-            QApplication::beep();
+            if (!unknownText_.isEmpty() && !keyIsDisplay())
+                keepTyped(prefix);
+            else
+                QApplication::beep();
             return;
         }
+        const std::optional<QVariant> from = searchFrom_;
         pickRow(set->recNo());
         setSelection(int(prefix.size()), int(text().size() - prefix.size()));
+        searching_ = true;
+        searchFrom_ = from;
+        return;
+    }
+    if (key == Qt::Key_Backspace && typedUnknown_ && !hasSelectedText() && canChange()) {
+        const QString prefix = text().left(text().size() - 1);
+        db::DataSet* set = lookupDataSet();
+        if (prefix.isEmpty()) {
+            // Nothing typed is left: the box shows its value again.
+            typedUnknown_ = false;
+            if (isBound()) {
+                link().reset();
+            } else {
+                userModified_ = false;
+                showKey(value_);
+            }
+        } else if (set && search(prefix)) {
+            const std::optional<QVariant> from = searchFrom_;
+            typedUnknown_ = false;
+            pickRow(set->recNo());
+            setSelection(int(prefix.size()), int(text().size() - prefix.size()));
+            searching_ = true;
+            searchFrom_ = from;
+        } else {
+            keepTyped(prefix);
+        }
         return;
     }
     if (key == Qt::Key_Backspace && hasSelectedText() && selectionStart() > 0) {
@@ -409,6 +525,9 @@ void LookupCombo::mouseDoubleClickEvent(QMouseEvent* event)
 
 void LookupCombo::focusInEvent(QFocusEvent* event)
 {
+    // Typing after coming back to the box starts a new search (unless the list took the focus).
+    if (event->reason() != Qt::PopupFocusReason)
+        searching_ = false;
     if (isBound())
         link().focusIn();
     QLineEdit::focusInEvent(event);
@@ -520,6 +639,7 @@ void LookupCombo::pickRow(int row)
         return;
     value_ = set->valueAt(row, key->index());
     userModified_ = true;
+    typedUnknown_ = false;
     showKey(value_);
     writeChoice();
 }
@@ -567,14 +687,26 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
             closeUp(false);
             return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            closeUp(true);
+        case Qt::Key_Enter: {
+            // The list's frame sees the key again when the list leaves it unaccepted.
+            key->accept();
+            if (!isDroppedDown())
+                return true;
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            // The row typed whole is taken, and the key goes on to the box to move on from there.
+            const bool exact = typedNamesCurrentRow();
+            closeUp(enter || exact);
+            if (exact) {
+                QApplication::sendEvent(this, event);
+                key->accept();
+            }
             return true;
+        }
         case Qt::Key_Up:
         case Qt::Key_Down:
             if (key->modifiers() & Qt::AltModifier) {

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -28,6 +30,8 @@ struct LookupSettings {
     bool listOnly = false;
     bool autoDropDown = false;
     bool allowClearKey = false;
+    // Shown when the user leaves text that names no row (%1: that text); empty: such text gives no key.
+    QString unknownText{};
 };
 
 // The multi-column look-up combo: a line edit with a drop-down button whose list is a small grid
@@ -40,6 +44,14 @@ struct LookupSettings {
 // Delete, empties it only when allowed) or typing (free text; the value is the key of the row whose
 // display text equals the text, or the text itself when the key field is the display field).
 // The list's current row is the look-up dataset's current row: searching and picking move it.
+//
+// With an unknown-text message, text typed that names no row (a code typed wrong) stays in the
+// box as typed, in either style, and is refused with that message where it would be taken: a
+// bound combo's write-back throws it (so leaving the box or posting shows it and the field keeps
+// its value), and a grid cell keeps its editor open on it.
+//
+// Enter or Tab in the open list while the typed text names its current row exactly takes that row
+// and then acts in the box as well, so one key both chooses and moves on.
 class LookupCombo : public QLineEdit, public DataControl {
     Q_OBJECT
 public:
@@ -69,6 +81,12 @@ public:
     bool listOnly() const { return listOnly_; }
     void setAllowClearKey(bool on) { allowClearKey_ = on; }
     bool allowClearKey() const { return allowClearKey_; }
+    void setUnknownText(const QString& message) { unknownText_ = message; }
+    const QString& unknownText() const { return unknownText_; }
+    // Whether the box holds text the user typed that names no row (only with an unknown-text message).
+    bool holdsUnknownText() const;
+    // The refusal of that text.
+    std::exception_ptr unknownFailure() const;
     void setAutoDropDown(bool on) { autoDropDown_ = on; }
     bool autoDropDown() const { return autoDropDown_; }
     void setShowButton(bool on);
@@ -121,6 +139,9 @@ private:
     void pickRow(int row);
     void textTyped(const QString& text);
     bool search(const QString& prefix);
+    void keepTyped(const QString& text);
+    QString typedPart() const;
+    bool typedNamesCurrentRow() const;
     void clearValue();
     void showKey(const QVariant& key);
     void writeChoice();
@@ -139,6 +160,10 @@ private:
     bool listOnly_ = false;
     bool allowClearKey_ = false;
     bool autoDropDown_ = false;
+    QString unknownText_;
+    bool typedUnknown_ = false; // list-only: the text is the user's, naming no row
+    bool searching_ = false;    // list-only: the text is the search typed so far; typing extends it
+    std::optional<QVariant> searchFrom_; // list-only: the value before that search began
     bool readOnly_ = false;
     bool editable_ = true;
     int dropDownRows_ = 8;

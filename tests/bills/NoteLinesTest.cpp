@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "DbControls.h"
 #include "GridFooter.h"
+#include "KeyTyping.h"
 #include "LookupCombo.h"
 #include "app/Globals.h"
 #include "bills/CustomerOut.h"
@@ -148,7 +149,7 @@ private slots:
         QCOMPARE(note->QDetail->field(QStringLiteral("fResID")).asInteger(), d.products.at(5));
     }
 
-    // A product code typed into a line and taken from the drop-down with Enter, its editor still
+    // A product code chosen in a line's drop-down with Enter, its editor still
     // open, belongs to the line when a button is clicked: 增加 keeps it, 保存 stores it, so does
     // closing the window answered with 是 (关闭 or the close box), 删除 drops the line.
     void typedCodeBeforeAction_data()
@@ -175,9 +176,13 @@ private slots:
         QTest::keyClicks(note->wwDGDetail, QStringLiteral("P"));
         auto* combo = qobject_cast<ui::LookupCombo*>(note->wwDGDetail->openEditor());
         QVERIFY(combo && combo->isDroppedDown());
-        QTest::keyClicks(combo->list(), QStringLiteral("03"));
+        // Chosen in the list (not typed whole), the row is taken and the editor stays open.
+        QTest::keyClicks(combo->list(), QStringLiteral("0"));
+        QTest::keyClick(combo->list(), Qt::Key_Down);
+        QTest::keyClick(combo->list(), Qt::Key_Down);
         QTest::keyClick(combo->list(), Qt::Key_Return);
         QVERIFY(note->wwDGDetail->openEditor());
+        QCOMPARE(combo->text(), QStringLiteral("P03"));
 
         const bool closing = button == QLatin1String("acExit") || button.isEmpty();
         if (closing)
@@ -308,6 +313,60 @@ private slots:
         note->wwDGDetail->setCurrentColumn(5);
         QTest::keyClick(note->wwDGDetail, Qt::Key_Return);
         QCOMPARE(note->wwDGDetail->currentColumn(), 6);
+    }
+
+    // A clerk clicks the new line's code cell and scans at once: every key arrives and the code
+    // goes in with one Enter. A code that names no product stays in its cell with a message, and
+    // a customer code typed wrong stays in its box, refused again by 保存.
+    void scannedRightAfterAClick()
+    {
+        NoteSession s;
+        const Seeded d = seedBasics(s);
+        TfrmCustomerOut* note = noteWithLines(s, d, 0);
+        note->QMaster->field(QStringLiteral("fOutDepot")).setValue(d.storage);
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        ui::DataGrid* grid = note->wwDGDetail;
+        auto scanIntoNewLine = [&](const QString& code) {
+            note->acAddLine->trigger();
+            const int row = note->QDetail->recNo();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+            testsupport::typeIntoWindow(note, code, 10);
+            testsupport::pressInWindow(note, Qt::Key_Return);
+        };
+        scanIntoNewLine(QStringLiteral("P02"));
+        QVERIFY(!grid->openEditor());
+        QCOMPARE(note->QDetail->field(QStringLiteral("fResID")).asInteger(), d.product2);
+        QCOMPARE(grid->currentIndex().column(), 1);
+        QVERIFY(s.messages().shown().isEmpty());
+
+        scanIntoNewLine(QStringLiteral("P0X"));
+        const QString unknownProduct = QStringLiteral("产品代码“P0X”不存在，请重新输入或双击选择产品。");
+        QCOMPARE(s.messages().texts(), QStringList{unknownProduct});
+        auto* combo = qobject_cast<ui::LookupCombo*>(grid->openEditor());
+        QVERIFY(combo);
+        QCOMPARE(combo->text(), QStringLiteral("P0X"));
+        QVERIFY(note->QDetail->field(QStringLiteral("fResID")).isNull());
+        testsupport::pressInWindow(note, Qt::Key_Backspace);
+        testsupport::typeIntoWindow(note, QStringLiteral("3"), 10);
+        testsupport::pressInWindow(note, Qt::Key_Return);
+        QCOMPARE(note->QDetail->field(QStringLiteral("fResID")).asInteger(), d.products.at(2));
+
+        ui::LookupCombo* customer = note->wwDBLookupCombo2;
+        QTest::mouseClick(customer, Qt::LeftButton);
+        testsupport::typeIntoWindow(note, QStringLiteral("C09"), 10);
+        QCOMPARE(customer->text(), QStringLiteral("C09"));
+        testsupport::pressInWindow(note, Qt::Key_Tab);
+        const QString unknownCustomer = QStringLiteral("客户编号“C09”不存在，请重新输入或双击选择客户。");
+        QTRY_COMPARE(s.messages().texts().size(), 2);
+        QCOMPARE(s.messages().texts().last(), unknownCustomer);
+        QTRY_VERIFY(customer->hasFocus());
+        note->acSave->trigger();
+        QCOMPARE(s.messages().texts().size(), 3);
+        QCOMPARE(s.messages().texts().last(), unknownCustomer);
+        QCOMPARE(customer->text(), QStringLiteral("C09"));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from tSellOutSub")), 0);
     }
 };
 

@@ -462,8 +462,8 @@ private slots:
         QVERIFY(!dmClient->adocnClothing->inTransaction());
     }
 
-    // A part typed into the code cell and taken from the drop-down with Enter, its editor still
-    // open, belongs to the line when a button is clicked: 增加 keeps it, either 保存 stores it, a
+    // A part typed into the code cell, its drop-down closed and its editor still open, belongs
+    // to the line when a button is clicked: 增加 keeps it, either 保存 stores it, a
     // refused part shows its box and stops the action, 删除 drops the line.
     void typedPartBeforeAction_data()
     {
@@ -492,7 +492,8 @@ private slots:
         QTest::keyClicks(grid, part);
         auto* combo = qobject_cast<ui::LookupCombo*>(grid->openEditor());
         QVERIFY(combo && combo->isDroppedDown());
-        QTest::keyClick(combo->list(), Qt::Key_Return);
+        // Enter would take the code typed whole and move on; Esc only closes the list.
+        QTest::keyClick(combo->list(), Qt::Key_Escape);
         QVERIFY(grid->openEditor());
 
         QTest::mouseClick(w->ALToolbar->button(button), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "MasterData.h"
 
 #include "DataSet.h"
+#include "DateBox.h"
 #include "Decimal.h"
 #include "ListGrid.h"
 #include "LookupCombo.h"
@@ -152,6 +153,54 @@ private slots:
         const int qtyColumn = kind == Kind::Statistics ? 6 : (kind == Kind::Details ? 10 : 7);
         QCOMPARE(m->totalText(qtyColumn), qty);
         QCOMPARE(m->totalText(qtyColumn + 2), money);
+    }
+
+    void impossibleDateIsRefused_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("enter"); // Enter in the box, or 查询 after leaving it
+        QTest::newRow("details, Enter in the box") << Kind::Details << true;
+        QTest::newRow("details, 查询 after leaving the box") << Kind::Details << false;
+        QTest::newRow("statistics, 查询 after leaving the box") << Kind::Statistics << false;
+    }
+
+    // A date the calendar lacks is refused with the message for unreadable dates: not replaced by
+    // the date shown before; the box keeps it and the rows of the last query stay.
+    void impossibleDateIsRefused()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, enter);
+        TDeliveryReport* w = open(kind);
+        w->dt1->setDate(QDate(2024, 2, 28));
+        w->dt2->setDate(QDate(2024, 3, 3));
+        w->ToolButton6->click();
+        const QStringList before = resultRows(w);
+        QVERIFY(!before.isEmpty());
+        fx_->messages().clear();
+
+        // A click into the box selects its whole date, so typing replaces it.
+        QLineEdit* text = w->dt1->findChild<QLineEdit*>();
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(w->dt1, QStringLiteral("2024-02-30"));
+        if (enter) {
+            QTest::keyClick(w->dt1, Qt::Key_Return);
+        } else {
+            w->dt2->setFocus();
+            w->ToolButton6->click();
+        }
+        QCOMPARE(fx_->messages().texts(),
+                 QStringList{QStringLiteral("日期“2024-02-30”无法识别，请输入正确的日期（例如 2024-12-31）。")});
+        QCOMPARE(fx_->messages().last().kind, ui::ShownMessage::Error);
+        QCOMPARE(w->dt1->text(), QStringLiteral("2024-02-30"));
+        QCOMPARE(resultRows(w), before);
+
+        // Put right, the date is the one asked for.
+        w->dt1->setDate(QDate(2024, 3, 1));
+        w->ToolButton6->click();
+        QCOMPARE(fx_->messages().shown().size(), 1);
+        const QStringList after = resultRows(w);
+        QVERIFY(!after.isEmpty() && after.size() < before.size()); // N4 of 02-28 is left out
     }
 
     // A typed criterion holds no more than the column it is compared with: a long paste is cut

@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 #include "Errors.h"
 #include "GridFooter.h"
+#include "KeyTyping.h"
 #include "LookupFixture.h"
 #include "Messages.h"
 #include "ScriptedMessages.h"
@@ -66,6 +67,10 @@ private slots:
     void rowKeys();
     void readOnlyGrid();
     void lookupEditorStoresTheKey();
+    void keysRightAfterAClickReachTheCell_data();
+    void keysRightAfterAClickReachTheCell();
+    void codeTypedWrongStaysInItsCell_data();
+    void codeTypedWrongStaysInItsCell();
     void footerFollowsEdits();
     void footerShowsTheWholeSum();
 
@@ -331,9 +336,8 @@ void DataGridTest::lookupEditorStoresTheKey()
     combo->selectAll();
     QTest::keyClicks(combo, QStringLiteral("a4"));
     QVERIFY(combo->isDroppedDown());
+    // The code typed whole: one Enter takes it and moves on.
     QTest::keyClick(combo->list(), Qt::Key_Return);
-    QVERIFY(grid.openEditor());
-    QTest::keyClick(combo, Qt::Key_Return);
     QVERIFY(!grid.openEditor());
     QCOMPARE(lines.field(QStringLiteral("fGadgetID")).value().toInt(), db_->id(QStringLiteral("A4")).toInt());
     QCOMPARE(cell(grid, 0, 0), QStringLiteral("A4"));
@@ -351,6 +355,111 @@ void DataGridTest::lookupEditorStoresTheKey()
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 0)).center());
     QCOMPARE(doubleClicked.size(), 2);
     QVERIFY(!grid.openEditor());
+}
+
+namespace {
+
+// The lines with their code column edited through a look-up of the gadgets.
+void lineGrid(DataGrid& grid, LookupDb& db, const QString& unknownText = {})
+{
+    db.lines.addLookupField(QStringLiteral("sCode"), &db.set, QStringLiteral("fGadgetID"), QStringLiteral("fID"),
+                            QStringLiteral("fCode"));
+    db.lines.open();
+    grid.setDataSource(&db.lineSource);
+    grid.setColumns({GridColumn{QStringLiteral("sCode")}, GridColumn{QStringLiteral("fQty")},
+                     GridColumn{QStringLiteral("fPrice")}});
+    ui::LookupSettings code;
+    code.source = &db.source;
+    code.lookupField = QStringLiteral("fID");
+    code.displayField = QStringLiteral("fCode");
+    code.dataField = QStringLiteral("fGadgetID");
+    code.autoDropDown = true;
+    code.allowClearKey = true;
+    code.unknownText = unknownText;
+    grid.setColumnLookup(0, code);
+    grid.setReadOnly(false);
+}
+
+void clickCell(DataGrid& grid, int row, int column)
+{
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(row, column)).center());
+}
+
+} // namespace
+
+void DataGridTest::keysRightAfterAClickReachTheCell_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::newRow("scanner, no pause at all") << 0;
+    QTest::newRow("scanner, 10 ms a key") << 10;
+    QTest::newRow("quick clerk, 40 ms a key") << 40;
+}
+
+// A click on the current cell and the keys typed before its editor would open on its own: every
+// key reaches the cell in order, in a look-up cell (which drops its list down while typing) and a
+// plain one, and the code typed whole goes in with one Enter.
+void DataGridTest::keysRightAfterAClickReachTheCell()
+{
+    QFETCH(int, delay);
+    db::DataSet& lines = db_->lines;
+    DataGrid grid;
+    lineGrid(grid, *db_);
+    showGrid(grid);
+    grid.setCurrentColumn(0);
+
+    clickCell(grid, 0, 0);
+    testsupport::typeIntoWindow(&grid, QStringLiteral("a4"), delay);
+    testsupport::pressInWindow(&grid, Qt::Key_Return, delay);
+    QVERIFY(!grid.openEditor());
+    QCOMPARE(lines.field(QStringLiteral("fGadgetID")).value().toInt(), db_->id(QStringLiteral("A4")).toInt());
+    QCOMPARE(grid.currentIndex(), grid.model()->index(0, 1));
+
+    clickCell(grid, 0, 1);
+    testsupport::typeIntoWindow(&grid, QStringLiteral("1234"), delay);
+    testsupport::pressInWindow(&grid, Qt::Key_Return, delay);
+    QCOMPARE(lines.field(QStringLiteral("fQty")).asFloat(), 1234.0);
+    QCOMPARE(grid.currentIndex(), grid.model()->index(0, 2));
+
+    // A click alone still opens the editor on the cell's value once no double-click can follow.
+    clickCell(grid, 0, 2);
+    QVERIFY(!grid.openEditor());
+    QTRY_VERIFY(grid.openEditor());
+    QCOMPARE(qobject_cast<QLineEdit*>(grid.openEditor())->text(), QStringLiteral("1.50"));
+}
+
+void DataGridTest::codeTypedWrongStaysInItsCell_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+}
+
+// A code that names no gadget is not dropped: the cell's editor stays open on it with the
+// message, the line keeps its gadget, and the code put right goes in.
+void DataGridTest::codeTypedWrongStaysInItsCell()
+{
+    QFETCH(int, key);
+    ui::ScriptedMessages messages;
+    db::DataSet& lines = db_->lines;
+    DataGrid grid;
+    lineGrid(grid, *db_, QStringLiteral("编码“%1”不存在"));
+    showGrid(grid);
+    grid.setCurrentColumn(0);
+    testsupport::typeIntoWindow(&grid, QStringLiteral("a9"), 10);
+    testsupport::pressInWindow(&grid, Qt::Key(key));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("编码“a9”不存在")});
+    auto* combo = qobject_cast<ui::LookupCombo*>(grid.openEditor());
+    QVERIFY(combo);
+    QCOMPARE(combo->text(), QStringLiteral("a9"));
+    QCOMPARE(grid.currentColumn(), 0);
+    QCOMPARE(lines.field(QStringLiteral("fGadgetID")).value().toInt(), db_->id(QStringLiteral("A2")).toInt());
+
+    testsupport::pressInWindow(&grid, Qt::Key_Backspace);
+    testsupport::typeIntoWindow(&grid, QStringLiteral("3"), 10);
+    testsupport::pressInWindow(&grid, Qt::Key(key));
+    QCOMPARE(lines.field(QStringLiteral("fGadgetID")).value().toInt(), db_->id(QStringLiteral("A3")).toInt());
+    QCOMPARE(grid.currentColumn(), 1);
+    QCOMPARE(messages.shown().size(), 1);
 }
 
 // The sums take in cached rows and the row being edited; a cancelled batch takes them back.

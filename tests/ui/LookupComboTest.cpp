@@ -1,9 +1,11 @@
 #include "DataSetModel.h"
 #include "Errors.h"
+#include "KeyTyping.h"
 #include "LookupCombo.h"
 #include "LookupFixture.h"
 #include "Messages.h"
 #include "QtTestMain.h"
+#include "ScriptedMessages.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -68,6 +70,10 @@ private slots:
     void freeCombo();
     void dropsDownAndSearchesWhileTyping();
     void aClickBesideTheListReachesWhatWasClicked();
+    void codeTypedWrongIsKeptAndRefused_data();
+    void codeTypedWrongIsKeptAndRefused();
+    void exactCodeIsTakenWithOneKey_data();
+    void exactCodeIsTakenWithOneKey();
 
 private:
     std::unique_ptr<LookupDb> db_;
@@ -332,6 +338,114 @@ void LookupComboTest::aClickBesideTheListReachesWhatWasClicked()
     QVERIFY(!w.combo->isDroppedDown());
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(w.combo->text(), QStringLiteral("乙"));
+}
+
+void LookupComboTest::codeTypedWrongIsKeptAndRefused_data()
+{
+    QTest::addColumn<bool>("listOnly");
+    QTest::addColumn<QString>("leave");
+    // List-only: "A" and "A3" name rows and are taken as typed; "A39" names none.
+    QTest::newRow("list-only, Enter") << true << QStringLiteral("enter");
+    QTest::newRow("list-only, Tab") << true << QStringLiteral("tab");
+    QTest::newRow("list-only, posted") << true << QStringLiteral("post");
+    QTest::newRow("typing, Enter") << false << QStringLiteral("enter");
+    QTest::newRow("typing, Tab") << false << QStringLiteral("tab");
+    QTest::newRow("typing, posted") << false << QStringLiteral("post");
+}
+
+// A code that names no row is neither replaced by the nearest row nor dropped: the box keeps it
+// as typed and says so where it would be taken; the field is not given it. Put right, it is taken.
+void LookupComboTest::codeTypedWrongIsKeptAndRefused()
+{
+    QFETCH(bool, listOnly);
+    QFETCH(QString, leave);
+    ui::ScriptedMessages messages;
+    db::DataSet& lines = db_->lines;
+    lines.open();
+    ComboWindow w;
+    overGadgets(w.combo, *db_);
+    w.combo->setListOnly(listOnly);
+    w.combo->setUnknownText(QStringLiteral("编码“%1”不存在"));
+    w.combo->setDataSource(&db_->lineSource, QStringLiteral("fGadgetID"));
+    w.show();
+    w.combo->selectAll();
+    testsupport::typeIntoWindow(w.combo, QStringLiteral("A39"), 0);
+    QCOMPARE(w.combo->text(), QStringLiteral("A39"));
+    QVERIFY(w.combo->holdsUnknownText());
+    QVERIFY(messages.shown().isEmpty());
+    // The field keeps what it held: the rows list-only matched on the way ("A1", "A3") do not stay.
+    const QVariant before = db_->id(QStringLiteral("A2"));
+    const QString refusal = QStringLiteral("编码“A39”不存在");
+
+    if (leave == QLatin1String("enter")) {
+        testsupport::pressInWindow(w.combo, Qt::Key_Return);
+    } else if (leave == QLatin1String("tab")) {
+        testsupport::pressInWindow(w.combo, Qt::Key_Tab);
+    } else {
+        bool refused = false;
+        try {
+            lines.post();
+        } catch (const db::Exception& e) {
+            refused = e.message() == refusal;
+        }
+        QVERIFY(refused);
+        QCOMPARE(lines.state(), db::DataSetState::Edit);
+    }
+    if (leave != QLatin1String("post")) {
+        QTRY_COMPARE(messages.texts(), QStringList{refusal});
+        QTRY_VERIFY(w.combo->hasFocus());
+    }
+    QCOMPARE(w.combo->text(), QStringLiteral("A39"));
+    QCOMPARE(lines.field(QStringLiteral("fGadgetID")).value().toInt(), before.toInt());
+
+    // Put right: the last digit rubbed out names A3 again, and it is taken.
+    testsupport::pressInWindow(w.combo, Qt::Key_End);
+    testsupport::pressInWindow(w.combo, Qt::Key_Backspace);
+    if (!listOnly)
+        QCOMPARE(w.combo->text(), QStringLiteral("A3"));
+    QVERIFY(!w.combo->holdsUnknownText());
+    w.other->setFocus();
+    QTRY_VERIFY(w.other->hasFocus());
+    lines.post();
+    QCOMPARE(messages.shown().size(), leave == QLatin1String("post") ? 0 : 1);
+    QCOMPARE(db_->con->scalar(QStringLiteral("SELECT fGadgetID FROM tLine WHERE fCode = 'L1'")).toInt(),
+             db_->id(QStringLiteral("A3")).toInt());
+}
+
+void LookupComboTest::exactCodeIsTakenWithOneKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<bool>("movesOn"); // the key acts in the box too
+    QTest::newRow("whole code, Enter") << QStringLiteral("a3") << int(Qt::Key_Return) << QStringLiteral("A3") << true;
+    QTest::newRow("whole code, Tab") << QStringLiteral("a3") << int(Qt::Key_Tab) << QStringLiteral("A3") << true;
+    // Only the beginning of a code: Enter takes the row the list shows and stays in the box.
+    QTest::newRow("beginning, Enter") << QStringLiteral("a") << int(Qt::Key_Return) << QStringLiteral("A1") << false;
+}
+
+// With the list that typing opened, a code typed whole is taken and the key moves on at once.
+void LookupComboTest::exactCodeIsTakenWithOneKey()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, taken);
+    QFETCH(bool, movesOn);
+    ComboWindow w;
+    overGadgets(w.combo, *db_);
+    w.combo->setAutoDropDown(true);
+    w.show();
+    QSignalSpy returned(w.combo, &QLineEdit::returnPressed);
+    testsupport::typeIntoWindow(w.combo, typed, 10);
+    QVERIFY(w.combo->isDroppedDown());
+    testsupport::pressInWindow(w.combo, Qt::Key(key));
+    QVERIFY(!w.combo->isDroppedDown());
+    QCOMPARE(w.combo->value(), db_->id(taken));
+    QCOMPARE(w.combo->text(), taken);
+    if (key == Qt::Key_Tab)
+        QTRY_COMPARE(QApplication::focusWidget(), w.other);
+    else
+        QCOMPARE(returned.size(), movesOn ? 1 : 0);
 }
 
 GOODS_QT_TEST(LookupComboTest)
