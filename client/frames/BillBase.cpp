@@ -1,6 +1,8 @@
 #include "BillBase.h"
 #include "FrameHost.h"
 
+#include "AdoErrors.h"
+
 #include "ActionList.h"
 #include "BillStatus.h"
 #include "DataGrid.h"
@@ -48,11 +50,6 @@ const QString kBillChanged = QStringLiteral("该单据已被其他用户修改�
 
 // Tool-bar images of the actions that have no standard picture.
 enum ExtraImage { ConfirmImage = 6, VoidImage = 7, FinishImage = 12, ImportImage = 13, AddLineImage = 18, DelLineImage = 19 };
-
-QString messageOf(const std::exception& e)
-{
-    return ui::errorText(e);
-}
 
 QDateTime today()
 {
@@ -562,7 +559,7 @@ bool TfrmBillBase::stampAndPost(const std::function<void()>& stamp)
         QMaster->post();
     } catch (const std::exception& e) {
         wait.restore();
-        showErrorBox(this, kActionFailed + kCrLf + messageOf(e));
+        showWriteFailure(this, describeStepFailure(kActionFailed, kCrLf, e));
         return false;
     }
     return true;
@@ -616,7 +613,7 @@ void TfrmBillBase::QMasterAfterInsert()
         spGetInNumber->param(QStringLiteral("BillType")).value = FBillType;
         spGetInNumber->execProc();
     } catch (const std::exception& e) {
-        showErrorBox(this, kNewFailed + kCrLf + messageOf(e));
+        showWriteFailure(this, describeStepFailure(kNewFailed, kCrLf, e));
         db::abortSilently();
     }
     QMaster->field(QStringLiteral("fID")).setValue(spGetInNumber->param(QStringLiteral("InNumber")).value);
@@ -635,7 +632,7 @@ void TfrmBillBase::QMasterBeforePost()
             spGetOutNumber->execProc();
         } catch (const std::exception& e) {
             write_.clear();
-            showErrorBox(this, kNumberFailed + kCrLf + messageOf(e));
+            showWriteFailure(this, describeStepFailure(kNumberFailed, kCrLf, e));
             db::abortSilently();
         }
         QMaster->field(QStringLiteral("fNO")).setValue(spGetOutNumber->param(QStringLiteral("OutNumber")).asString().trimmed());

@@ -346,6 +346,28 @@ private slots:
         note->close();
     }
 
+    // A database that takes no writes: 保存 says so in Chinese, the engine's words in the details.
+    void readOnlyDatabase()
+    {
+        NoteSession s;
+        const Basics b = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        enterNote(note, b.customer, {b.product1});
+        dmClient->adocnClothing->execute(testsupport::onPostgres()
+                                             ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
+                                             : QStringLiteral("PRAGMA query_only = 1"));
+        s.messages().clear();
+        note->acSave->trigger();
+        QCOMPARE(s.messages().shown().size(), 1);
+        const ui::ShownMessage shown = s.messages().last();
+        QVERIFY2(shown.text.contains(QStringLiteral("数据库是只读的，不能写入")), qPrintable(shown.text));
+        QVERIFY2(shown.text.contains(QChar(u'失')) && !shown.text.contains(QStringLiteral("read")), qPrintable(shown.text));
+        QVERIFY2(shown.detail.contains(QStringLiteral("read"), Qt::CaseInsensitive), qPrintable(shown.detail));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        note->QMaster->cancel();
+        delete note;
+    }
+
     void restoredBackup_data()
     {
         QTest::addColumn<QString>("command");
