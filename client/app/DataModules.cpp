@@ -16,6 +16,11 @@ void connecting(Steps steps)
 {
     try {
         steps();
+    } catch (const db::DatabaseError& e) {
+        const db::DbError first = e.errors().value(0);
+        // The engine's own words, behind the program's sentence for a known case.
+        throw ConnectFailed(first.engineText.isEmpty() ? e.message() : e.message() + u'\n' + first.engineText,
+                            first.kind == db::ErrorKind::FileAbandoned);
     } catch (const std::exception& e) {
         throw ConnectFailed(QString::fromUtf8(e.what()));
     }

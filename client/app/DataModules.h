@@ -7,7 +7,13 @@
 // Setting the connection string or connecting failed; the caller ends the program.
 class ConnectFailed : public db::Exception {
 public:
-    using db::Exception::Exception;
+    explicit ConnectFailed(QString message, bool fileAbandoned = false)
+        : db::Exception(std::move(message)), fileAbandoned_(fileAbandoned) {}
+    // The database file was replaced or written over under the program: only a restart helps.
+    bool fileAbandoned() const { return fileAbandoned_; }
+
+private:
+    bool fileAbandoned_;
 };
 
 // Close ADOCon (every dataset on it closes with it) and open it again from condb.udl beside the

@@ -456,7 +456,12 @@ bool Tfrmmain::connectOrTerminate(const std::function<void()>& reconnect)
         return true;
     } catch (const ConnectFailed& e) {
         QTextStream(stderr) << kConnectFirst << ' ' << e.message() << Qt::endl;
-        ui::Messages::instance().box(this, kConnectFirst, kErrorCaption, ui::Icon::Warning, ui::Button::Ok, e.message());
+        // Connecting again cannot help there: the box says what must be done instead.
+        if (e.fileAbandoned())
+            ui::Messages::instance().box(this, e.message(), kErrorCaption, ui::Icon::Error, ui::Button::Ok);
+        else
+            ui::Messages::instance().box(this, kConnectFirst, kErrorCaption, ui::Icon::Warning, ui::Button::Ok,
+                                         e.message());
         // Ending now would throw away what the user has not saved yet; the program stays, and the
         // next activation tries the database again.
         if (!unsaved && !hasUnsavedWork())

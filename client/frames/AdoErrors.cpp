@@ -13,6 +13,18 @@ QString engineWords(const db::DbError& error)
     return error.description + texts::errorCodeOpen + error.nativeCode + QStringLiteral(")");
 }
 
+// A known case (a read-only database, a full disk, a lock, a stopped server) is a sentence of the
+// program's; the engine's own words go to the details.
+const db::DbError* explained(const QList<db::DbError>& errors)
+{
+    return !errors.isEmpty() && !errors.first().engineText.isEmpty() ? &errors.first() : nullptr;
+}
+
+QString detailOf(const db::DbError& error)
+{
+    return error.engineText + texts::errorCodeOpen + error.nativeCode + QStringLiteral(")");
+}
+
 } // namespace
 
 QString GetADOErrorText(db::Connection& connection, const std::exception* failure)
@@ -42,6 +54,11 @@ WriteFailure describeWriteFailure(const QString& prefix, db::Connection& connect
     const auto* error = dynamic_cast<const db::DatabaseError*>(failure);
     if (duplicateKey(connection.errors()) || (error && duplicateKey(error->errors())))
         return {prefix + QStringLiteral("\n") + texts::duplicateKey, engineText.trimmed()};
+    const db::DbError* known = explained(connection.errors());
+    if (!known && connection.errors().isEmpty() && error)
+        known = explained(error->errors());
+    if (known)
+        return {prefix + QStringLiteral("\n") + known->description, detailOf(*known)};
     return {prefix + engineText, {}};
 }
 
@@ -50,6 +67,8 @@ WriteFailure describeStepFailure(const QString& prefix, const QString& separator
     const auto* error = dynamic_cast<const db::DatabaseError*>(&failure);
     if (error && duplicateKey(error->errors()))
         return {prefix + separator + texts::duplicateKey, engineWords(error->errors().first())};
+    if (const db::DbError* known = error ? explained(error->errors()) : nullptr)
+        return {prefix + separator + known->description, detailOf(*known)};
     return {prefix + separator + ui::errorText(failure), {}};
 }
 

@@ -1,6 +1,8 @@
 #include "BillBase.h"
 #include "FrameHost.h"
 
+#include "AdoErrors.h"
+
 #include "ActionList.h"
 #include "BillStatus.h"
 #include "DataGrid.h"
@@ -49,11 +51,6 @@ const QString kUnknownProduct = QStringLiteral("产品代码“%1”不存在，
 
 // Tool-bar images of the actions that have no standard picture.
 enum ExtraImage { ConfirmImage = 6, VoidImage = 7, FinishImage = 12, ImportImage = 13, AddLineImage = 18, DelLineImage = 19 };
-
-QString messageOf(const std::exception& e)
-{
-    return ui::errorText(e);
-}
 
 QDateTime today()
 {
@@ -571,7 +568,7 @@ bool TfrmBillBase::stampAndPost(const std::function<void()>& stamp)
         // The save has shown its own box already.
     } catch (const std::exception& e) {
         wait.restore();
-        showErrorBox(this, kActionFailed + kCrLf + messageOf(e));
+        showWriteFailure(this, describeStepFailure(kActionFailed, kCrLf, e));
     }
     // Nothing of the stamp is stored: the bill as it is stored now, another workstation's
     // sign-back or void included, instead of stamps that only the screen holds.
@@ -629,7 +626,7 @@ void TfrmBillBase::QMasterAfterInsert()
         spGetInNumber->param(QStringLiteral("BillType")).value = FBillType;
         spGetInNumber->execProc();
     } catch (const std::exception& e) {
-        showErrorBox(this, kNewFailed + kCrLf + messageOf(e));
+        showWriteFailure(this, describeStepFailure(kNewFailed, kCrLf, e));
         db::abortSilently();
     }
     QMaster->field(QStringLiteral("fID")).setValue(spGetInNumber->param(QStringLiteral("InNumber")).value);
@@ -648,7 +645,7 @@ void TfrmBillBase::QMasterBeforePost()
             spGetOutNumber->execProc();
         } catch (const std::exception& e) {
             write_.clear();
-            showErrorBox(this, kNumberFailed + kCrLf + messageOf(e));
+            showWriteFailure(this, describeStepFailure(kNumberFailed, kCrLf, e));
             db::abortSilently();
         }
         QMaster->field(QStringLiteral("fNO")).setValue(spGetOutNumber->param(QStringLiteral("OutNumber")).asString().trimmed());

@@ -8,10 +8,12 @@
 #include "SqlText.h"
 
 #include <QAtomicInt>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -41,6 +43,38 @@ bool identify(const QString& path, quint64& device, quint64& inode)
     device = inode = 0;
     return QFileInfo::exists(path);
 #endif
+}
+
+// Database files replaced or written over under this process, with the text that refuses them:
+// nothing is written to them or opened from them again until the program starts afresh.
+struct Abandoned {
+    QString text;
+    Engine::FileFate fate;
+};
+QMutex abandonedMutex;
+QHash<QString, Abandoned>& abandonedFiles()
+{
+    static QHash<QString, Abandoned> files;
+    return files;
+}
+
+std::optional<Abandoned> abandonedFile(const QString& file)
+{
+    QMutexLocker lock(&abandonedMutex);
+    const auto it = abandonedFiles().constFind(file);
+    return it == abandonedFiles().cend() ? std::nullopt : std::optional<Abandoned>(*it);
+}
+
+Abandoned abandonFile(const QString& file, Engine::FileFate fate)
+{
+    const QString what = fate == Engine::FileFate::Overwritten ? QStringLiteral("数据库文件已被其他程序覆盖：%1")
+                                                               : QStringLiteral("数据库文件已被删除或替换：%1");
+    const Abandoned abandoned{what.arg(QDir::toNativeSeparators(file))
+                                  + QStringLiteral("\n为避免数据丢失，本次没有保存，本程序也不再写入这个数据库。"
+                                                   "请在所有工作站上退出本程序，然后重新启动。"),
+                              fate};
+    QMutexLocker lock(&abandonedMutex);
+    return *abandonedFiles().insert(file, abandonedFiles().value(file, abandoned)); // the first text stays
 }
 
 bool holdsNul(const QVariant& value)
@@ -106,6 +140,19 @@ void Connection::open(const DataLink& link)
         errors_ = {DbError{e.message(), QString()}};
         throw;
     }
+    // The log and index beside a file that replaced one this process still has open belong to that
+    // one: opening would read them into the new file.
+    if (const QString file = engine->databaseFile(db); !file.isEmpty()) {
+        std::optional<Abandoned> abandoned = abandonedFile(file);
+        if (!abandoned && engine->replacedWhileOpen(file))
+            abandoned = abandonFile(file, Engine::FileFate::Replaced);
+        if (abandoned) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            errors_ = {DbError{abandoned->text, QString(), ErrorKind::FileAbandoned}};
+            throw ConnectionError(abandoned->text, errors_);
+        }
+    }
     if (!db.open()) {
         errors_ = engine->errorsOf(db.lastError());
         const QString text = QStringLiteral("无法连接数据库：%1").arg(errors_.value(0).description);
@@ -115,7 +162,7 @@ void Connection::open(const DataLink& link)
     }
     try {
         engine->checkDatabase(db, acceptNew_ || foreign_ ? QString() : Catalog::instance().signatureRelation());
-        engine->prepareSession(db);
+        engine->prepareSession(db, foreign_);
     } catch (const ConnectionError& e) {
         errors_ = e.errors().isEmpty() ? QList<DbError>{DbError{e.message(), QString()}} : e.errors();
         db.close();
@@ -126,6 +173,11 @@ void Connection::open(const DataLink& link)
     file_ = engine->databaseFile(db);
     if (!file_.isEmpty())
         identify(file_, fileDevice_, fileInode_);
+    // Another program's database is only checked for being replaced, not watched.
+    watching_ = !file_.isEmpty() && !foreign_;
+    abandoned_ = false;
+    if (watching_)
+        engine->watchFile(db);
     link_ = link;
     engine_ = std::move(engine);
     inTransaction_ = false;
@@ -151,6 +203,12 @@ void Connection::close()
     inTransaction_ = false;
     begun_ = false;
     sessionLost_ = false;
+    if (watching_) {
+        fileChange(); // a file replaced while nobody wrote must not get this session's log either
+        QSqlDatabase db = database();
+        engine_->unwatchFile(db);
+        watching_ = false;
+    }
     clearStatements(true);
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -482,7 +540,7 @@ void Connection::reopenSession()
         throw ConnectionError(QStringLiteral("无法连接数据库：%1").arg(errors_.value(0).description), errors_);
     }
     try {
-        engine_->prepareSession(db);
+        engine_->prepareSession(db, foreign_);
     } catch (const ConnectionError& e) {
         errors_ = e.errors();
         throw;
@@ -492,15 +550,27 @@ void Connection::reopenSession()
     begun_ = false;
 }
 
-QString Connection::fileChange() const
+QString Connection::fileChange()
 {
     if (file_.isEmpty())
         return {};
-    quint64 device = 0;
-    quint64 inode = 0;
-    if (!identify(file_, device, inode) || device != fileDevice_ || inode != fileInode_)
-        return QStringLiteral("数据库文件已被删除或替换：%1").arg(QDir::toNativeSeparators(file_));
     QSqlDatabase db = database();
+    std::optional<Abandoned> abandoned = abandonedFile(file_);
+    if (!abandoned) {
+        quint64 device = 0;
+        quint64 inode = 0;
+        Engine::FileFate fate = Engine::FileFate::Replaced;
+        if (identify(file_, device, inode) && device == fileDevice_ && inode == fileInode_)
+            fate = watching_ ? engine_->fileFate(db) : Engine::FileFate::Kept;
+        if (fate != Engine::FileFate::Kept)
+            abandoned = abandonFile(file_, fate);
+    }
+    if (abandoned) {
+        // Again at each look: a checkpoint refused inside a transaction succeeds at the close.
+        engine_->abandonFile(db, abandoned->fate);
+        abandoned_ = true;
+        return abandoned->text;
+    }
     const QString log = engine_->replacedLog(db);
     if (!log.isEmpty())
         return QStringLiteral("数据库的日志文件已被其他程序删除或替换：%1\n"
@@ -529,7 +599,7 @@ void Connection::checkFileUnchanged()
 
 void Connection::refuseFileChange(const QString& text)
 {
-    errors_ = {DbError{text, QString()}};
+    errors_ = {DbError{text, QString(), abandoned_ ? ErrorKind::FileAbandoned : ErrorKind::Other}};
     throw DatabaseError(text, errors_);
 }
 

@@ -143,11 +143,13 @@ private:
     // After a failed statement: whether the session was lost. Inside a transaction the transaction
     // is gone with it and the connection says so; outside, the session is reopened at once.
     bool recoverLostSession(const QSqlError& error);
-    // Fails when the database file or its log was deleted or replaced since the connection opened
-    // them: what is written then goes into a file nobody reads any more.
+    // Fails when the database file or its log was deleted, replaced or written over since the
+    // connection opened them: what is written then goes into a file nobody reads any more, or
+    // mixes with a file it does not belong to.
     void checkFileUnchanged();
-    // The refusal's text, empty while both are the files on disk.
-    QString fileChange() const;
+    // The refusal's text, empty while both are the files on disk. A replaced or overwritten file
+    // stays refused for the rest of the program, on every connection to it.
+    QString fileChange();
     void refuseFileChange(const QString& text);
     bool preparedToRead(const QString& sql) const;
 
@@ -165,6 +167,8 @@ private:
     QString file_; // the database file and its identity when opened (device, inode)
     quint64 fileDevice_ = 0;
     quint64 fileInode_ = 0;
+    bool watching_ = false;  // the engine watches the file for being written over
+    bool abandoned_ = false; // this session writes nothing into any file any more
     QList<DbError> errors_;
     QSet<DataSet*> datasets_;
     QHash<QString, QStringList> columns_;

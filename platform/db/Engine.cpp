@@ -305,3 +305,33 @@ QList<DbError> Engine::errorsOf(const QSqlError& error) const
 }
 
 } // namespace db
+
+namespace db {
+
+void explainError(DbError& error, ErrorKind kind)
+{
+    QString sentence;
+    switch (kind) {
+    case ErrorKind::ReadOnly:
+        sentence = QStringLiteral("数据库是只读的，不能写入：请检查数据库文件（或数据库服务器）的写入权限。");
+        break;
+    case ErrorKind::DiskFull:
+        sentence = QStringLiteral("磁盘空间已满，不能写入数据库：请腾出磁盘空间后再试。");
+        break;
+    case ErrorKind::Busy:
+        sentence = QStringLiteral("数据库正忙（被其他程序锁定），请稍后再试。");
+        break;
+    case ErrorKind::ServerGone:
+        sentence = QStringLiteral("连接不上数据库服务器（服务器可能已停止），请检查服务器后再试。");
+        break;
+    default:
+        error.kind = kind;
+        return;
+    }
+    if (error.engineText.isEmpty())
+        error.engineText = error.description;
+    error.description = sentence;
+    error.kind = kind;
+}
+
+} // namespace db

@@ -63,8 +63,8 @@ public:
     // relation naming this system's databases (none given: no check). Throws ConnectionError.
     virtual void checkDatabase(QSqlDatabase& db, const QString& signature) const;
     // Runs once after a successful open (pragmas, session settings); a setting that does not take
-    // is a ConnectionError.
-    virtual void prepareSession(QSqlDatabase& db) const = 0;
+    // is a ConnectionError. foreign: another program's database, which is left as it is on disk.
+    virtual void prepareSession(QSqlDatabase& db, bool foreign) const = 0;
     // Whether this session's open transaction holds the database's write lock, so that a second
     // connection could only wait for it to end.
     virtual bool holdsWriteLock(QSqlDatabase& db) const;
@@ -78,6 +78,25 @@ public:
     // The database's log that this session still writes to but that another program deleted or
     // replaced on disk (empty while it is the file under its name, and for a server).
     virtual QString replacedLog(QSqlDatabase&) const { return {}; }
+
+    // What another program did to the database file this session has open.
+    enum class FileFate {
+        Kept,        // it is still the file the session opened, as the session's log left it
+        Replaced,    // another file stands under its name, or none (moved, deleted, copied in)
+        Overwritten, // the same file was written over by another program (a copy over it)
+    };
+    // Starts watching the session's database file, after the open; stopped before the close.
+    virtual void watchFile(QSqlDatabase&) const {}
+    virtual void unwatchFile(QSqlDatabase&) const {}
+    // Whether the watched file was replaced or overwritten since.
+    virtual FileFate fileFate(QSqlDatabase&) const { return FileFate::Kept; }
+    // Whether this process still has a file open that once stood under this name but does not any
+    // more: its log and index lie beside the file now there, which must not read them.
+    virtual bool replacedWhileOpen(const QString&) const { return false; }
+    // After the file was replaced or overwritten: the session's log goes into no file any more
+    // (not at its close either), and the log and index under the file's name, which belong to the
+    // file this session has open, are removed so that nothing reads them into the file there now.
+    virtual void abandonFile(QSqlDatabase&, FileFate) const {}
 
     // Portable SQL to this engine's dialect (applied outside string literals).
     virtual QString translate(const QString& sql) const = 0;

@@ -591,7 +591,7 @@ public:
         db.setConnectOptions(options);
     }
 
-    void prepareSession(QSqlDatabase& db) const override
+    void prepareSession(QSqlDatabase& db, bool) const override
     {
         // Statements are prepared once per session; a plan made without the values would take a
         // report's period for a thousand rows and sort a year of lines before the first one comes,
@@ -620,11 +620,36 @@ public:
         return !probe.exec(QStringLiteral("SELECT 1"));
     }
 
+    // The library's own words for a server it cannot reach: they come without a code (a refused
+    // log-in does not read like them).
+    static bool serverGone(const QSqlError& error)
+    {
+        if (!error.nativeErrorCode().isEmpty())
+            return false;
+        const QString text = error.databaseText() + u' ' + error.driverText();
+        for (const char* words : {"Connection refused", "No such file or directory", "server closed the connection",
+                                  "no connection to the server", "could not connect", "timeout expired"})
+            if (text.contains(QLatin1String(words), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+
     QList<DbError> errorsOf(const QSqlError& error) const override
     {
         QList<DbError> errors = Engine::errorsOf(error);
-        if (error.nativeErrorCode() == QLatin1String("23505") && !errors.isEmpty())
+        if (errors.isEmpty())
+            return errors;
+        const QString code = error.nativeErrorCode();
+        if (code == QLatin1String("23505"))
             errors.first().kind = ErrorKind::DuplicateKey;
+        else if (code == QLatin1String("25006"))
+            explainError(errors.first(), ErrorKind::ReadOnly);
+        else if (code == QLatin1String("53100"))
+            explainError(errors.first(), ErrorKind::DiskFull);
+        else if (code == QLatin1String("55P03") || code == QLatin1String("40P01"))
+            explainError(errors.first(), ErrorKind::Busy);
+        else if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")) || serverGone(error))
+            explainError(errors.first(), ErrorKind::ServerGone);
         return errors;
     }
 

@@ -7,16 +7,20 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
+#include <map>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 Q_DECLARE_OPAQUE_POINTER(sqlite3_stmt*)
@@ -60,6 +64,7 @@ struct OpenedAs {
     dev_t device;
     ino_t inode;
     bool known;
+    bool log; // the write-ahead log (the session is in WAL mode while it has one open)
 };
 
 sqlite3_vfs* underlying = nullptr;
@@ -78,7 +83,7 @@ OpenedAs& openedAs(sqlite3_file* file)
 int openIdentified(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
     OpenedAs& as = openedAs(file);
-    as = OpenedAs{name, 0, 0, false};
+    as = OpenedAs{name, 0, 0, false, (flags & SQLITE_OPEN_WAL) != 0};
     const int rc = underlying->xOpen(underlying, name, file, flags, outFlags);
     struct stat info;
     if (rc == SQLITE_OK && name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) && ::stat(name, &info) == 0) {
@@ -125,9 +130,250 @@ QString replacedLog(sqlite3* handle)
         return {};
     return QFile::decodeName(as.path);
 }
+
+// The main database file of a session, when it was opened through the identifying VFS.
+sqlite3_file* mainFile(sqlite3* handle)
+{
+    sqlite3_vfs* vfs = nullptr;
+    sqlite3_file* file = nullptr;
+    if (!handle || !identifyingVfs() || sqlite3_file_control(handle, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK
+        || vfs != identifyingVfs() || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
+        || !file || !file->pMethods || !openedAs(file).known)
+        return nullptr;
+    return file;
+}
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+bool identityOf(const QByteArray& path, Identity& identity, struct stat* info = nullptr)
+{
+    struct stat own;
+    struct stat* at = info ? info : &own;
+    if (::stat(path.constData(), at) != 0)
+        return false;
+    identity = Identity{at->st_dev, at->st_ino};
+    return true;
+}
+
+// The database file as the log index explains it. A file changes only through a checkpoint, which
+// also moves the index on (frames written back, or a new log begun): a file that changed while the
+// index stayed where it was was written by someone else.
+struct Stamp {
+    QByteArray file;  // size, modification time and the header's first 100 bytes
+    QByteArray index; // the log's salts and the frames written back
+};
+
+struct Watched {
+    QByteArray name;  // the file's name as the connections gave it
+    QByteArray path;  // as SQLite names it (its log and index are this name with -wal and -shm)
+    Identity log;
+    Identity index;
+    bool logKnown = false;
+    bool indexKnown = false;
+    Stamp base;
+    bool stamped = false;
+    int sessions = 0;
+};
+
+QMutex watchMutex;
+
+std::map<std::pair<dev_t, ino_t>, Watched>& watchedFiles()
+{
+    static std::map<std::pair<dev_t, ino_t>, Watched> files;
+    return files;
+}
+
+std::pair<dev_t, ino_t> keyOf(sqlite3_file* file)
+{
+    const OpenedAs& as = openedAs(file);
+    return {as.device, as.inode};
+}
+
+template <typename T>
+QByteArray bytesOf(const T& value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+bool inWalMode(sqlite3* handle)
+{
+    sqlite3_file* log = nullptr;
+    return sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods
+           && openedAs(log).log;
+}
+
+// Taken under the log's checkpoint lock, so that no checkpoint is half-way through the file.
+// Only in WAL mode: the index would be made anew for a file in another mode.
+std::optional<Stamp> stampOf(sqlite3* handle, sqlite3_file* file)
+{
+    if (!inWalMode(handle))
+        return std::nullopt;
+    const sqlite3_io_methods* io = file->pMethods;
+    if (io->iVersion < 2 || !io->xShmMap || !io->xShmLock)
+        return std::nullopt;
+    volatile void* region = nullptr;
+    if (io->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region)
+        return std::nullopt;
+    constexpr int checkpointLock = 1;
+    if (io->xShmLock(file, checkpointLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_SHARED) != SQLITE_OK)
+        return std::nullopt;
+    std::optional<Stamp> stamp;
+    struct stat info;
+    char header[100];
+    if (::stat(openedAs(file).path, &info) == 0) {
+        const int read = io->xRead(file, header, int(sizeof header), 0); // a short file reads as zeros
+        if (read == SQLITE_OK || read == SQLITE_IOERR_SHORT_READ) {
+            io->xShmBarrier(file);
+            const auto* index = reinterpret_cast<const volatile char*>(region);
+            char salts[8];
+            char backfilled[4];
+            for (int i = 0; i < 8; ++i)
+                salts[i] = index[32 + i];
+            for (int i = 0; i < 4; ++i)
+                backfilled[i] = index[96 + i];
+            stamp = Stamp{QByteArray(header, sizeof header) + bytesOf(info.st_size) + bytesOf(info.st_mtim.tv_sec)
+                              + bytesOf(info.st_mtim.tv_nsec),
+                          QByteArray(salts, sizeof salts) + QByteArray(backfilled, sizeof backfilled)};
+        }
+    }
+    io->xShmLock(file, checkpointLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_SHARED);
+    return stamp;
+}
+
+void removeStale(const Watched& watched)
+{
+    const std::pair<QByteArray, std::pair<bool, Identity>> files[] = {
+        {watched.path + "-wal", {watched.logKnown, watched.log}},
+        {watched.path + "-shm", {watched.indexKnown, watched.index}},
+    };
+    for (const auto& [path, known] : files) {
+        Identity now;
+        if (known.first && identityOf(path, now) && now == known.second)
+            ::unlink(path.constData());
+    }
+}
+
+void watchFile(sqlite3* handle, const QString& name)
+{
+    sqlite3_file* file = mainFile(handle);
+    if (!file)
+        return;
+    const OpenedAs& as = openedAs(file);
+    QMutexLocker lock(&watchMutex);
+    Watched& watched = watchedFiles()[keyOf(file)];
+    if (watched.sessions++ > 0)
+        return;
+    watched.name = QFile::encodeName(name);
+    watched.path = QByteArray(as.path);
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods
+        && openedAs(log).known) {
+        watched.log = Identity{openedAs(log).device, openedAs(log).inode};
+        watched.logKnown = true;
+    }
+    watched.indexKnown = identityOf(watched.path + "-shm", watched.index);
+    lock.unlock();
+    if (std::optional<Stamp> stamp = stampOf(handle, file)) {
+        lock.relock();
+        watched.base = *stamp;
+        watched.stamped = true;
+    }
+}
+
+void unwatchFile(sqlite3* handle)
+{
+    sqlite3_file* file = mainFile(handle);
+    if (!file)
+        return;
+    QMutexLocker lock(&watchMutex);
+    auto it = watchedFiles().find(keyOf(file));
+    if (it != watchedFiles().end() && --it->second.sessions <= 0)
+        watchedFiles().erase(it);
+}
+
+Engine::FileFate fileFate(sqlite3* handle)
+{
+    sqlite3_file* file = mainFile(handle);
+    if (!file)
+        return Engine::FileFate::Kept;
+    const OpenedAs& as = openedAs(file);
+    Identity now;
+    if (!identityOf(QByteArray(as.path), now) || now != Identity{as.device, as.inode})
+        return Engine::FileFate::Replaced;
+    {
+        QMutexLocker lock(&watchMutex);
+        const auto it = watchedFiles().find(keyOf(file));
+        if (it == watchedFiles().end() || !it->second.stamped)
+            return Engine::FileFate::Kept;
+    }
+    const std::optional<Stamp> stamp = stampOf(handle, file);
+    if (!stamp)
+        return Engine::FileFate::Kept; // a checkpoint is running: the next look tells
+    QMutexLocker lock(&watchMutex);
+    const auto it = watchedFiles().find(keyOf(file));
+    if (it == watchedFiles().end())
+        return Engine::FileFate::Kept;
+    Stamp& base = it->second.base;
+    if (stamp->file == base.file) {
+        base.index = stamp->index;
+        return Engine::FileFate::Kept;
+    }
+    if (stamp->index != base.index) {
+        base = *stamp;
+        return Engine::FileFate::Kept;
+    }
+    return Engine::FileFate::Overwritten;
+}
+
+bool replacedWhileOpen(const QString& name)
+{
+    const QByteArray wanted = QFile::encodeName(name);
+    Identity now;
+    const bool exists = identityOf(wanted, now);
+    bool replaced = false;
+    QMutexLocker lock(&watchMutex);
+    for (const auto& [key, watched] : watchedFiles()) {
+        if (watched.name != wanted || (exists && now == Identity{key.first, key.second}))
+            continue;
+        removeStale(watched);
+        replaced = true;
+    }
+    return replaced;
+}
+
+void abandonFile(sqlite3* handle, Engine::FileFate fate)
+{
+    if (!handle)
+        return;
+    // The file that left the name may have been moved, not deleted: it keeps what its log holds.
+    if (fate == Engine::FileFate::Replaced)
+        sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Closing the last session would otherwise write the log into the file under its name.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_file* file = mainFile(handle);
+    if (!file)
+        return;
+    QMutexLocker lock(&watchMutex);
+    const auto it = watchedFiles().find(keyOf(file));
+    if (it != watchedFiles().end())
+        removeStale(it->second);
+}
 #else
 void identifyingVfs() {}
 QString replacedLog(sqlite3*) { return {}; }
+void watchFile(sqlite3*, const QString&) {}
+void unwatchFile(sqlite3*) {}
+Engine::FileFate fileFate(sqlite3*) { return Engine::FileFate::Kept; }
+bool replacedWhileOpen(const QString&) { return false; }
+void abandonFile(sqlite3* handle, Engine::FileFate)
+{
+    if (handle)
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
 #endif
 
 // Column type from the declared type ("DECIMAL(10,2)", "VARCHAR(50)", "BOOLEAN" ...).
@@ -424,7 +670,7 @@ public:
             throw refused(db.databaseName(), QStringLiteral("不是本系统的数据库文件"));
     }
 
-    void prepareSession(QSqlDatabase& db) const override
+    void prepareSession(QSqlDatabase& db, bool foreign) const override
     {
         auto setting = [&](const QString& sql) {
             QSqlQuery q(db);
@@ -438,9 +684,12 @@ public:
         setting(QStringLiteral("PRAGMA foreign_keys = ON"));
         if (setting(QStringLiteral("PRAGMA foreign_keys")) != u"1")
             throw ConnectionError(QStringLiteral("无法设置数据库连接：外键检查没有打开"));
-        const QString mode = setting(QStringLiteral("PRAGMA journal_mode = WAL"));
-        if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
-            throw ConnectionError(QStringLiteral("无法设置数据库连接：日志模式是 %1 而不是 WAL").arg(mode));
+        // The journal mode is kept in the file: another program's database keeps its own.
+        if (!foreign) {
+            const QString mode = setting(QStringLiteral("PRAGMA journal_mode = WAL"));
+            if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+                throw ConnectionError(QStringLiteral("无法设置数据库连接：日志模式是 %1 而不是 WAL").arg(mode));
+        }
         setting(QStringLiteral("PRAGMA synchronous = NORMAL"));
         // Sorts and groupings of the reports spill to temporary files otherwise.
         setting(QStringLiteral("PRAGMA temp_store = MEMORY"));
@@ -465,14 +714,31 @@ public:
 
     QString replacedLog(QSqlDatabase& db) const override { return db::replacedLog(handleOf(db)); }
 
+    void watchFile(QSqlDatabase& db) const override
+    {
+        // The log and its index are opened with the first read.
+        QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        db::watchFile(handleOf(db), db.databaseName());
+    }
+    void unwatchFile(QSqlDatabase& db) const override { db::unwatchFile(handleOf(db)); }
+    FileFate fileFate(QSqlDatabase& db) const override { return db::fileFate(handleOf(db)); }
+    bool replacedWhileOpen(const QString& file) const override { return db::replacedWhileOpen(file); }
+    void abandonFile(QSqlDatabase& db, FileFate fate) const override { db::abandonFile(handleOf(db), fate); }
+
     QList<DbError> errorsOf(const QSqlError& error) const override
     {
         QList<DbError> errors = Engine::errorsOf(error);
         bool numeric = false;
         const int extended = error.nativeErrorCode().toInt(&numeric);
         const int code = extended & 0xff;
-        if (numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED) && !errors.isEmpty())
-            errors.first().description = QStringLiteral("数据库正忙（被其他程序锁定），请稍后再试：") + errors.first().description;
+        if (numeric && !errors.isEmpty()) {
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                explainError(errors.first(), ErrorKind::Busy);
+            else if (code == SQLITE_READONLY)
+                explainError(errors.first(), ErrorKind::ReadOnly);
+            else if (code == SQLITE_FULL)
+                explainError(errors.first(), ErrorKind::DiskFull);
+        }
         if (numeric && (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) && !errors.isEmpty())
             errors.first().kind = ErrorKind::DuplicateKey;
         if (numeric && extended == SQLITE_CONSTRAINT_CHECK && !errors.isEmpty()) {

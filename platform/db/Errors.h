@@ -11,6 +11,11 @@ namespace db {
 enum class ErrorKind {
     Other,
     DuplicateKey, // a unique key or primary key refused a second row with the same value
+    FileAbandoned, // the database file was replaced or written over under the program
+    ReadOnly,      // the database (file, server or session) takes no writes
+    DiskFull,      // no room left where the database is written
+    Busy,          // another program holds the lock the statement waited for in vain
+    ServerGone,    // the database server cannot be reached (stopped, restarted, network)
 };
 
 // One error of a failed database call, as the engine reported it.
@@ -18,7 +23,12 @@ struct DbError {
     QString description;
     QString nativeCode; // SQLite: the extended result code in decimal; PostgreSQL: the SQLSTATE
     ErrorKind kind = ErrorKind::Other;
+    // The engine's own words where description is a sentence of the program's (a known case).
+    QString engineText = {};
 };
+
+// A known case in the program's words, the engine's kept beside them.
+void explainError(DbError& error, ErrorKind kind);
 
 // Base of every exception that carries a text meant for the user.
 class Exception : public std::exception {

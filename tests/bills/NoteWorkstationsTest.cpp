@@ -8,8 +8,10 @@
 #include "Connection.h"
 #include "app/DataModules.h"
 #include "app/Globals.h"
+#include "app/Main.h"
 #include "bills/CustomerOut.h"
 
+#include <QProcess>
 #include <QTest>
 
 using notetest::NoteSession;
@@ -412,6 +414,87 @@ private slots:
         QCOMPARE(note->QDetail->recordCount(), 2);
         QVERIFY(second != first);
         note->close();
+    }
+
+    // A database that takes no writes: 保存 says so in Chinese, the engine's words in the details.
+    void readOnlyDatabase()
+    {
+        NoteSession s;
+        const Basics b = seedBasics(s);
+        TfrmCustomerOut* note = s.openNote();
+        enterNote(note, b.customer, {b.product1});
+        dmClient->adocnClothing->execute(testsupport::onPostgres()
+                                             ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
+                                             : QStringLiteral("PRAGMA query_only = 1"));
+        s.messages().clear();
+        note->acSave->trigger();
+        QCOMPARE(s.messages().shown().size(), 1);
+        const ui::ShownMessage shown = s.messages().last();
+        QVERIFY2(shown.text.contains(QStringLiteral("数据库是只读的，不能写入")), qPrintable(shown.text));
+        QVERIFY2(shown.text.contains(QChar(u'失')) && !shown.text.contains(QStringLiteral("read")), qPrintable(shown.text));
+        QVERIFY2(shown.detail.contains(QStringLiteral("read"), Qt::CaseInsensitive), qPrintable(shown.detail));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        note->QMaster->cancel();
+        delete note;
+    }
+
+    void restoredBackup_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("moved over") << QStringLiteral("mv backup.db goods.db");
+        QTest::newRow("deleted, then copied in") << QStringLiteral("rm goods.db && cp backup.db goods.db");
+        QTest::newRow("copied over") << QStringLiteral("cp backup.db goods.db");
+    }
+
+    // Another program restores a backup of the database file while a note window is open: 保存
+    // reports the note unsaved and says every workstation must be restarted; the main window's
+    // connecting again by name, once the window is closed, is refused with the same words; and
+    // once the program is done the file is the backup, whole, with none of the saves after it.
+    void restoredBackup()
+    {
+        if (testsupport::onPostgres())
+            QSKIP("no database file");
+        QFETCH(QString, command);
+        const QString restart = QStringLiteral("请在所有工作站上退出本程序，然后重新启动");
+        NoteSession s;
+        const Basics b = seedBasics(s);
+        const QString folder = s.app().database().folder();
+        TfrmCustomerOut* note = s.openNote();
+        saveNote(s, note, b.customer, {b.product1});
+        const QString backedUp = note->QMaster->field(QStringLiteral("fNO")).asString();
+        s.seed().execute(QStringLiteral("VACUUM INTO :file"), {{"file", folder + QStringLiteral("/backup.db")}});
+        saveNote(s, note, b.customer, {b.product2});
+        enterNote(note, b.customer, {b.product1});
+
+        QProcess other;
+        other.setWorkingDirectory(folder);
+        other.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+
+        s.messages().clear();
+        note->acSave->trigger();
+        QCOMPARE(s.messages().shown().size(), 1); // the number is drawn first, and refused
+        QVERIFY2(s.messages().last().text.contains(restart), qPrintable(s.messages().last().text));
+        QCOMPARE(note->QMaster->state(), db::DataSetState::Insert);
+        QVERIFY(note->QMaster->field(QStringLiteral("fNO")).isNull());
+        QVERIFY(!inTransaction());
+
+        s.messages().answer(ui::Button::No);
+        note->acExit->trigger();
+        apptest::settle();
+        s.messages().clear();
+        frmmain->FormActivate();
+        QCOMPARE(s.messages().shown().size(), 1);
+        QVERIFY2(s.messages().last().text.contains(restart), qPrintable(s.messages().last().text));
+        QVERIFY(applicationTerminating());
+
+        DM->ADOCon->close();
+        dmClient->adocnClothing->close();
+        s.seed().close();
+        const QString file = folder + QStringLiteral("/goods.db");
+        QCOMPARE(testsupport::sqliteRowsAfresh(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        QCOMPARE(testsupport::sqliteRowsAfresh(file, QStringLiteral("select fNO from tSellOut")), QStringList{backedUp});
     }
 };
 

@@ -224,12 +224,84 @@ TEST_F(ConnectionTest, AFileLockedByAnotherWriterFailsWithABusyText)
     EXPECT_EQ(count(QStringLiteral("tItem")), 1);
 }
 
+// The engine's English for the cases a user can act on becomes a sentence of the program's; the
+// engine's words stay beside it for the details.
+TEST_F(ConnectionTest, KnownEngineFailuresAreToldInTheProgramsWords)
+{
+    const bool pg = testsupport::onPostgres();
+    auto other = tdb->connect();
+    addItem(QStringLiteral("K1"), QStringLiteral("kept"));
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString write;
+        db::ErrorKind kind;
+        QString sentence;
+    } cases[] = {
+        {"read-only",
+         [&] {
+             con->execute(pg ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
+                             : QStringLiteral("PRAGMA query_only = 1"));
+         },
+         QStringLiteral("INSERT INTO tItem (fCode) VALUES ('R1')"), db::ErrorKind::ReadOnly,
+         QStringLiteral("数据库是只读的，不能写入")},
+        {"locked",
+         [&] {
+             if (pg)
+                 con->execute(QStringLiteral("SET lock_timeout = 100"));
+             else
+                 con->execute(QStringLiteral("PRAGMA busy_timeout = 100"));
+             other->beginTransaction();
+             other->execute(QStringLiteral("UPDATE tItem SET fName = 'held' WHERE fCode = 'K1'"));
+         },
+         QStringLiteral("UPDATE tItem SET fName = 'mine' WHERE fCode = 'K1'"), db::ErrorKind::Busy,
+         QStringLiteral("数据库正忙（被其他程序锁定），请稍后再试")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        try {
+            con->execute(c.write);
+            ADD_FAILURE() << "written";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(c.sentence)) << e.what();
+            ASSERT_FALSE(e.errors().isEmpty());
+            EXPECT_EQ(e.errors().first().kind, c.kind);
+            EXPECT_FALSE(e.errors().first().engineText.isEmpty());
+            EXPECT_FALSE(e.errors().first().engineText.contains(c.sentence));
+        }
+        other->rollback();
+        con = tdb->connect();
+    }
+    if (!pg) { // the server's disk cannot be filled here; a file's page limit fills the same way
+        con->execute(QStringLiteral("PRAGMA max_page_count = 1"));
+        try {
+            addItem(QStringLiteral("F1"), QString(20, u'满'));
+            for (int i = 0; i < 200; ++i)
+                addItem(QStringLiteral("F%1").arg(i + 2), QString(20, u'满'));
+            ADD_FAILURE() << "written";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("磁盘空间已满，不能写入数据库"))) << e.what();
+            EXPECT_EQ(e.errors().value(0).kind, db::ErrorKind::DiskFull);
+        }
+    }
+    // A server that does not answer (a closed port on this machine).
+    db::Connection stopped;
+    try {
+        stopped.open(db::DataLink::parse(QStringLiteral(
+            "[oledb]\r\n;\r\nProvider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=x;User ID=x")));
+        ADD_FAILURE() << "opened";
+    } catch (const db::ConnectionError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("连接不上数据库服务器"))) << e.what();
+        EXPECT_EQ(e.errors().value(0).kind, db::ErrorKind::ServerGone);
+        EXPECT_FALSE(e.errors().value(0).engineText.isEmpty());
+    }
+}
+
 TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
 {
     if (testsupport::onPostgres())
         GTEST_SKIP() << "no database file";
-    const QString file = tdb->folder() + QStringLiteral("/goods.db");
-    const QString moved = tdb->folder() + QStringLiteral("/moved.db");
     auto refused = [](const std::function<void()>& step) {
         try {
             step();
@@ -240,6 +312,10 @@ TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
     };
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "deleted");
+        if (replace) // a file once replaced stays refused to the end of the program: a database of its own
+            SetUp();
+        const QString file = tdb->folder() + QStringLiteral("/goods.db");
+        const QString moved = tdb->folder() + QStringLiteral("/moved.db");
         auto c = tdb->connect();
         const QString counting = QStringLiteral("SELECT COUNT(*) FROM tItem");
         const QString touching = QStringLiteral("UPDATE tItem SET fName = 'x' WHERE fCode = 'none' RETURNING fID");
@@ -261,11 +337,78 @@ TEST_F(ConnectionTest, ADeletedOrReplacedFileIsNotWrittenTo)
         refused([&] { c->execute(QStringLiteral("INSERT INTO tItem (fCode) VALUES ('D3')")); });
         refused([&] { c->scalar(touching); });
         c.reset();
+        con.reset();
         QFile::remove(file);
         ASSERT_TRUE(QFile::rename(moved, file));
+        // Even the file it had open, back under its name, is not opened again before a restart.
+        refused([&] { tdb->connect(); });
+        EXPECT_EQ(testsupport::sqliteRowsAfresh(file, QStringLiteral("SELECT count(*) FROM tItem")), QStringList{"0"});
     }
-    con = tdb->connect();
-    EXPECT_EQ(count(QStringLiteral("tItem")), 0);
+}
+
+// Another program puts a backup in place of the database while a connection has it open, with
+// saves in its log that the backup lacks: by moving the backup over it, by deleting it and copying
+// the backup in, or by copying the backup over the same file. The connection saves nothing more
+// (the commit under way neither), opening the file again is refused until the program starts
+// afresh, and once the program has ended the file is the backup, whole: the log of the file that
+// was there is never read into it.
+TEST_F(ConnectionTest, ARestoredBackupNeverTakesTheLogOfTheFileItReplaced)
+{
+    if (testsupport::onPostgres())
+        GTEST_SKIP() << "no database file";
+    const struct {
+        const char* name;
+        const char* command;
+    } cases[] = {
+        {"moved over", "mv backup.db goods.db"},
+        {"deleted, then copied in", "rm goods.db && cp backup.db goods.db"},
+        {"copied over", "cp backup.db goods.db"},
+    };
+    for (const auto& restore : cases) {
+        SCOPED_TRACE(restore.name);
+        con.reset();
+        SetUp(); // a database of its own: a replaced file stays refused to the end of the program
+        const QString file = tdb->folder() + QStringLiteral("/goods.db");
+        const QString backup = tdb->folder() + QStringLiteral("/backup.db");
+        addItem(QStringLiteral("B1"), QStringLiteral("in the backup"));
+        con->execute(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), backup}});
+        addItem(QStringLiteral("L1"), QStringLiteral("saved after it"));
+        auto reader = tdb->connect(); // a second connection of the program on the file
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM tItem")).toInt(), 2);
+        con->beginTransaction();
+        addItem(QStringLiteral("L2"), QStringLiteral("under way"));
+
+        QProcess other;
+        other.setWorkingDirectory(tdb->folder());
+        other.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(restore.command)});
+        ASSERT_TRUE(other.waitForFinished(30000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+        auto refused = [](const std::function<void()>& step) {
+            try {
+                step();
+                ADD_FAILURE() << "not refused";
+            } catch (const db::DatabaseError& e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库文件已被"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("请在所有工作站上退出本程序，然后重新启动"))) << e.what();
+                ASSERT_FALSE(e.errors().isEmpty());
+                EXPECT_EQ(e.errors().first().kind, db::ErrorKind::FileAbandoned);
+            }
+        };
+        refused([&] { con->commit(); });
+        EXPECT_FALSE(con->inTransaction());
+        refused([&] { addItem(QStringLiteral("L3"), QStringLiteral("after")); });
+        refused([&] { reader->execute(QStringLiteral("DELETE FROM tItem")); });
+        refused([&] { tdb->connect(); });
+        con->close();
+        refused([&] { con->open(); });
+        reader.reset();
+        con.reset();
+
+        EXPECT_EQ(testsupport::sqliteRowsAfresh(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        EXPECT_EQ(testsupport::sqliteRowsAfresh(file, QStringLiteral("SELECT fCode FROM tItem ORDER BY fCode")),
+                  QStringList{"B1"});
+    }
 }
 
 // Another program deleted or replaced the write-ahead log under a live connection (it found no

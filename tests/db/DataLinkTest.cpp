@@ -157,7 +157,18 @@ TEST(DataLink, AForeignSqliteFileIsRefusedAndLeftAsItWas)
     EXPECT_EQ(journalMode(), QStringLiteral("delete"));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
 
+    // Linked as another program's database (the ERP), it is read and written in its own mode.
+    con.setForeignDatabase(true);
+    con.open();
+    con.execute(QStringLiteral("INSERT INTO tNotes (fText) VALUES ('marked')"));
+    EXPECT_EQ(con.scalar(QStringLiteral("SELECT count(*) FROM tNotes")).toInt(), 1);
+    con.close();
+    EXPECT_EQ(journalMode(), QStringLiteral("delete"));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
+
     // The tool that builds a database may open it (and then sets it up as every session does).
+    con.setForeignDatabase(false);
     con.setAcceptNewDatabase(true);
     con.open();
     EXPECT_TRUE(con.isOpen());

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include <sqlite3.h>
+
 #include "DataLink.h"
 #include "Errors.h"
 #include "Database.h"
@@ -493,3 +495,26 @@ void releaseTemplates()
 }
 
 } // namespace testsupport
+
+QStringList testsupport::sqliteRowsAfresh(const QString& file, const QString& sql)
+{
+    sqlite3* handle = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        rows << QStringLiteral("open failed: ") + QString::fromUtf8(sqlite3_errmsg(handle));
+    } else {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            rows << QStringLiteral("failed: ") + QString::fromUtf8(sqlite3_errmsg(handle));
+        } else {
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            if (rc != SQLITE_DONE)
+                rows << QStringLiteral("failed: ") + QString::fromUtf8(sqlite3_errmsg(handle));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    return rows;
+}

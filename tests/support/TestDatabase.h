@@ -3,6 +3,7 @@
 #include "Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -39,6 +40,10 @@ private:
 // Writes a data-link file as Windows writes it: UTF-16LE with BOM, "[oledb]", the comment line,
 // then the given "key=value;..." line.
 void writeDataLink(const QString& path, const QString& properties);
+
+// The first column of each row of a statement on an SQLite file, opened as a program started
+// afresh opens it (a log beside it is read into it); every connection to it must be closed.
+QStringList sqliteRowsAfresh(const QString& file, const QString& sql);
 
 // Drops what the process built once for all its databases; the tests' main calls it at the end.
 void releaseTemplates();
