@@ -600,6 +600,46 @@ private slots:
         QCOMPARE(xlsxread::rowCount(xlsxread::part(path)), 1 + written + 1);
     }
 
+    // 取消 while the pages are being prepared: no preview opens, nothing is said, and the window
+    // goes on; the next 打印 shows every page.
+    void printStoppedWhilePreparing_data()
+    {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("at the first page") << false;
+        QTest::newRow("after the last row") << true;
+    }
+    void printStoppedWhilePreparing()
+    {
+        QFETCH(bool, atTheEnd);
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmshtj*>(open(Kind::Statistics));
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QFile::remove(w->templatePath());
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/shtj.rmf"), w->templatePath()));
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 31));
+        w->ToolButton6->click();
+        QTRY_VERIFY(w->qrkmx->isComplete());
+        fx_->messages().clear();
+        int told = 0;
+        ui.preparation = [&](qint64 done, qint64 total, int) {
+            ++told;
+            return atTheEnd ? done < total : false;
+        };
+        w->ToolButton11->click();
+        QVERIFY(told > 0);
+        QVERIFY(ui.calls.isEmpty());
+        QVERIFY(fx_->messages().shown().isEmpty());
+        QVERIFY(w->isEnabled());
+
+        ui.preparation = {};
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 1);
+        QCOMPARE(ui.calls[0].kind, reporttest::RecordingReportUi::Call::Preview);
+        const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
+        QVERIFY2(texts.contains(QStringLiteral("客户一")) && texts.contains(QStringLiteral("客户二")), qPrintable(texts.join(u'|')));
+    }
+
     // 打印 while the rows are still coming prints every one of them.
     void printWaitsForTheRest()
     {
