@@ -8,6 +8,7 @@
 #include "Connection.h"
 #include "DataSet.h"
 #include "FrameHost.h"
+#include "Hourglass.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -252,8 +253,15 @@ void Tbaseform::ToolButton4Click()
     if (chosen.isEmpty())
         return;
     const QString path = xlsx::withXlsxExtension(chosen);
-    if (db::DataSet* set = dxDBGrid1->dataSet(); set && !ui::readAllRows(this, *set))
-        return;
+    if (db::DataSet* set = dxDBGrid1->dataSet(); set && set->isActive() && !set->isComplete()) {
+        // Rows beyond a sheet are refused before the rest of them are read, not after.
+        Hourglass wait;
+        const qint64 counted = set->countRows();
+        wait.restore();
+        xlsx::checkRowsFit(path, counted);
+        if (!ui::readAllRows(this, *set))
+            return;
+    }
     const qint64 rows = dxDBGrid1->model()->recordCount();
     std::unique_ptr<QProgressDialog> progress;
     if (rows >= progressFrom) {

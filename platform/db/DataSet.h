@@ -94,6 +94,10 @@ public:
     // first row read and whatever needs every row read the rest first. setSql() ends it.
     void setReadBackwards(const QString& keyField) { backwardsKey_ = keyField; }
     bool readsBackwards() const { return !backwardsKey_.isEmpty(); }
+    // How many rows the open result has in all. A result still coming is counted by the engine,
+    // with the statement and values it was run with, beside it (the rows still to come are not
+    // read); a complete one is its rows.
+    qint64 countRows();
     // The text of the error that ended a read in slices early (empty when none).
     const QString& readError() const { return readError_; }
     bool isActive() const { return state_ != DataSetState::Inactive; }
@@ -214,6 +218,8 @@ public:
 protected:
     // Runs the statement that delivers the rows. A stored procedure replaces it.
     virtual std::unique_ptr<RowReader> runSelect();
+    // Runs the statement whose rows the dataset reads (and keeps it for countRows()).
+    std::unique_ptr<RowReader> selectRows(const QString& sql, const Params& params);
     void ensureConnection() const;
 
 private:
@@ -318,6 +324,8 @@ private:
     MasterLink link_{*this};
 
     std::unique_ptr<RowReader> pending_; // the result still being read in slices
+    QString readSql_;                    // the statement it comes from, with its values
+    Params readParams_;
     int firstRows_ = 0;
     int sliceRows_ = 0;
     bool slicing_ = false; // a slice is being read (no second one from a nested event loop)

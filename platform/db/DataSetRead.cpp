@@ -11,8 +11,29 @@ namespace db {
 
 std::unique_ptr<RowReader> DataSet::runSelect()
 {
-    return firstRows_ > 0 ? connection_->selectFirstRowsFirst(sql_, params_, firstRows_, sliceRows_)
-                          : connection_->select(sql_, params_);
+    return selectRows(sql_, params_);
+}
+
+std::unique_ptr<RowReader> DataSet::selectRows(const QString& sql, const Params& params)
+{
+    readSql_ = sql;
+    readParams_ = params;
+    return firstRows_ > 0 ? connection_->selectFirstRowsFirst(sql, params, firstRows_, sliceRows_)
+                          : connection_->select(sql, params);
+}
+
+qint64 DataSet::countRows()
+{
+    if (!pending_)
+        return recordCount();
+    const QString& sql = readsBackwards() ? sql_ : readSql_;
+    const Params& params = readsBackwards() ? params_ : readParams_;
+    // Outside a transaction the count runs on the sibling session: on this one, a PostgreSQL
+    // cursor still open would first take in every row still to come.
+    Connection& counter = connection_->inTransaction() ? *connection_ : connection_->sibling();
+    const QVariant rows = counter.scalar(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral("\n) counted"),
+                                         params);
+    return rows.toLongLong();
 }
 
 void DataSet::open()

@@ -65,9 +65,7 @@ std::unique_ptr<RowReader> StoredProc::runSelect()
     run(ctx);
     if (!ctx.hasResult())
         throw DatabaseError(QStringLiteral("存储过程 %1 不返回记录").arg(name_));
-    return firstSliceRows() > 0 ? connection()->selectFirstRowsFirst(ctx.resultSql(), ctx.resultParams(), firstSliceRows(),
-                                                                     sliceRows())
-                                : connection()->select(ctx.resultSql(), ctx.resultParams());
+    return selectRows(ctx.resultSql(), ctx.resultParams());
 }
 
 } // namespace db

@@ -83,7 +83,10 @@ struct CompiledBand {
 // Lays out the pages of a report: bands in order, a new page when a band does not fit.
 class Layout {
 public:
-    explicit Layout(Report& report) : report_(report), t_(report.template_) {}
+    Layout(Report& report, const PrepareProgress& progress)
+        : report_(report), t_(report.template_), progress_(progress)
+    {
+    }
 
     PreparedPages run()
     {
@@ -99,11 +102,15 @@ public:
             if (b.band->kind == BandKind::PageFooter)
                 bottom_ -= b.band->height;
         newPage();
+        for (const CompiledBand& b : bands_)
+            if (b.band->kind == BandKind::MasterData && b.rows)
+                total_ += b.rows->recordCount();
+        tell();
         for (const CompiledBand& b : bands_) {
             if (b.band->kind != BandKind::MasterData)
                 continue;
             const int count = b.rows ? b.rows->recordCount() : 0;
-            for (int row = 0; row < count; ++row) {
+            for (int row = 0; row < count; ++row, ++done_) {
                 line_ = row + 1;
                 for (int s : b.sums) {
                     const Sum& sum = sums_[s];
@@ -117,6 +124,7 @@ public:
             if (b.band->kind == BandKind::Summary)
                 place(b, -1);
         finishPage();
+        tell();
         if (scale_ < 1)
             shrink();
         const QString total = QString::number(out_.count());
@@ -352,6 +360,13 @@ private:
         return {};
     }
 
+    // Progress at each new page; a stop ends the preparation where it is.
+    void tell() const
+    {
+        if (progress_ && !progress_(done_, total_, out_.count()))
+            throw Stopped{};
+    }
+
     void newPage()
     {
         Page page;
@@ -382,6 +397,7 @@ private:
         if (y_ + b.band->height > bottom_ + 1e-6 && y_ > top_ + 1e-6) {
             finishPage();
             newPage();
+            tell();
         }
         put(b, row);
     }
@@ -443,6 +459,7 @@ private:
 
     Report& report_;
     const Template& t_;
+    const PrepareProgress& progress_;
     PageSetup p_;       // the sheet laid out on: the template's page, or larger to be shrunk
     double scale_ = 1;  // paper over sheet
     double shift_ = 0;  // millimetres right, for content left of the margin
@@ -454,11 +471,13 @@ private:
     double top_ = 0;
     double bottom_ = 0;
     int line_ = 0;
+    qint64 done_ = 0;  // master rows laid out, of
+    qint64 total_ = 0; // all of them
 };
 
-PreparedPages layOut(Report& report)
+PreparedPages layOut(Report& report, const PrepareProgress& progress)
 {
-    return Layout(report).run();
+    return Layout(report, progress).run();
 }
 
 } // namespace report::detail

@@ -63,10 +63,22 @@ db::DataSet* Report::dataset(const QString& name) const
     return sets_.value(name.toLower());
 }
 
-const PreparedPages& Report::prepare()
+const PreparedPages& Report::prepare(const PrepareProgress& progress)
 {
-    pages_ = detail::layOut(*this);
+    try {
+        pages_ = detail::layOut(*this, progress);
+    } catch (const detail::Stopped&) {
+        pages_ = {};
+    }
     return pages_;
+}
+
+bool Report::prepareShown(QWidget* owner)
+{
+    return ui::guarded(owner, [&] {
+        const PrepareProgress progress = ReportUi::instance().preparing(owner, *this);
+        prepare(progress);
+    });
 }
 
 void Report::tellNotice(QWidget* owner) const
@@ -77,7 +89,7 @@ void Report::tellNotice(QWidget* owner) const
 
 bool Report::showReport(QWidget* owner)
 {
-    if (!ui::guarded(owner, [this] { prepare(); }))
+    if (!prepareShown(owner))
         return false;
     if (pages_.isEmpty())
         return false;
@@ -88,7 +100,7 @@ bool Report::showReport(QWidget* owner)
 
 bool Report::printReport(QWidget* owner)
 {
-    if (!ui::guarded(owner, [this] { prepare(); }))
+    if (!prepareShown(owner))
         return false;
     if (pages_.isEmpty())
         return false;

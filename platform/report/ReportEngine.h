@@ -2,6 +2,7 @@
 
 #include "PreparedPages.h"
 #include "ReportTemplate.h"
+#include "ReportUi.h"
 
 #include <QHash>
 #include <QObject>
@@ -60,12 +61,14 @@ public:
     QString documentName() const { return documentName_.isEmpty() ? template_.title : documentName_; }
 
     // Lays out the pages; throws std::exception with the user's text when a dataset cannot be
-    // opened or the template names a dataset or field that is not there.
-    const PreparedPages& prepare();
+    // opened or the template names a dataset or field that is not there. Stopped by its
+    // progress, it leaves no pages.
+    const PreparedPages& prepare(const PrepareProgress& progress = {});
     const PreparedPages& preparedPages() const { return pages_; }
 
     // Prepare and preview (no preview without pages); prepare and print. A failure shows its
     // text in the standard error box; false then. Pages shrunk to fit the paper say so first.
+    // The preparation reports to ReportUi::preparing(); stopped there, nothing is shown or printed.
     bool showReport(QWidget* owner = nullptr);
     bool printReport(QWidget* owner = nullptr);
     // The designer, modal, on the current template (empty when none was loaded).
@@ -75,6 +78,9 @@ public:
     void tellNotice(QWidget* owner) const;
 
 private:
+    // Prepares behind the progress window; false when it failed (the error box said why).
+    bool prepareShown(QWidget* owner);
+
     Template template_;
     QString fileName_;
     QString documentName_;

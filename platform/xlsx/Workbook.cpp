@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +15,19 @@ namespace xlsx {
 
 namespace {
 
-constexpr int maxRows = 1048576;
+constexpr int sheetRows = 1048576;
 constexpr int maxTextLength = 32767;
+
+int maxRows = sheetRows;
 
 QString cannotCreate(const QString& path, const QString& why)
 {
     return QStringLiteral("无法创建文件“%1”：%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString tooManyRows(const QString& path)
+{
+    return cannotCreate(path, QStringLiteral("行数超过工作表的上限 %1").arg(maxRows));
 }
 
 // The grid's column width in pixels as the sheet's character width.
@@ -72,6 +80,23 @@ bool readsTrue(const QVariant& value)
 }
 
 } // namespace
+
+int sheetRowLimit()
+{
+    return maxRows;
+}
+
+void setSheetRowLimit(int rows)
+{
+    maxRows = rows > 0 ? std::min(rows, sheetRows) : sheetRows;
+}
+
+void checkRowsFit(const QString& path, qint64 rows, int titleLines)
+{
+    // The header row and the sums row come with the data rows.
+    if (rows + 2 + titleLines > maxRows)
+        throw Error(tooManyRows(path));
+}
 
 QString withXlsxExtension(const QString& chosen)
 {
@@ -141,6 +166,7 @@ struct SheetWriter::Impl {
 
     void text(int column, const QString& value, lxw_format* format)
     {
+        fits();
         const QString cut = value.size() > maxTextLength ? value.left(maxTextLength) : value;
         check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cut.toUtf8().constData(), format));
     }
@@ -149,6 +175,7 @@ struct SheetWriter::Impl {
     {
         if (column < 0 || column >= columns.size() || value.isNull() || !value.isValid())
             return;
+        fits();
         if (value.userType() == qMetaTypeId<Number>()) {
             const Number n = value.value<Number>();
             check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), n.value, formatFor(n.format, sum)));
@@ -186,12 +213,14 @@ struct SheetWriter::Impl {
         }
     }
 
-    void nextRow()
+    // Checked where a cell is written, so that the sheet's last row can still be filled.
+    void fits() const
     {
-        if (row + 1 >= maxRows)
-            throw Error(cannotCreate(target, QStringLiteral("行数超过工作表的上限 %1").arg(maxRows)));
-        ++row;
+        if (row >= maxRows)
+            throw Error(tooManyRows(target));
     }
+
+    void nextRow() { ++row; }
 
     void drop()
     {
@@ -356,8 +385,7 @@ bool exportTable(const TableSource& source, const QString& path, const Progress&
     const qint64 total = source.rowCount();
     const QStringList titles = source.titleLines();
     const QStringList feet = source.footLines();
-    if (total + 2 + titles.size() + feet.size() > maxRows)
-        throw Error(cannotCreate(path, QStringLiteral("行数超过工作表的上限 %1").arg(maxRows)));
+    checkRowsFit(path, total, int(titles.size() + feet.size()));
     const QList<Column> columns = source.columns();
     SheetWriter writer;
     writer.open(path, columns, QStringLiteral("Sheet1"), titles);

@@ -60,6 +60,15 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The rows a sheet takes, header and sums rows included: Excel's 1,048,576 unless a test set
+// fewer (0 sets it back), so that the limit is reached with a few rows.
+int sheetRowLimit();
+void setSheetRowLimit(int rows);
+
+// Throws the error an export of so many data rows (with a header row, a sums row and title lines)
+// meets at the sheet's limit, so that a caller who can count the rows refuses before reading them.
+void checkRowsFit(const QString& path, qint64 rows, int titleLines = 0);
+
 // The path a save dialog's answer is written to: ".xlsx" added unless the name already ends in it
 // (in any case).
 QString withXlsxExtension(const QString& chosen);

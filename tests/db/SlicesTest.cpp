@@ -248,3 +248,43 @@ TEST_F(SlicesTest, TheEngineFetchesTheSlicesTheReaderWants)
         EXPECT_EQ(codes(*set), allCodes());
     }
 }
+
+// The rows of a result still coming are counted by the engine with the statement's own values,
+// without taking in the rest (on PostgreSQL the cursor goes on where it was); inside a
+// transaction the count sees the transaction's own rows, as the result does.
+TEST_F(SlicesTest, CountingLeavesTheRestToCome)
+{
+    const bool postgres = testsupport::onPostgres();
+    const int pid = postgres ? con->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    auto lastStatement = [&] {
+        return con->sibling()
+            .scalar(QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = :pid"), {{QStringLiteral("pid"), pid}})
+            .toString();
+    };
+    auto from = [&](double least) {
+        auto set = query(QStringLiteral("SELECT fCode, fQty FROM tItem WHERE fQty >= :least ORDER BY fCode"));
+        set->setReadInSlices(10, 7);
+        set->param(QStringLiteral("least")).value = least;
+        return set;
+    };
+    auto set = from(100);
+    set->open();
+    EXPECT_EQ(set->countRows(), total - 100);
+    EXPECT_EQ(set->recordCount(), 10);
+    EXPECT_FALSE(set->isComplete());
+    if (postgres) {
+        EXPECT_TRUE(lastStatement().startsWith(QStringLiteral("FETCH 10 FROM"))) << qPrintable(lastStatement());
+    }
+    ASSERT_TRUE(settle(*set));
+    EXPECT_EQ(set->recordCount(), total - 100);
+    EXPECT_EQ(set->countRows(), total - 100);
+
+    con->beginTransaction();
+    addItem(QStringLiteral("Z01"), QStringLiteral("uncommitted"), 500);
+    auto inside = from(100);
+    inside->open();
+    EXPECT_EQ(inside->countRows(), total - 99);
+    ASSERT_TRUE(settle(*inside));
+    EXPECT_EQ(inside->recordCount(), total - 99);
+    con->rollback();
+}

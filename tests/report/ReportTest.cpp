@@ -802,6 +802,55 @@ private slots:
         QVERIFY(screens.calls.isEmpty());
     }
 
+    // A preparation tells its progress at every page, and a stop leaves no pages: neither a
+    // preview nor a print follows, nothing is said, and the next preparation runs whole.
+    void preparationStops()
+    {
+        auto set = rows();
+        Report r;
+        r.addDataset(QStringLiteral("rows"), set.get());
+        r.setTemplate(listTemplate());
+        const QStringList whole = allTexts(r.prepare());
+
+        struct Told {
+            qint64 done, total;
+            int pages;
+        };
+        QList<Told> told;
+        const QStringList again = allTexts(r.prepare([&](qint64 done, qint64 total, int pages) {
+            told << Told{done, total, pages};
+            return true;
+        }));
+        QCOMPARE(again, whole);
+        QCOMPARE(told.first().done, 0);
+        QCOMPARE(told.last().done, 25);
+        QList<int> pages;
+        for (const Told& t : told) {
+            QCOMPARE(t.total, 25);
+            pages << t.pages;
+        }
+        QCOMPARE(pages.first(), 1);
+        QCOMPARE(pages.last(), 4);
+        for (int i = 1; i < told.size(); ++i)
+            QVERIFY(told[i].done >= told[i - 1].done && told[i].pages >= told[i - 1].pages);
+
+        RecordingReportUi screens;
+        ui::ScriptedMessages messages;
+        QWidget owner;
+        for (int stopAt : {1, 3, 4}) {
+            screens.preparation = [stopAt](qint64, qint64, int pages) { return pages < stopAt; };
+            QVERIFY(!r.showReport(&owner));
+            QVERIFY(!r.printReport(&owner));
+            QVERIFY(r.preparedPages().isEmpty());
+        }
+        QVERIFY(screens.calls.isEmpty());
+        QVERIFY(messages.shown().isEmpty());
+        screens.preparation = {};
+        QVERIFY(r.showReport(&owner));
+        QCOMPARE(screens.calls.size(), 1);
+        QCOMPARE(allTexts(screens.calls[0].pages), whole);
+    }
+
     // A workstation without a printer gets the print dialog set to write a PDF file, even where
     // the report prints without a dialog; the document's name is the job's and the PDF's title,
     // from the report and from its preview alike.

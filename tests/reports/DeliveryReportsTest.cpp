@@ -18,9 +18,11 @@
 #include "bills/QueryCustomerOut.h"
 #include "frames/PickDialog.h"
 #include "QtTestMain.h"
+#include "Workbook.h"
 #include "XlsxRead.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QTableView>
@@ -650,6 +652,93 @@ private slots:
         QCOMPARE(m->totalText(10), QStringLiteral("12.00"));
         QCOMPARE(m->totalText(12), QStringLiteral("30.50"));
         QVERIFY(fx_->messages().shown().isEmpty());
+    }
+
+    // An export of more rows than a sheet takes is refused as soon as the engine has counted
+    // them, with the rows of the query's own criteria: the rest is not read for it, no file is
+    // written, and the list goes on reading. Rows that fit are written whole.
+    void exportCountsBeforeReading_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<int>("sheetRows");
+        QTest::addColumn<int>("written"); // -1: refused
+        QTest::newRow("5 rows, a sheet of 6") << QDate(2024, 2, 1) << 6 << -1;
+        QTest::newRow("5 rows, a sheet of 7") << QDate(2024, 2, 1) << 7 << 5;
+        QTest::newRow("2 rows of the period, a sheet of 4") << QDate(2024, 3, 2) << 4 << 2;
+    }
+    void exportCountsBeforeReading()
+    {
+        QFETCH(QDate, from);
+        QFETCH(int, sheetRows);
+        QFETCH(int, written);
+        xlsx::setSheetRowLimit(sheetRows);
+        const auto restore = qScopeGuard([] { xlsx::setSheetRowLimit(0); });
+        QTemporaryDir dir;
+        auto* w = open(Kind::Details);
+        w->qrkmx->setReadInSlices(1, 1);
+        w->dt1->setDate(from);
+        w->dt2->setDate(QDate(2024, 3, 31));
+        w->ToolButton6->click();
+        QVERIFY(!w->qrkmx->isComplete());
+        fx_->messages().clear();
+        ui::setSaveFileChooser([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("明细")); });
+        w->ToolButton4->click();
+        const QString path = dir.filePath(QStringLiteral("明细.xlsx"));
+        if (written < 0) {
+            QCOMPARE(fx_->messages().shown().size(), 1);
+            QVERIFY2(fx_->messages().texts().first().contains(QStringLiteral("行数超过工作表的上限 %1").arg(sheetRows)),
+                     qPrintable(fx_->messages().texts().first()));
+            QVERIFY(!w->qrkmx->isComplete());
+            QCOMPARE(w->qrkmx->recordCount(), 1);
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+            QTRY_VERIFY(w->qrkmx->isComplete());
+            QCOMPARE(resultRows(w).size(), 5);
+            return;
+        }
+        QVERIFY(fx_->messages().shown().isEmpty());
+        QVERIFY(w->qrkmx->isComplete());
+        QCOMPARE(xlsxread::rowCount(xlsxread::part(path)), 1 + written + 1);
+    }
+
+    // 取消 while the pages are being prepared: no preview opens, nothing is said, and the window
+    // goes on; the next 打印 shows every page.
+    void printStoppedWhilePreparing_data()
+    {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("at the first page") << false;
+        QTest::newRow("after the last row") << true;
+    }
+    void printStoppedWhilePreparing()
+    {
+        QFETCH(bool, atTheEnd);
+        reporttest::RecordingReportUi ui;
+        auto* w = static_cast<Tfrmshtj*>(open(Kind::Statistics));
+        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
+        QFile::remove(w->templatePath());
+        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/shtj.rmf"), w->templatePath()));
+        w->dt1->setDate(QDate(2024, 2, 1));
+        w->dt2->setDate(QDate(2024, 3, 31));
+        w->ToolButton6->click();
+        QTRY_VERIFY(w->qrkmx->isComplete());
+        fx_->messages().clear();
+        int told = 0;
+        ui.preparation = [&](qint64 done, qint64 total, int) {
+            ++told;
+            return atTheEnd ? done < total : false;
+        };
+        w->ToolButton11->click();
+        QVERIFY(told > 0);
+        QVERIFY(ui.calls.isEmpty());
+        QVERIFY(fx_->messages().shown().isEmpty());
+        QVERIFY(w->isEnabled());
+
+        ui.preparation = {};
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 1);
+        QCOMPARE(ui.calls[0].kind, reporttest::RecordingReportUi::Call::Preview);
+        const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
+        QVERIFY2(texts.contains(QStringLiteral("客户一")) && texts.contains(QStringLiteral("客户二")), qPrintable(texts.join(u'|')));
     }
 
     // 打印 while the rows are still coming prints every one of them.

@@ -28,6 +28,8 @@ public:
     QList<Call> calls;
     QString pdfPath; // a print writes here when set
     std::function<void(report::Report&)> designScript;
+    // What preparations report to instead of the progress window, when set.
+    report::PrepareProgress preparation;
 
     void preview(QWidget*, report::Report& r) override { calls << Call{Call::Preview, r.preparedPages(), false, r.reportTemplate(), r.documentName()}; }
     bool print(QWidget*, report::Report& r, bool showDialog) override
@@ -36,6 +38,10 @@ public:
         if (!pdfPath.isEmpty())
             r.preparedPages().writePdf(pdfPath, r.documentName());
         return true;
+    }
+    report::PrepareProgress preparing(QWidget* owner, const report::Report& r) override
+    {
+        return preparation ? preparation : report::ReportUi::preparing(owner, r);
     }
     void design(QWidget*, report::Report& r) override
     {

@@ -125,3 +125,37 @@ TEST(Workbook, ExtensionIsAddedOnce)
     for (const auto& c : cases)
         EXPECT_EQ(xlsx::withXlsxExtension(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.written)) << c.chosen;
 }
+
+// A sheet takes rows up to its very last one and refuses the next, before and while writing;
+// nothing is left behind. The limit is shrunk so that a few rows reach it.
+TEST(Workbook, TheSheetsLastRowIsTheLimit)
+{
+    xlsx::setSheetRowLimit(5);
+    struct Restore {
+        ~Restore() { xlsx::setSheetRowLimit(0); }
+    } restore;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    Table fits; // header, 3 rows, sums
+    ASSERT_TRUE(xlsx::exportTable(fits, path));
+    EXPECT_EQ(xlsxread::rowCount(xlsxread::part(path)), 5);
+    ASSERT_TRUE(QFile::remove(path));
+
+    Table over;
+    over.rows = 4;
+    EXPECT_THROW(xlsx::checkRowsFit(path, over.rows), xlsx::Error);
+    EXPECT_NO_THROW(xlsx::checkRowsFit(path, fits.rows));
+    try {
+        xlsx::exportTable(over, path);
+        ADD_FAILURE() << "written";
+    } catch (const xlsx::Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("行数超过工作表的上限 5"))) << e.text().toStdString();
+    }
+    xlsx::SheetWriter writer;
+    writer.open(path, fits.cols);
+    for (int r = 0; r < 4; ++r)
+        writer.writeRow({QStringLiteral("N%1").arg(r)});
+    EXPECT_THROW(writer.writeRow({QStringLiteral("N4")}), xlsx::Error);
+    writer.abandon();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
