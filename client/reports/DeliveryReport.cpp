@@ -353,8 +353,8 @@ void TDeliveryReport::ToolButton6Click()
         ui::Messages::instance().plain(this, kNothingFound);
         return;
     }
-    askedFrom_ = dt1->date();
-    askedTo_ = dt2->date();
+    askedFrom_ = from;
+    askedTo_ = to;
     askedCustomer_ = customerCode_.trimmed().isEmpty() ? QString() : dblk1->text().trimmed();
     qrkmx->open();
     if (qrkmx->isEmpty())

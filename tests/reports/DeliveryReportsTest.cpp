@@ -350,6 +350,18 @@ private slots:
         texts = reporttest::allTexts(ui.calls[1].pages);
         QVERIFY2(texts.contains(QStringLiteral("客户：")), qPrintable(texts.join(u'|')));
         QVERIFY(texts.contains(QStringLiteral("客户二")));
+
+        // A date typed and 查询 pressed at once, the box never left: the print names the date the
+        // rows were asked for, not the one the box showed before.
+        QLineEdit* text = w->dt2->findChild<QLineEdit*>();
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(w->dt2, QStringLiteral("2024-03-02"));
+        w->ToolButton6->click();
+        w->ToolButton11->click();
+        QCOMPARE(ui.calls.size(), 3);
+        texts = reporttest::allTexts(ui.calls[2].pages);
+        QVERIFY2(texts.contains(QStringLiteral("期间：2024-02-01 至 2024-03-02")), qPrintable(texts.join(u'|')));
     }
 
     // Every page of a long statement names its customer and period above its column titles, so
