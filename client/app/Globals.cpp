@@ -30,12 +30,13 @@ QString& folderOverride()
 }
 
 bool terminating = false;
+int exitCode = 0;
 
 std::function<void()>& terminateAction()
 {
     // Queued, so that a request made before the loop starts still ends it.
     static std::function<void()> action = [] {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(exitCode); });
     };
     return action;
 }
@@ -75,9 +76,10 @@ QString connectionString()
     return QStringLiteral("File name=") + programFolder() + QStringLiteral("/condb.udl");
 }
 
-void terminateApplication()
+void terminateApplication(int code)
 {
     terminating = true;
+    exitCode = code;
     if (terminateAction())
         terminateAction()();
 }
@@ -85,6 +87,11 @@ void terminateApplication()
 bool applicationTerminating()
 {
     return terminating;
+}
+
+int terminationExitCode()
+{
+    return exitCode;
 }
 
 void setTerminateAction(std::function<void()> action)
@@ -95,6 +102,7 @@ void setTerminateAction(std::function<void()> action)
 void resetTermination()
 {
     terminating = false;
+    exitCode = 0;
 }
 
 int runModal(QWidget& window)

@@ -38,10 +38,12 @@ void setProgramFolder(const QString& folder);
 // "File name=" + the program's folder + "/condb.udl".
 QString connectionString();
 
-// Ends the program: the message loop stops once it runs (or at once when it is running).
+// Ends the program: the message loop stops once it runs (or at once when it is running). The
+// program's exit code is the given one: not 0 where it ends because something failed.
 // Tests replace the action to observe it without ending the test process.
-void terminateApplication();
+void terminateApplication(int exitCode = 0);
 bool applicationTerminating();
+int terminationExitCode();
 void setTerminateAction(std::function<void()> action);
 void resetTermination();
 

@@ -465,7 +465,7 @@ bool Tfrmmain::connectOrTerminate(const std::function<void()>& reconnect)
         // Ending now would throw away what the user has not saved yet; the program stays, and the
         // next activation tries the database again.
         if (!unsaved && !hasUnsavedWork())
-            terminateApplication();
+            terminateApplication(EXIT_FAILURE);
         return false;
     }
 }

@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         frmmain->setGeometry(screen->availableGeometry());
     frmmain->showMaximized();
-    const int result = applicationTerminating() ? 0 : QApplication::exec();
+    const int result = applicationTerminating() ? terminationExitCode() : QApplication::exec();
 
     welForm->hide();
     welForm->close();

@@ -258,6 +258,7 @@ private slots:
         QCOMPARE(app->messages().last().caption, QStringLiteral("错误"));
         QVERIFY2(app->messages().last().detail.contains(cause), qPrintable(app->messages().last().detail));
         QVERIFY(applicationTerminating());
+        QCOMPARE(terminationExitCode(), EXIT_FAILURE); // a failure, not a normal end
     }
 
     // A database of another schema version is refused; the details say what to do about it.
@@ -419,6 +420,7 @@ private slots:
         QCOMPARE(m.buttons, Button::Ok | Button::Cancel);
         QCOMPARE(openChildren(), 0);
         QCOMPARE(applicationTerminating(), answer == Button::Ok);
+        QCOMPARE(terminationExitCode(), 0);
         QVERIFY(users);
     }
 
