@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "WindowHost.h"
 #include "PickDialog.h"
+#include "Texts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -35,7 +36,7 @@ const QString kCleanup = QStringLiteral(
     "select * from view_rdrecord2 where rtrim(fName) like :customer ESCAPE '!' and rtrim(ccode) like :number ESCAPE '!'"
     " and ddate >= :fromDay and ddate < :afterDay and COALESCE(ftag1, FALSE) = :cleaned order by ddate, id");
 
-const QString kNothingFound = QStringLiteral("无相应数据!");
+const QString& kNothingFound = texts::nothingFound;
 const QString kImported = QStringLiteral("导入成功!");
 
 ui::GridColumn column(const char* field, const QString& title, int width = 0)

@@ -34,7 +34,7 @@ const QString kOutNumberProc = QStringLiteral("pGetOutNumber;1");
 
 const QString kNewFailed = QStringLiteral("新增单据失败！");
 const QString kNumberFailed = QStringLiteral("取单据号失败！");
-const QString kLinesSaveFailed = QStringLiteral("存盘失败！");
+const QString& kLinesSaveFailed = texts::linesSaveFailed;
 const QString kActionFailed = QStringLiteral("操作失败！");
 const QString kAskDelete = QStringLiteral("您确定要删除当前单据吗?");
 const QString kAskConfirm = QStringLiteral("你确定要审核当前单据吗?");

@@ -10,6 +10,7 @@
 #include "ProductFilter.h"
 #include "StoredProc.h"
 #include "WindowWrite.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -38,7 +39,7 @@ const QString kInsideItself = QStringLiteral(
 const QString kSameAsParent = QStringLiteral("不能与父件相同！");
 const QString kPartExists = QStringLiteral("当前子件已经存在！");
 const QString kPartIsParent = QStringLiteral("选择的子件是当前产品的父类！");
-const QString kLinesSaveFailed = QStringLiteral("存盘失败！");
+const QString& kLinesSaveFailed = texts::linesSaveFailed;
 const QString kAskCancelBom = QStringLiteral("您确定要取消BOM的修改吗?");
 
 bool isNullValue(const QVariant& v)

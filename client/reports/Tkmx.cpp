@@ -11,6 +11,7 @@
 #include "StoredProc.h"
 #include "WindowHost.h"
 #include "DeliveryReport.h"
+#include "Texts.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -21,7 +22,7 @@
 
 namespace {
 
-const QString kNothingFound = QStringLiteral("无相应数据!");
+const QString& kNothingFound = texts::nothingFound;
 
 ui::GridColumn column(const char* field, const QString& title, int width, const QString& format = {})
 {

@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "WindowHost.h"
 #include "PickDialog.h"
+#include "Texts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,7 +37,7 @@ const QString kOrder = QStringLiteral(" order by fDate");
 const QString kAll = QStringLiteral("全部条码");
 const QString kNotStocked = QStringLiteral("未入库条码");
 const QString kStocked = QStringLiteral("入库条码");
-const QString kNothingFound = QStringLiteral("无相应数据!");
+const QString& kNothingFound = texts::nothingFound;
 
 ui::GridColumn column(const char* field, const QString& title, int width, const QString& format = {})
 {

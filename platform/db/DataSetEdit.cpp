@@ -22,7 +22,7 @@ void DataSet::checkBrowseMode()
 void DataSet::beginInsert(bool atEnd)
 {
     if (!isActive())
-        throw Exception(QStringLiteral("数据集没有打开"));
+        throw notOpen();
     guardDetails(nullptr);
     checkBrowseMode();
     fetchAll(); // new rows come after every row as read
@@ -79,7 +79,7 @@ void DataSet::edit()
     if (isEditing())
         return;
     if (!isActive())
-        throw Exception(QStringLiteral("数据集没有打开"));
+        throw notOpen();
     if (rows_.empty()) {
         append();
         return;
@@ -205,7 +205,7 @@ void DataSet::remove()
         return;
     }
     if (!isActive())
-        throw Exception(QStringLiteral("数据集没有打开"));
+        throw notOpen();
     fetchAll();
     if (rows_.empty())
         throw Exception(QStringLiteral("没有可以删除的记录"));

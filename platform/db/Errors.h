@@ -60,6 +60,9 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// An edit, post or read of a dataset that is not open.
+inline Exception notOpen() { return Exception(QStringLiteral("数据集没有打开")); }
+
 // The silent exception: ends an action without any message.
 class Abort : public std::exception {
 public:

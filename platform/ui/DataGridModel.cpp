@@ -87,7 +87,7 @@ void DataGridModel::writeCell(int row, int column, const QVariant& value)
 {
     db::Field* f = editFieldOf(column);
     if (!f)
-        throw db::Exception(QStringLiteral("数据集没有打开"));
+        throw db::notOpen();
     db::DataSet& set = f->dataSet();
     if (row != set.recNo()) {
         set.checkBrowseMode();

@@ -66,7 +66,7 @@ void DbImage::setImageBytes(const QByteArray& bytes)
 {
     db::Field* f = field();
     if (!f)
-        throw db::Exception(QStringLiteral("数据集没有打开"));
+        throw db::notOpen();
     if (!link().isEditing() && dataSource())
         dataSource()->edit();
     if (bytes.isEmpty())
