@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlText.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -30,9 +32,9 @@ void registerProcedures(db::Catalog& catalog);
 void registerReports(db::Catalog& catalog);
 
 // Criterion helpers shared by the report procedures.
-QString likeContains(const QString& text); // "%text%" with %, _ and \ matched literally
+QString likeContains(const QString& text); // "%text%" with %, _ and ! matched literally
 QString likePrefix(const QString& text);   // "text%"
-inline const char* const likeEscape = " ESCAPE '\\'";
+using db::sql::likeEscape;
 
 // A report's date parameter: a date, a date-time or short-date text. Empty or null gives no date;
 // text that does not read as a date is refused, since dropping the bound would list every row.

@@ -19,11 +19,7 @@ QString likeContains(const QString& text)
 
 QString likePrefix(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return escaped + QLatin1Char('%');
+    return db::sql::likeLiteral(text) + QLatin1Char('%');
 }
 
 QDate reportDate(const QVariant& value)

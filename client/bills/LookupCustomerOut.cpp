@@ -8,6 +8,7 @@
 #include "FrameHost.h"
 #include "CustomerOut.h"
 #include "BillBase.h"
+#include "SqlText.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -42,14 +43,7 @@ const QString kSaveFirst = QStringLiteral("请先保存或取消当前单据！"
 // A prefix pattern that matches the typed text literally: '%' and '_' in it are no wildcards.
 QString prefixPattern(const QString& typed)
 {
-    QString escaped;
-    escaped.reserve(typed.size() + 1);
-    for (const QChar c : typed) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('!');
-        escaped += c;
-    }
-    return escaped + QLatin1Char('%');
+    return db::sql::likeLiteral(typed) + QLatin1Char('%');
 }
 
 bool shows(const QLineEdit* box)

@@ -28,17 +28,6 @@ const QString kCondition = QStringLiteral(
 
 } // namespace
 
-QString likeLiteral(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'!' || c == u'%' || c == u'_')
-            out += u'!';
-        out += c;
-    }
-    return out;
-}
 
 SearchCriteria::SearchCriteria(QWidget* dialog, db::DataSource* treeRows, const QString& treeBoxName,
                                const QString& treeCaption, const QString& codeCaption, const QString& listTable)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SqlText.h"
 #include "DailogBase.h"
 
 #include "DataSet.h"
@@ -18,9 +19,8 @@ class LookupTreeView;
 // The fID chosen in the last pick dialog; 0 when it was cancelled.
 extern int SelectedID;
 
-// A text to be matched literally by LIKE ... ESCAPE '!': its wildcards and the escape character
-// lose their meaning.
-QString likeLiteral(const QString& text);
+// A text to be matched literally by LIKE ... ESCAPE '!' (the data layer's one escape).
+using db::sql::likeLiteral;
 
 // A drop-down of a code tree's rows (fID, fParentID, fName), any node pickable. A template so
 // that a data-aware tree gets its own key field as well.

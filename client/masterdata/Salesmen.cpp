@@ -9,6 +9,7 @@
 #include "WindowHost.h"
 #include "WindowWrite.h"
 #include "Texts.h"
+#include "SqlText.h"
 
 #include <QGroupBox>
 #include <QToolButton>
@@ -30,11 +31,7 @@ const QString kSearchSql = QStringLiteral(
 
 QString containsPattern(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("!%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("!_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return QLatin1Char('%') + db::sql::likeLiteral(text) + QLatin1Char('%');
 }
 
 QFont songFont()

@@ -158,4 +158,16 @@ QString replaceKeyword(const QString& sql, const QString& keyword, const QString
     });
 }
 
+QString likeLiteral(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            out += u'!';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace db::sql

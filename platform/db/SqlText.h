@@ -23,6 +23,12 @@ QStringList parameterNames(const QString& sql);
 // empty for joins, several relations or anything else.
 QString singleRelation(const QString& sql);
 
+// LIKE patterns match typed text literally through one escape character, '!': write the clause
+// `LIKE :p ESCAPE '!'` (likeEscape) and pass likeLiteral(text), with the wildcards wanted added.
+inline const QString likeEscape = QStringLiteral(" ESCAPE '!'");
+// The text with its %, _ and ! escaped.
+QString likeLiteral(const QString& text);
+
 // Replaces a keyword outside literals and comments, matching whole words without regard to case.
 QString replaceKeyword(const QString& sql, const QString& keyword, const QString& replacement);
 

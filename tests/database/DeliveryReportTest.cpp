@@ -115,6 +115,8 @@ TEST_F(DeliveryReportTest, DetailsFilterByEachCriterion)
         {"% alone is literal", {{{"fcpname", "%"}}}, {"N4/AB%02", "N1/AB%02"}},
         {"quote is literal", {{{"fcpname", "'"}}}, {"N2/XY-03"}},
         {"_ is literal", {{{"fspec", "_"}}}, {"N4/AB%02", "N1/AB%02"}},
+        {"the escape character is literal", {{{"fcpname", "!"}}}, {}},
+        {"a backslash is literal", {{{"fcpname", "\\"}}}, {}},
         {"fspec with quote", {{{"fspec", "10'"}}}, {"N2/XY-03"}},
         {"salesman", {{{"fywy", "张三"}}}, {"N1/AB-01", "N1/AB%02", "N3/AB-01"}},
         {"salesman must be whole", {{{"fywy", "张"}}}, {}},
