@@ -255,8 +255,7 @@ private slots:
         w->ToolButton11->click();
         QCOMPARE(ui.calls.size(), 0);
 
-        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
-        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        QVERIFY(shipTemplate(w, "dzd.rmf"));
         w->ToolButton11->click();
         QCOMPARE(ui.calls.size(), 1);
         QCOMPARE(ui.calls[0].kind, reporttest::RecordingReportUi::Call::Preview);
@@ -287,9 +286,7 @@ private slots:
         w->ToolButton6->click();
         QCOMPARE(w->qrkmx->param(QStringLiteral("@startday")).value.toString(), QStringLiteral("2024/2/1"));
         QCOMPARE(w->qrkmx->recordCount(), 2);
-        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
-        QFile::remove(w->templatePath());
-        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        QVERIFY(shipTemplate(w, "dzd.rmf"));
         w->ToolButton11->click();
         QCOMPARE(ui.calls.size(), 1);
         const QStringList texts = reporttest::allTexts(ui.calls[0].pages);
@@ -325,9 +322,7 @@ private slots:
     {
         reporttest::RecordingReportUi ui;
         auto* w = static_cast<Tfrmshtj*>(open(Kind::Statistics));
-        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
-        QFile::remove(w->templatePath());
-        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/shtj.rmf"), w->templatePath()));
+        QVERIFY(shipTemplate(w, "shtj.rmf"));
         w->dt1->setDate(QDate(2024, 2, 1));
         w->dt2->setDate(QDate(2024, 3, 3));
         w->dblk1->setText(QStringLiteral("客户一"));
@@ -372,9 +367,7 @@ private slots:
             addLine(1, productIds_[i % 2], 1, 1, 1);
         reporttest::RecordingReportUi ui;
         auto* w = static_cast<Tfrmdzd*>(open(Kind::Statement));
-        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
-        QFile::remove(w->templatePath());
-        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        QVERIFY(shipTemplate(w, "dzd.rmf"));
         w->dt1->setDate(QDate(2024, 2, 1));
         w->dt2->setDate(QDate(2024, 3, 3));
         w->dblk1->setText(QStringLiteral("客户一"));
@@ -434,9 +427,7 @@ private slots:
         QVERIFY(xlsxread::cell(sheet, QStringLiteral("H7")).contains(QStringLiteral("<v>3</v>")));
         QVERIFY(xlsxread::cell(sheet, QStringLiteral("J7")).contains(QStringLiteral("<v>13</v>")));
 
-        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
-        QFile::remove(w->templatePath());
-        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        QVERIFY(shipTemplate(w, "dzd.rmf"));
         w->ToolButton11->click();
         QCOMPARE(ui.calls.size(), 1);
         const QString printed = dir.filePath(QStringLiteral("preview.xlsx"));
@@ -726,9 +717,7 @@ private slots:
         QFETCH(bool, atTheEnd);
         reporttest::RecordingReportUi ui;
         auto* w = static_cast<Tfrmshtj*>(open(Kind::Statistics));
-        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
-        QFile::remove(w->templatePath());
-        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/shtj.rmf"), w->templatePath()));
+        QVERIFY(shipTemplate(w, "shtj.rmf"));
         w->dt1->setDate(QDate(2024, 2, 1));
         w->dt2->setDate(QDate(2024, 3, 31));
         w->ToolButton6->click();
@@ -763,8 +752,7 @@ private slots:
         w->dblk1->setText(QStringLiteral("客户一"));
         w->ToolButton6->click();
         QVERIFY(!w->qrkmx->isComplete());
-        QVERIFY(QDir().mkpath(programFolder() + QStringLiteral("/report")));
-        QVERIFY(QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/dzd.rmf"), w->templatePath()));
+        QVERIFY(shipTemplate(w, "dzd.rmf"));
         w->ToolButton11->click();
         QVERIFY(w->qrkmx->isComplete());
         QCOMPARE(ui.calls.size(), 1);
@@ -789,6 +777,14 @@ private slots:
     }
 
 private:
+    // The shipped template in the window's place, as the build puts it beside the program.
+    static bool shipTemplate(TDeliveryReport* w, const char* file)
+    {
+        QFile::remove(w->templatePath());
+        return QDir().mkpath(programFolder() + QStringLiteral("/report"))
+               && QFile::copy(QStringLiteral(GOODS_REPORT_SOURCE_DIR "/") + QLatin1String(file), w->templatePath());
+    }
+
     TDeliveryReport* open(Kind kind)
     {
         switch (kind) {
