@@ -220,7 +220,7 @@ private slots:
     }
 
     // The preview's workbook of a note holds what the page shows: the order number and the
-    // specification as the texts typed, the figures as numbers of their two decimals, and the remarks
+    // product's 规格 as the texts typed, the figures as numbers of their two decimals, and the remarks
     // and the maker under the sums.
     void previewWorkbook()
     {
@@ -251,8 +251,8 @@ private slots:
         // Six rows, the sums, then the remarks and the maker.
         QCOMPARE(xlsxread::rowCount(sheet), header + 1 + 6 + 1 + 2);
         const int first = header + 2, sums = header + 8;
-        const QString spec = xlsxread::cell(sheet, QStringLiteral("C%1").arg(first));
-        QVERIFY2(spec.contains(QStringLiteral("t=\"inlineStr\"")) && spec.contains(QStringLiteral(">1E5<")), qPrintable(spec));
+        const QString size = xlsxread::cell(sheet, QStringLiteral("C%1").arg(first));
+        QVERIFY2(size.contains(QStringLiteral("t=\"inlineStr\"")) && size.contains(QStringLiteral(">1E5<")), qPrintable(size));
         const QString qty = xlsxread::cell(sheet, QStringLiteral("F%1").arg(first));
         QVERIFY2(qty.contains(QStringLiteral("<v>2</v>")), qPrintable(qty));
         QCOMPARE(xlsxread::numberFormatOf(path, qty), QStringLiteral("0.00")); // "2.00": no thousands to separate
