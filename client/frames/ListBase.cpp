@@ -258,7 +258,7 @@ void Tbaseform::ToolButton4Click()
         Hourglass wait;
         const qint64 counted = set->countRows();
         wait.restore();
-        xlsx::checkRowsFit(path, counted);
+        xlsx::checkRowsFit(path, counted, int(exportCaptions().titleLines.size()));
         if (!ui::readAllRows(this, *set))
             return;
     }
